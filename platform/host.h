@@ -1,0 +1,36 @@
+#pragma once
+// The narrow interface between the emulated PC and whatever shows it: a window, a terminal,
+// or nothing (headless). The programs never see it; Pc calls it at its poll points.
+// Every method but now() has a default that does nothing, so a test host costs nothing.
+#include <string>
+
+namespace pc {
+
+class Pc;
+struct Note;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Seconds since the run started: the wall clock, or the virtual clock when headless.
+  virtual double now() = 0;
+  // Called at every poll point (keyboard status, clock read, mouse status, speaker queue):
+  // deliver the input that is due into pc.keyboard() and pc.mouse(), present the screen when
+  // it changed and a frame is due. May throw Halt (window closed, --until reached).
+  virtual void poll(Pc& /*pc*/) {}
+  // The program only waits: return at `untilSeconds` (host seconds), at the next input event,
+  // or after at most 1 ms, whichever comes first. The headless host jumps its clock instead of
+  // sleeping. May throw Halt.
+  virtual void idle(Pc& pc, double untilSeconds) = 0;
+  // The speaker queued a note (window: play it; headless: log it with --tones).
+  virtual void noteQueued(const Note& /*note*/) {}
+  // The speaker was silenced at host time `atSeconds`.
+  virtual void speakerSilenced(double /*atSeconds*/) {}
+  // Around a command run through the host's shell: give the terminal back, then take it again.
+  virtual void suspend() {}
+  virtual void resume() {}
+  // The host has a pointer device the mouse driver can follow.
+  virtual bool hasPointer() const { return true; }
+};
+
+}  // namespace pc

@@ -1,0 +1,58 @@
+#pragma once
+// The mouse driver (interrupt 33h), functions 0-5 and 11, in the driver's virtual
+// coordinates: 640 x 200 in text modes (80 columns: cell = pixel / 8 + 1), physical pixels in
+// graphics modes with x doubled in 320-pixel modes. Motion counters in mickeys: 8 per 8
+// pixels across, 16 per 8 pixels down.
+#include <array>
+#include <cstdint>
+
+namespace pc {
+
+struct MouseState {
+  int buttons = 0;  // bit 0 left, bit 1 right
+  int x = 0, y = 0;
+};
+struct MousePresses {
+  int buttons = 0;  // current button state
+  int count = 0;    // presses of the button since the last call for it
+  int x = 0, y = 0; // position at the last press
+};
+struct MouseMotion {
+  int dx = 0, dy = 0;  // mickeys since the last call
+};
+
+class Mouse {
+ public:
+  // Function 0: resets the driver (pointer hidden, centred, counters cleared) and answers the
+  // status: -1 (FFFFh) when a driver is installed, 0 when none; `buttons` gets 2.
+  int reset(int* buttons = nullptr);
+  void show();   // function 1
+  void hide();   // function 2
+  MouseState position() const;          // function 3
+  void setPosition(int x, int y);       // function 4 (clipped to the range)
+  MousePresses presses(int button);     // function 5: 0 left, 1 right
+  MouseMotion motion();                 // function 11
+  bool visible() const { return showCount_ > 0; }
+
+  // Host side.
+  void setInstalled(bool installed) { installed_ = installed; }
+  bool installed() const { return installed_; }
+  // The virtual coordinate range of the current screen mode (maxX, maxY inclusive).
+  void setRange(int maxX, int maxY);
+  int maxX() const { return maxX_; }
+  int maxY() const { return maxY_; }
+  // The pointer moved to driver coordinates (x, y) (clipped); motion counters follow.
+  void hostMove(int x, int y);
+  void hostButton(int button, bool down);
+
+ private:
+  bool installed_ = false;
+  int showCount_ = 0;  // the driver's cursor flag: visible when > 0
+  int x_ = 0, y_ = 0, maxX_ = 639, maxY_ = 199;
+  int buttons_ = 0;
+  std::array<int, 2> pressCount_{};
+  std::array<int, 2> pressX_{}, pressY_{};
+  int mickeyX_ = 0, mickeyY_ = 0;
+};
+
+}  // namespace pc

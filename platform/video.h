@@ -1,0 +1,217 @@
+#pragma once
+// The screen of the emulated PC: text modes and graphics modes, drawing, text output, the
+// palette registers and the DAC. Programs reach it through Pc::video().
+//
+// Modes are numbered as the classic PC graphics modes: 0 text (40 or 80 columns, 25 rows,
+// two pages), 1 = 320x200x4, 2 = 640x200x2, 3 = 720x348x2 (Hercules), 7 = 320x200x16,
+// 8 = 640x200x16, 9 = 640x350x16, 10 = 640x350 monochrome (4 attributes), 11 = 640x480x2,
+// 12 = 640x480x16. Which modes exist depends on the adapter of the profile (offersMode).
+//
+// Coordinates: graphics calls take coordinates in the current window (setWindowScreen, the
+// logical 640x480 space of the demonstrations) or, with no window set, physical pixels.
+// A window coordinate maps to pixel roundHalfEven(x * (width - 1) / (x2 - x1)) and likewise
+// for y. Pixels outside the screen are clipped. Text positions are 1-based rows and columns.
+//
+// Colours: a pixel keeps colour AND (colours of the mode - 1). In 16-colour modes a colour
+// number goes through its palette register (a 6-bit EGA value rgbRGB) and then through the
+// 256-entry DAC (6 bits per component; entries 0..63 hold the 64 EGA colours at start).
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/profile.h"
+
+namespace pc {
+
+enum class LineKind { line, box, filledBox };
+enum class PutAction { pset, preset, andAction, orAction, xorAction };
+
+// A captured rectangle of physical pixels (colour numbers).
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // row by row
+};
+
+struct ModeInfo {
+  int mode = 0;
+  bool text = true;
+  int width = 640;   // physical pixels (text modes: the size the host renders, cells x glyphs)
+  int height = 400;
+  int colours = 16;  // pixel colours (text modes: 16 foregrounds)
+  int columns = 80;  // text grid
+  int rows = 25;
+  int cellWidth = 8;  // pixels per text cell
+  int cellHeight = 16;
+};
+
+// The facts of a mode on a given adapter (nullopt when the adapter does not offer it).
+std::optional<ModeInfo> modeInfo(const Profile& profile, int mode, int textColumns = 80);
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;  // 8 bits per component, as the person sees it
+  bool operator==(const Rgb&) const = default;
+};
+
+class Video {
+ public:
+  explicit Video(const Profile& profile);
+
+  // ---- modes -----------------------------------------------------------------------------
+  bool offersMode(int mode) const;
+  // SCREEN mode: switches and clears; pages 0; window cleared; palette and colours reset to
+  // the mode's defaults; the DAC keeps its contents. In text mode the width is kept (80 at
+  // start). `colourBurst` false selects BIOS mode 2 instead of 3 (no effect on colours here).
+  // Throws DosError(5) when the adapter does not offer the mode.
+  void setScreen(int mode, bool colourBurst = true);
+  // Text pages (0 or 1) written to and shown. Throws DosError(5) for other pages, and for
+  // any page other than 0 in graphics modes.
+  void setPages(int activePage, int visualPage);
+  // WIDTH 40|80 in text mode (switches to that width and clears). Throws DosError(5)
+  // otherwise.
+  void setWidth(int columns);
+  const ModeInfo& info() const { return info_; }
+  int mode() const { return info_.mode; }
+  int activePage() const { return activePage_; }
+  int visualPage() const { return visualPage_; }
+  // What the BIOS video mode query (int 10h, function 0Fh) answers: mode and text columns.
+  // Text: 7 on a monochrome adapter, else 3 (2 without colour burst; 1/0 with 40 columns);
+  // graphics: 4 (mode 1), 6 (2), 13 (7), 14 (8), 16 (9), 15 (10), 17 (11), 18 (12), 7 (3).
+  int biosMode() const;
+
+  // ---- colours ---------------------------------------------------------------------------
+  // COLOR with its per-mode meaning; an absent argument keeps the current value.
+  //  text: a = foreground 0..31 (16 added = blink), b = background (taken modulo 8), c = border.
+  //  mode 1: a = background colour 0..15 (palette register 0), b = palette 0 or 1.
+  //  16-colour graphics modes: a = foreground, b = background: palette register 0 is loaded
+  //  with the standard EGA value of that colour.
+  //  modes 2, 3, 10, 11: a = foreground.
+  // Out-of-range values throw DosError(5).
+  void color(std::optional<int> a, std::optional<int> b = std::nullopt,
+             std::optional<int> c = std::nullopt);
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
+  int border() const { return border_; }
+  // PALETTE attribute, value (a 6-bit EGA value in 16-colour modes). Throws DosError(5) for
+  // a bad attribute.
+  void palette(int attribute, int value);
+  // PALETTE with no arguments: the mode's default registers.
+  void paletteReset();
+  int paletteRegister(int attribute) const { return paletteRegisters_.at(attribute & 15); }
+  // The DAC (256 entries x 6-bit red, green, blue), as the ports 3C7h/3C8h/3C9h see it.
+  std::array<std::uint8_t, 3> dacEntry(int index) const;
+  void setDacEntry(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
+  // ---- text ------------------------------------------------------------------------------
+  // CLS: clears the active page (text: blanks in the current colours; graphics: colour 0 and
+  // the record of printed characters), cursor to row 1, column 1.
+  void cls();
+  // LOCATE: 1-based; throws DosError(5) outside the text grid.
+  void locate(int row, int column);
+  void setCursorVisible(bool visible);
+  bool cursorVisible() const { return cursorVisible_; }
+  int cursorRow() const { return cursorRow_; }      // CSRLIN
+  int cursorColumn() const { return cursorColumn_; }  // POS(0)
+  // Prints code page 437 text at the cursor by the text output rule: no control codes are
+  // interpreted; a text that does not fit in the rest of the row but is at most as long as a
+  // row starts at column 1 of the next row; writing past the last column continues at column
+  // 1 of the next row at once; below the last row the screen scrolls up by one row. In
+  // graphics modes a character draws its glyph in the foreground colour and clears the rest
+  // of its cell to colour 0.
+  void print(std::string_view text);
+  // A line end: cursor to column 1 of the next row (scrolling below the last row).
+  void newline();
+  // PRINT's comma: the cursor moves to the start of the next 14-column print zone (a line
+  // end first when no further zone fits in the row).
+  void nextPrintZone();
+  // Convenience: locate, then print.
+  void printAt(int row, int column, std::string_view text);
+  // SCREEN(row, column): the code of the character on the active page (in graphics modes the
+  // character last printed there since the screen was cleared, 32 where none was).
+  int charAt(int row, int column) const;
+  // The attribute of a cell (text: background * 16 + foreground, blink in bit 7; graphics:
+  // the colour the character was printed in).
+  int attrAt(int row, int column) const;
+  int charAtVisible(int row, int column) const;  // the same on the visible page
+  int attrAtVisible(int row, int column) const;
+  bool blinkEnabled() const { return true; }
+
+  // ---- graphics --------------------------------------------------------------------------
+  // WINDOW SCREEN (x1, y1)-(x2, y2): world coordinates with y growing downward.
+  void setWindowScreen(double x1, double y1, double x2, double y2);
+  // WINDOW: back to physical pixels.
+  void clearWindow();
+  // A colour of -1 means the current foreground colour.
+  void pset(double x, double y, int colour = -1);
+  // POINT: the colour number at the point, -1 outside the screen.
+  int point(double x, double y) const;
+  // LINE with its kinds; `style` is the 16-bit pattern (most significant bit first, repeated
+  // along the line; ignored for filled boxes). End points are both drawn.
+  void line(double x1, double y1, double x2, double y2, int colour = -1,
+            LineKind kind = LineKind::line, std::uint16_t style = 0xFFFF);
+  // CIRCLE: radius in x units of the current coordinates; `aspect` is the ratio of the
+  // vertical to the horizontal radius in pixels (a value above 1 makes the vertical radius
+  // `radius` and the horizontal one radius / aspect). nullopt: the mode's default aspect
+  // (4/3 x height/width, so the circle looks round).
+  void circle(double x, double y, double radius, int colour = -1,
+              std::optional<double> aspect = std::nullopt);
+  // PAINT: fills the 4-connected region around (x, y) that is not of the border colour.
+  void paint(double x, double y, int fillColour, int borderColour);
+  // GET: the rectangle between the two corners (both included).
+  Image getImage(double x1, double y1, double x2, double y2) const;
+  // PUT: the image with its top-left corner at (x, y); pset copies, preset copies inverted
+  // (each colour complemented within the mode's colours), and/or/xor combine. Clipped.
+  void putImage(double x, double y, const Image& image, PutAction action);
+  // Physical pixel access (no window mapping, no colour masking beyond the mode's).
+  int pixel(int px, int py) const;
+  void setPixel(int px, int py, int colour);
+  // Scroll-free fill of a whole pixel row span, for fast clears.
+  void fillPixels(int px1, int py1, int px2, int py2, int colour);
+
+  // ---- for hosts -------------------------------------------------------------------------
+  // Each drawing call bumps this counter (the idle detection of Pc watches it).
+  std::uint64_t drawCount() const { return drawCount_; }
+  // Physical rows (of the visible picture, info().height rows) changed since the last call,
+  // which clears the record; `all` is set after a mode switch, page flip, palette or DAC change.
+  struct Changes {
+    bool all = false;
+    std::vector<bool> rows;  // info().height entries
+    bool any() const;
+  };
+  Changes takeChanges();
+  // Renders physical row `py` of the visible picture as colour numbers (graphics: the pixels;
+  // text: glyphs of the visible page in their foreground/background, blinking characters
+  // shown in their background when `blinkPhaseOff`). `out` holds info().width entries.
+  void renderIndexRow(int py, std::uint8_t* out, bool blinkPhaseOff = false) const;
+  // What colour number `index` looks like now (palette registers, DAC, CGA palettes).
+  Rgb colourOf(int index) const;
+  Rgb borderColour() const { return colourOf(border_); }
+
+ private:
+  // The implementation keeps its own state below; see video.cpp.
+  friend struct VideoAccess;
+  const Profile profile_;
+  ModeInfo info_;
+  bool colourBurst_ = true;
+  int activePage_ = 0, visualPage_ = 0;
+  int foreground_ = 7, background_ = 0, border_ = 0;
+  int cgaPalette_ = 1;
+  bool cursorVisible_ = false;
+  int cursorRow_ = 1, cursorColumn_ = 1;
+  std::array<int, 16> paletteRegisters_{};
+  std::vector<std::array<std::uint8_t, 3>> dac_;
+  // Text pages: one 16-bit cell (attribute << 8 | character) per position.
+  std::array<std::vector<std::uint16_t>, 2> textPages_;
+  // Graphics: one byte per physical pixel; plus the characters last printed per cell.
+  std::vector<std::uint8_t> pixels_;
+  std::vector<std::uint16_t> graphicsText_;
+  bool windowSet_ = false;
+  double windowX1_ = 0, windowY1_ = 0, windowX2_ = 639, windowY2_ = 479;
+  std::uint64_t drawCount_ = 0;
+  Changes changes_;
+};
+
+}  // namespace pc
