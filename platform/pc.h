@@ -140,6 +140,9 @@ class Pc {
   // Called once per pass of a demonstration loop that runs "as fast as the machine allows":
   // waits for the next pass slot of --speed (60 a second by default, none with max).
   void paceFrame();
+  // The pacing in force (0 = no limit); the window host's faster / slower keys change it.
+  double passesPerSecond() const { return options_.passesPerSecond; }
+  void setPassesPerSecond(double passes) { options_.passesPerSecond = passes < 0 ? 0 : passes; }
 
   // The host time now, and the time of day in seconds since midnight (not rounded to ticks).
   double hostNow() { return host_.now(); }
