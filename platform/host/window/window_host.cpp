@@ -1,11 +1,416 @@
-#include "platform/host/hosts.h"
+#include "platform/host/window/window_host.h"
+
+#include <png.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <thread>
+
+#include "platform/host/window/window_keys.h"
+#include "platform/host/window/window_picture.h"
+#include "platform/pc.h"
 
 namespace pc::host {
 
-std::unique_ptr<Host> makeWindowHost(const InteractiveOptions&, std::string& whyNot) {
-  whyNot = "the window host is not built yet";
-  return nullptr;
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr double kPumpSeconds = 0.001;
+constexpr int kSampleRate = 44100;
+constexpr int kAudioSamples = 512;  // about 11.6 ms a buffer
+constexpr float kAmplitude = 0.12f;
+constexpr double kMaxPasses = 3840;
+
+// The pacing steps of the faster / slower keys: doubling and halving, with "no limit" above
+// the fastest step.
+double fasterPasses(double p) {
+  if (p <= 0) return 0;
+  return p * 2 > kMaxPasses ? 0 : p * 2;
 }
-bool windowAvailable() { return false; }
+double slowerPasses(double p) {
+  if (p <= 0) return kMaxPasses;
+  return std::max(1.0, p / 2);
+}
+
+}  // namespace
+
+struct WindowHost::Impl {
+  InteractiveOptions options;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int textureW = 0, textureH = 0;
+  Picture picture;
+  std::uint32_t presentedBorder = 0;
+  bool needPresent = true;
+  bool closed = false;
+  bool fullscreen = false;
+  bool dropText = false;
+  int cursorShown = -1;
+  double lastPump = -1;
+  double lastPresent = -1;
+  std::uint64_t frames = 0;
+
+  // Audio: the notes the speaker queued, read by the audio callback under the device lock.
+  SDL_AudioDeviceID audio = 0;
+  std::deque<Note> notes;
+  double audioCursor = -1;  // host seconds of the next sample the callback writes
+  double phase = 0;
+
+  double now() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  ~Impl() {
+    if (audio) SDL_CloseAudioDevice(audio);
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    if (audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+
+  static void audioCallback(void* user, Uint8* stream, int len) {
+    static_cast<Impl*>(user)->fill(reinterpret_cast<float*>(stream),
+                                   len / static_cast<int>(sizeof(float)));
+  }
+
+  // Runs on SDL's audio thread with the device locked. The buffer covers host seconds
+  // [audioCursor, audioCursor + n / rate); the cursor follows the clock, so a note sounds
+  // one buffer (plus the device's own latency) after its start on the clock.
+  void fill(float* out, int n) {
+    const double t = now();
+    if (audioCursor < 0 || std::fabs(audioCursor - t) > 0.05) audioCursor = t;
+    const double dt = 1.0 / kSampleRate;
+    for (int i = 0; i < n; ++i) {
+      const double ts = audioCursor + i * dt;
+      while (!notes.empty() && notes.front().startSeconds + notes.front().durationSeconds() <= ts)
+        notes.pop_front();
+      float s = 0;
+      if (!notes.empty() && notes.front().startSeconds <= ts && notes.front().frequencyHz >= 37) {
+        phase += notes.front().frequencyHz * dt;
+        phase -= std::floor(phase);
+        s = phase < 0.5 ? kAmplitude : -kAmplitude;
+      }
+      out[i] = s;
+    }
+    audioCursor += n * dt;
+  }
+
+  void openAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    SDL_AudioSpec want{}, have{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = kAudioSamples;
+    want.callback = &Impl::audioCallback;
+    want.userdata = this;
+    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!audio) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return;
+    }
+    SDL_PauseAudioDevice(audio, 0);
+  }
+
+  void setTitle(double passes) {
+    std::string title = options.programName.empty() ? "brakemoor" : options.programName;
+    if (passes != 60) title += passes <= 0 ? " - speed max" : " - speed " + std::to_string(std::lround(passes));
+    SDL_SetWindowTitle(window, title.c_str());
+  }
+
+  void toggleFullscreen() {
+    fullscreen = !fullscreen;
+    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    needPresent = true;
+  }
+
+  std::string screenshotPath() const {
+    const std::string base = "brakemoor-" + (options.programName.empty() ? std::string("pc") : options.programName) + "-";
+    for (int n = 1;; ++n) {
+      std::string path = base + std::to_string(n) + ".png";
+      std::error_code ec;
+      if (!std::filesystem::exists(path, ec)) return path;
+    }
+  }
+
+  Rect destination() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    return pictureRect(w, h);
+  }
+
+  void moveMouse(Pc& pc, int wx, int wy) {
+    // Window coordinates are in points; the renderer's output may have more pixels.
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    const long long px = ww > 0 ? static_cast<long long>(wx) * ow / ww : wx;
+    const long long py = wh > 0 ? static_cast<long long>(wy) * oh / wh : wy;
+    const Rect r = destination();
+    Mouse& m = pc.mouse();
+    m.hostMove(mouseCoordinate(static_cast<int>(px), r.x, r.w, m.maxX()),
+               mouseCoordinate(static_cast<int>(py), r.y, r.h, m.maxY()));
+  }
+
+  void handleKey(Pc& pc, const SDL_KeyboardEvent& e) {
+    const KeyAction a = mapKeyDown(e.keysym.scancode, e.keysym.sym, e.keysym.mod);
+    dropText = a.dropText;
+    switch (a.kind) {
+      case KeyAction::Kind::none: break;
+      case KeyAction::Kind::key: pc.keyboard().push(a.code); break;
+      case KeyAction::Kind::keypad: pc.keyboard().pushKeypad(a.keypad); break;
+      case KeyAction::Kind::toggleFullscreen:
+        if (!e.repeat) toggleFullscreen();
+        break;
+      case KeyAction::Kind::screenshot:
+        if (!e.repeat) writePng(screenshotPath());
+        break;
+      case KeyAction::Kind::faster:
+      case KeyAction::Kind::slower: {
+        const double p = a.kind == KeyAction::Kind::faster ? fasterPasses(pc.passesPerSecond())
+                                                           : slowerPasses(pc.passesPerSecond());
+        pc.setPassesPerSecond(p);
+        setTitle(p);
+        break;
+      }
+    }
+  }
+
+  void pump(Pc& pc) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT: closed = true; break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
+          else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                   e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   e.window.event == SDL_WINDOWEVENT_RESTORED)
+            needPresent = true;
+          break;
+        case SDL_KEYDOWN: handleKey(pc, e.key); break;
+        case SDL_TEXTINPUT:
+          if (dropText) {
+            dropText = false;
+            break;
+          }
+          for (const KeyCode& k : mapTextInput(e.text.text)) pc.keyboard().push(k);
+          break;
+        case SDL_MOUSEMOTION: moveMouse(pc, e.motion.x, e.motion.y); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT) {
+            moveMouse(pc, e.button.x, e.button.y);
+            pc.mouse().hostButton(e.button.button == SDL_BUTTON_LEFT ? 0 : 1,
+                                  e.type == SDL_MOUSEBUTTONDOWN);
+          }
+          break;
+        default: break;
+      }
+    }
+  }
+
+  bool ensureTexture(int w, int h) {
+    if (texture && w == textureW && h == textureH) return true;
+    if (texture) SDL_DestroyTexture(texture);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    textureW = texture ? w : 0;
+    textureH = texture ? h : 0;
+    picture.invalidate();
+    return texture != nullptr;
+  }
+
+  // Presents the screen when a frame is due and something changed.
+  void present(Pc& pc, double t) {
+    if (lastPresent >= 0 && t - lastPresent < kFrameSeconds - 0.0005) return;
+    const int cursor = pc.mouse().installed() && pc.mouse().visible() ? SDL_ENABLE : SDL_DISABLE;
+    if (cursor != cursorShown) {
+      SDL_ShowCursor(cursor);
+      cursorShown = cursor;
+    }
+    const ModeInfo& mi = pc.video().info();
+    if (!ensureTexture(mi.width, mi.height)) return;
+    const RowSpan span = picture.update(pc.video(), BlinkPhase::at(t));
+    if (!span.empty()) {
+      const SDL_Rect rows{0, span.first, picture.width(), span.last - span.first};
+      SDL_UpdateTexture(texture, &rows, picture.row(span.first),
+                        picture.width() * static_cast<int>(sizeof(std::uint32_t)));
+    }
+    if (span.empty() && !needPresent && picture.border() == presentedBorder) return;
+    const std::uint32_t b = picture.border();
+    SDL_SetRenderDrawColor(renderer, Uint8(b >> 16), Uint8(b >> 8), Uint8(b), 255);
+    SDL_RenderClear(renderer);
+    const Rect r = destination();
+    const SDL_Rect dst{r.x, r.y, r.w, r.h};
+    SDL_RenderCopy(renderer, texture, nullptr, &dst);
+    SDL_RenderPresent(renderer);
+    presentedBorder = b;
+    needPresent = false;
+    lastPresent = t;
+    ++frames;
+  }
+
+  void service(Pc& pc) {
+    const double t = now();
+    if (lastPump < 0 || t - lastPump >= kPumpSeconds) {
+      lastPump = t;
+      pump(pc);
+    }
+    if (closed) throw Halt{0};
+    present(pc, t);
+  }
+
+  bool writePng(const std::string& path) const {
+    const int w = picture.width(), h = picture.height();
+    if (w <= 0 || h <= 0) return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png && info;
+    std::vector<png_byte> row(std::size_t(w) * 3);
+    if (ok && setjmp(png_jmpbuf(png)) == 0) {
+      png_init_io(png, f);
+      png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+      png_write_info(png, info);
+      for (int y = 0; y < h; ++y) {
+        const std::uint32_t* src = picture.row(y);
+        for (int x = 0; x < w; ++x) {
+          row[std::size_t(x) * 3] = png_byte(src[x] >> 16);
+          row[std::size_t(x) * 3 + 1] = png_byte(src[x] >> 8);
+          row[std::size_t(x) * 3 + 2] = png_byte(src[x]);
+        }
+        png_write_row(png, row.data());
+      }
+      png_write_end(png, nullptr);
+    } else {
+      ok = false;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    return std::fclose(f) == 0 && ok;
+  }
+};
+
+WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+WindowHost::~WindowHost() = default;
+
+std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options, std::string& whyNot) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    whyNot = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->options = options;
+
+  // The picture at an integer scale of 640 x 480 (with its border) that fits the display.
+  int scale = options.scale;
+  if (scale <= 0) {
+    SDL_Rect usable{0, 0, 1024, 768};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 1024, 768};
+    scale = 1;
+    while ((640 * (scale + 1) * 66 / 64) <= usable.w * 9 / 10 && (480 * (scale + 1) * 66 / 64) <= usable.h * 9 / 10)
+      ++scale;
+  }
+  scale = std::clamp(scale, 1, 8);
+  const int w = 640 * scale * 66 / 64, h = 480 * scale * 66 / 64;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  impl->fullscreen = options.fullscreen;
+  impl->window = SDL_CreateWindow(options.programName.empty() ? "brakemoor" : options.programName.c_str(),
+                                  SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!impl->window) {
+    whyNot = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(impl->window, 160, 120);
+  impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
+  if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+  if (!impl->renderer) {
+    whyNot = std::string("cannot draw in the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_StartTextInput();
+  impl->openAudio();
+  return std::unique_ptr<WindowHost>(new WindowHost(std::move(impl)));
+}
+
+double WindowHost::now() { return impl_->now(); }
+
+void WindowHost::poll(Pc& pc) { impl_->service(pc); }
+
+void WindowHost::idle(Pc& pc, double untilSeconds) {
+  impl_->service(pc);
+  const double wait = std::min(untilSeconds - impl_->now(), 0.001);
+  if (wait <= 0) return;
+  if (wait >= 0.001) {
+    SDL_WaitEventTimeout(nullptr, 1);
+  } else {
+    std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+  }
+  impl_->lastPump = -1;  // whatever woke us is handled at once
+  impl_->service(pc);
+}
+
+void WindowHost::noteQueued(const Note& note) {
+  if (!impl_->audio) return;
+  SDL_LockAudioDevice(impl_->audio);
+  impl_->notes.push_back(note);
+  SDL_UnlockAudioDevice(impl_->audio);
+}
+
+void WindowHost::speakerSilenced(double atSeconds) {
+  if (!impl_->audio) return;
+  SDL_LockAudioDevice(impl_->audio);
+  // The note playing stops at once; the ones waiting are dropped.
+  std::deque<Note> kept;
+  for (Note n : impl_->notes) {
+    if (n.startSeconds >= atSeconds) continue;
+    const double end = n.startSeconds + n.durationSeconds();
+    if (end > atSeconds) n.ticks *= (atSeconds - n.startSeconds) / (end - n.startSeconds);
+    kept.push_back(n);
+  }
+  impl_->notes.swap(kept);
+  SDL_UnlockAudioDevice(impl_->audio);
+}
+
+void WindowHost::suspend() {
+  if (impl_->audio) SDL_PauseAudioDevice(impl_->audio, 1);
+}
+
+void WindowHost::resume() {
+  if (impl_->audio) SDL_PauseAudioDevice(impl_->audio, 0);
+  impl_->picture.invalidate();
+  impl_->needPresent = true;
+  // Keys typed into the window while the command ran are not the program's.
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+}
+
+std::uint64_t WindowHost::framesPresented() const { return impl_->frames; }
+double WindowHost::lastPresentSeconds() const { return impl_->lastPresent; }
+bool WindowHost::hasSound() const { return impl_->audio != 0; }
+bool WindowHost::screenshot(const std::string& path) const { return impl_->writePng(path); }
+
+std::unique_ptr<Host> makeWindowHost(const InteractiveOptions& options, std::string& whyNot) {
+  return WindowHost::open(options, whyNot);
+}
+
+bool windowAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wl && *wl);
+}
 
 }  // namespace pc::host

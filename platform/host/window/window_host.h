@@ -1,0 +1,57 @@
+#pragma once
+// The window host: the emulated PC in an SDL2 window.
+//
+//  - The picture of every mode is shown at 4:3 with crisp (nearest-neighbour) pixels,
+//    letterboxed in the border colour; the window is resizable and can go fullscreen.
+//  - Only the rows the screen reports as changed are converted (Picture) and uploaded into a
+//    streaming texture; nothing is drawn when nothing changed; at most 60 frames a second.
+//  - The text cursor blinks every 16 frames of 60 Hz, blinking text every 32.
+//  - The speaker's note queue is played as a square wave by the SDL audio callback
+//    (44.1 kHz, 512-sample buffers, about 12 ms); note times are host seconds, the clock of
+//    the run, so the queue ends when the program's clock says it does.
+//  - Keys become the PC's keys (window_keys.h); the pointer follows the mouse driver's
+//    coordinates over the picture; closing the window ends the program (Halt{0}) at the next
+//    poll.
+//
+// Host keys (never seen by the program): Alt+Enter or F11 fullscreen, F12 screenshot
+// (brakemoor-<program>-N.png in the current folder), Ctrl+F12 faster and Ctrl+F11 slower
+// demonstration pacing.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/host/hosts.h"
+
+namespace pc::host {
+
+class WindowHost : public Host {
+ public:
+  // Opens the window; nullptr with the reason in `whyNot` when SDL cannot.
+  static std::unique_ptr<WindowHost> open(const InteractiveOptions& options, std::string& whyNot);
+  ~WindowHost() override;
+
+  double now() override;
+  void poll(Pc& pc) override;
+  void idle(Pc& pc, double untilSeconds) override;
+  void noteQueued(const Note& note) override;
+  void speakerSilenced(double atSeconds) override;
+  void suspend() override;
+  void resume() override;
+
+  // For measurements: frames presented so far and the host time of the last one.
+  std::uint64_t framesPresented() const;
+  double lastPresentSeconds() const;
+  // Whether the speaker is being played (an audio device was opened).
+  bool hasSound() const;
+  // Writes the picture as a PNG; false when it cannot be written.
+  bool screenshot(const std::string& path) const;
+
+  struct Impl;
+
+ private:
+  explicit WindowHost(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pc::host

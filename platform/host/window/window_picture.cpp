@@ -1,0 +1,142 @@
+#include "platform/host/window/window_picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pc::host {
+
+BlinkPhase BlinkPhase::at(double seconds) {
+  const auto frame = static_cast<long long>(std::floor(std::max(0.0, seconds) * 60.0));
+  return BlinkPhase{(frame / 8) % 2 == 0, (frame / 16) % 2 == 1};
+}
+
+Picture::CursorBox Picture::cursorBox(const Video& video, BlinkPhase phase) const {
+  const ModeInfo& mi = video.info();
+  CursorBox box;
+  if (!mi.text || !video.cursorVisible() || !phase.cursorOn) return box;
+  const int row = video.cursorRow(), column = video.cursorColumn();
+  if (row < 1 || row > mi.rows || column < 1 || column > mi.columns) return box;
+  // The BIOS default cursor: two scan lines near the bottom of the cell (lines 6-7 of 8,
+  // 11-12 of 14, 13-14 of 16).
+  const int last = mi.cellHeight >= 14 ? mi.cellHeight - 2 : mi.cellHeight - 1;
+  box.shown = true;
+  box.x = (column - 1) * mi.cellWidth;
+  box.w = mi.cellWidth;
+  box.y = (row - 1) * mi.cellHeight + last - 1;
+  box.h = 2;
+  return box;
+}
+
+void Picture::renderRow(const Video& video, int y, bool textOff) {
+  video.renderIndexRow(y, indexRow_.data(), textOff);
+  std::uint32_t* out = pixels_.data() + std::size_t(y) * width_;
+  const std::uint8_t* in = indexRow_.data();
+  for (int x = 0; x < width_; ++x) out[x] = lut_[in[x]];
+}
+
+RowSpan Picture::update(Video& video, BlinkPhase phase) {
+  Video::Changes changes = video.takeChanges();
+  const ModeInfo& mi = video.info();
+  const std::uint32_t border = argbOf(video.borderColour());
+  bool all = changes.all || !valid_ || mi.width != width_ || mi.height != height_ ||
+             mi.mode != mode_;
+  if (mi.width != width_ || mi.height != height_) {
+    width_ = mi.width;
+    height_ = mi.height;
+    pixels_.assign(std::size_t(width_) * height_, 0xFF000000u);
+    indexRow_.assign(std::size_t(width_), 0);
+    dirty_.assign(std::size_t(height_), 0);
+  }
+  mode_ = mi.mode;
+  border_ = border;  // the host compares it with what it presented
+
+  const CursorBox cursor = cursorBox(video, phase);
+  const bool blinkFlipped = mi.text && phase.textOff != phase_.textOff;
+  const bool cursorMoved = !(cursor == cursor_);
+  if (!all && !changes.any() && !blinkFlipped && !cursorMoved) {
+    phase_ = phase;
+    return RowSpan{};
+  }
+
+  int first = height_, last = 0;
+  auto mark = [&](int y0, int y1) {  // rows [y0, y1)
+    y0 = std::max(0, y0);
+    y1 = std::min(height_, y1);
+    for (int y = y0; y < y1; ++y) dirty_[y] = 1;
+  };
+  if (all) {
+    mark(0, height_);
+  } else {
+    const int n = std::min<int>(height_, static_cast<int>(changes.rows.size()));
+    for (int y = 0; y < n; ++y)
+      if (changes.rows[y]) dirty_[y] = 1;
+    if (blinkFlipped) {
+      // Only the cell rows that hold a blinking character look different.
+      for (int r = 1; r <= mi.rows; ++r)
+        for (int c = 1; c <= mi.columns; ++c)
+          if (video.attrAtVisible(r, c) & 0x80) {
+            mark((r - 1) * mi.cellHeight, r * mi.cellHeight);
+            break;
+          }
+    }
+    if (cursorMoved && cursor_.shown) mark(cursor_.y, cursor_.y + cursor_.h);
+  }
+  if (cursor.shown) {
+    // The underline is drawn again whenever a row under it was converted.
+    bool touched = cursorMoved;
+    for (int y = std::max(0, cursor.y); y < std::min(height_, cursor.y + cursor.h); ++y)
+      touched = touched || dirty_[y];
+    if (touched) mark(cursor.y, cursor.y + cursor.h);
+  }
+
+  const int colours = std::clamp(mi.colours, 2, 256);
+  for (int i = 0; i < 256; ++i) lut_[i] = i < colours ? argbOf(video.colourOf(i)) : 0xFF000000u;
+
+  for (int y = 0; y < height_; ++y) {
+    if (!dirty_[y]) continue;
+    renderRow(video, y, mi.text && phase.textOff);
+    first = std::min(first, y);
+    last = y + 1;
+  }
+  if (cursor.shown) {
+    const int fg = video.attrAtVisible(video.cursorRow(), video.cursorColumn()) & 15;
+    const std::uint32_t colour = lut_[fg];
+    for (int y = std::max(0, cursor.y); y < std::min(height_, cursor.y + cursor.h); ++y) {
+      if (!dirty_[y]) continue;
+      std::uint32_t* out = pixels_.data() + std::size_t(y) * width_;
+      for (int x = std::max(0, cursor.x); x < std::min(width_, cursor.x + cursor.w); ++x)
+        out[x] = colour;
+    }
+  }
+  std::fill(dirty_.begin(), dirty_.end(), 0);
+  valid_ = true;
+  phase_ = phase;
+  cursor_ = cursor;
+  if (first >= last) return RowSpan{};
+  return RowSpan{first, last};
+}
+
+Rect pictureRect(int windowWidth, int windowHeight) {
+  // Outer 4:3 area = picture * 66/64 in both directions.
+  const long long w = std::max(1, windowWidth), h = std::max(1, windowHeight);
+  long long outerW = w, outerH = w * 3 / 4;
+  if (outerH > h) {
+    outerH = h;
+    outerW = h * 4 / 3;
+  }
+  Rect r;
+  r.w = static_cast<int>(std::max(1LL, outerW * 64 / 66));
+  r.h = static_cast<int>(std::max(1LL, outerH * 64 / 66));
+  r.x = static_cast<int>((w - r.w) / 2);
+  r.y = static_cast<int>((h - r.h) / 2);
+  return r;
+}
+
+int mouseCoordinate(int windowPos, int rectStart, int rectSize, int maxValue) {
+  if (rectSize <= 0 || maxValue <= 0) return 0;
+  const long long v = (static_cast<long long>(windowPos) - rectStart) * (maxValue + 1LL);
+  const long long q = v >= 0 ? v / rectSize : -1;
+  return static_cast<int>(std::clamp<long long>(q, 0, maxValue));
+}
+
+}  // namespace pc::host

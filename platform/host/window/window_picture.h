@@ -1,0 +1,81 @@
+#pragma once
+// The window host's copy of the visible screen as 32-bit pixels (0xAARRGGBB), kept up to
+// date from Video::takeChanges: only the rows that changed are converted again, and nothing
+// at all is done when nothing changed. The text cursor (an underline in the cell's
+// foreground colour) and blinking characters are drawn here, at the phase the caller gives,
+// so the conversion needs no window and can be measured and tested on its own.
+#include <cstdint>
+#include <vector>
+
+#include "platform/video.h"
+
+namespace pc::host {
+
+// Rows [first, last) of the picture that changed in one update; empty when first == last.
+struct RowSpan {
+  int first = 0;
+  int last = 0;
+  bool empty() const { return first >= last; }
+};
+
+// The phases of the PC's blinking at a host time: the cursor blinks with a period of 16
+// frames of 60 Hz (8 on, 8 off), blinking text with a period of 32 frames.
+struct BlinkPhase {
+  bool cursorOn = true;
+  bool textOff = false;
+  static BlinkPhase at(double seconds);
+  bool operator==(const BlinkPhase&) const = default;
+};
+
+class Picture {
+ public:
+  // Brings the pixels up to date with the visible screen of `video` and returns the rows
+  // that changed. Takes the video's record of changed rows.
+  RowSpan update(Video& video, BlinkPhase phase);
+  // Forgets everything: the next update converts the whole screen.
+  void invalidate() { valid_ = false; }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const std::uint32_t* pixels() const { return pixels_.data(); }
+  const std::uint32_t* row(int y) const { return pixels_.data() + std::size_t(y) * width_; }
+  std::uint32_t border() const { return border_; }
+
+ private:
+  struct CursorBox {
+    bool shown = false;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const CursorBox&) const = default;
+  };
+  CursorBox cursorBox(const Video& video, BlinkPhase phase) const;
+  void renderRow(const Video& video, int y, bool textOff);
+
+  bool valid_ = false;
+  int width_ = 0, height_ = 0, mode_ = -1;
+  std::uint32_t border_ = 0xFF000000u;
+  BlinkPhase phase_{};
+  CursorBox cursor_{};
+  std::uint32_t lut_[256] = {};
+  std::vector<std::uint8_t> indexRow_;
+  std::vector<std::uint32_t> pixels_;
+  std::vector<char> dirty_;
+};
+
+// Where the picture goes in a window of the given size: the largest 4:3 rectangle that
+// leaves a border of 1/64 of its size on every side, centred (the rest of the window shows
+// the border colour).
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const Rect&) const = default;
+};
+Rect pictureRect(int windowWidth, int windowHeight);
+
+// A window coordinate on one axis mapped into the mouse driver's range 0..maxValue over the
+// picture's extent [rectStart, rectStart + rectSize): clipped at the edges.
+int mouseCoordinate(int windowPos, int rectStart, int rectSize, int maxValue);
+
+inline std::uint32_t argbOf(Rgb c) {
+  return 0xFF000000u | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
+}
+
+}  // namespace pc::host
