@@ -1,0 +1,313 @@
+#include "platform/host/headless/headless_host.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+#include "platform/cp437.h"
+#include "platform/errors.h"
+#include "platform/host/headless/snapshot.h"
+#include "platform/pc.h"
+#include "platform/speaker.h"
+
+namespace pc::headless {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Cuts a comment: "#" at the start or after a blank.
+std::string_view stripComment(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '#' && (i == 0 || isBlank(s[i - 1]))) return trim(s.substr(0, i));
+  }
+  return trim(s);
+}
+
+// Splits off the first blank-separated word of `s` (which starts with no blank).
+std::string_view firstWord(std::string_view& s) {
+  std::size_t end = 0;
+  while (end < s.size() && !isBlank(s[end])) ++end;
+  std::string_view word = s.substr(0, end);
+  s = trim(s.substr(end));
+  return word;
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+  std::vector<std::string_view> out;
+  while (!s.empty()) out.push_back(firstWord(s));
+  return out;
+}
+
+std::optional<double> parseSeconds(std::string_view s) {
+  double v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v) || v < 0) {
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<int> parseInt(std::string_view s) {
+  int v = 0;
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size() || s.empty()) return std::nullopt;
+  return v;
+}
+
+std::optional<int> parseButton(std::string_view s) {
+  if (s == "left") return 0;
+  if (s == "right") return 1;
+  return std::nullopt;
+}
+
+std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+// One event line (already known not to be blank or a comment). Throws std::string reason.
+Event parseLine(std::string_view line) {
+  Event ev;
+  std::string_view rest = trim(line);
+  std::string_view secondsWord = firstWord(rest);
+  auto seconds = parseSeconds(secondsWord);
+  if (!seconds) throw "bad time " + quoted(secondsWord) + " (seconds, 0 or more)";
+  ev.seconds = *seconds;
+  if (rest.empty() || rest.front() == '#') throw std::string("missing verb after the time");
+  std::string_view verb = firstWord(rest);
+
+  if (verb == "key") {
+    std::string_view name;
+    std::string_view after;
+    if (!rest.empty() && rest.front() == '#' && (rest.size() == 1 || isBlank(rest[1]))) {
+      name = rest.substr(0, 1);
+      after = stripComment(rest.substr(1));
+    } else {
+      rest = stripComment(rest);
+      name = firstWord(rest);
+      after = rest;
+    }
+    if (name.empty()) throw std::string("key: missing key name");
+    if (!after.empty()) throw "key: unexpected " + quoted(after) + " after the key name";
+    auto k = keyFromName(name);
+    if (!k) throw "key: unknown key name " + quoted(name);
+    ev.kind = Event::Kind::key;
+    ev.key = *k;
+    return ev;
+  }
+
+  std::string_view args = stripComment(rest);
+  std::vector<std::string_view> a = words(args);
+  auto expect = [&](std::size_t n, const char* form) {
+    if (a.size() != n) throw std::string(verb) + ": expected \"" + form + "\"";
+  };
+
+  if (verb == "text") {
+    if (args.empty()) throw std::string("text: missing string");
+    ev.kind = Event::Kind::text;
+    ev.text = utf8ToCp437(args);
+  } else if (verb == "mouse") {
+    expect(2, "mouse X Y");
+    auto x = parseInt(a[0]);
+    auto y = parseInt(a[1]);
+    if (!x || !y) throw "mouse: bad coordinates " + quoted(args);
+    ev.kind = Event::Kind::mouse;
+    ev.x = *x;
+    ev.y = *y;
+  } else if (verb == "press" || verb == "release" || verb == "click") {
+    expect(1, "VERB left|right");
+    auto b = parseButton(a[0]);
+    if (!b) throw std::string(verb) + ": unknown button " + quoted(a[0]) + " (left or right)";
+    ev.kind = verb == "press"     ? Event::Kind::press
+              : verb == "release" ? Event::Kind::release
+                                  : Event::Kind::click;
+    ev.button = *b;
+  } else if (verb == "snapshot") {
+    expect(1, "snapshot NAME");
+    if (!validSnapshotName(std::string(a[0]))) {
+      throw "snapshot: bad name " + quoted(a[0]) +
+          " (letters, digits, _ - and ., not starting with .)";
+    }
+    ev.kind = Event::Kind::snapshot;
+    ev.text = std::string(a[0]);
+  } else if (verb == "quit") {
+    expect(0, "quit");
+    ev.kind = Event::Kind::quit;
+  } else {
+    throw "unknown verb " + quoted(verb);
+  }
+  return ev;
+}
+
+// The shortest text that reads back as the same double ("800", "4.55").
+std::string compactNumber(double v) {
+  char buffer[64];
+  auto [p, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  if (ec != std::errc()) return "0";
+  return std::string(buffer, p);
+}
+
+}  // namespace
+
+std::vector<Event> parseEvents(std::istream& in, const std::string& name) {
+  std::vector<Event> events;
+  std::string line;
+  int number = 0;
+  double previous = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    std::string_view content = trim(line);
+    if (content.empty() || content.front() == '#') continue;
+    Event ev;
+    try {
+      ev = parseLine(content);
+    } catch (const std::string& reason) {
+      throw EventError(name + ":" + std::to_string(number) + ": " + reason);
+    }
+    if (ev.seconds < previous) {
+      throw EventError(name + ":" + std::to_string(number) + ": time " + compactNumber(ev.seconds) +
+                       " is before the previous event's " + compactNumber(previous));
+    }
+    previous = ev.seconds;
+    ev.line = number;
+    events.push_back(std::move(ev));
+  }
+  if (in.bad()) throw EventError(name + ": cannot read the event file");
+  return events;
+}
+
+std::vector<Event> readEventFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EventError(path.string() + ": cannot open the event file");
+  return parseEvents(in, path.string());
+}
+
+std::string toneLine(const Note& note) {
+  char seconds[64];
+  std::snprintf(seconds, sizeof seconds, "%.4f", note.startSeconds);
+  return std::string(seconds) + " " + compactNumber(note.frequencyHz) + " " +
+         compactNumber(note.ticks);
+}
+
+HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options)) {
+  events_ = std::move(options_.events);
+  options_.events.clear();
+  std::stable_sort(events_.begin(), events_.end(),
+                   [](const Event& a, const Event& b) { return a.seconds < b.seconds; });
+  if (!(options_.pollStepSeconds > 0)) options_.pollStepSeconds = 20e-6;
+  if (!options_.tonesFile.empty()) {
+    tones_.open(options_.tonesFile, std::ios::binary | std::ios::trunc);
+    if (!tones_) throw std::runtime_error("cannot write the tones log " + options_.tonesFile.string());
+  }
+}
+
+HeadlessHost::~HeadlessHost() {
+  try {
+    finish();
+  } catch (...) {
+    // A destructor reports nothing; runs that care call finish() themselves.
+  }
+}
+
+void HeadlessHost::finish() {
+  if (!tones_.is_open()) return;
+  for (; tonesWritten_ < notes_.size(); ++tonesWritten_) {
+    tones_ << toneLine(notes_[tonesWritten_]) << '\n';
+  }
+  tones_.flush();
+  if (!tones_) throw std::runtime_error("cannot write the tones log " + options_.tonesFile.string());
+}
+
+void HeadlessHost::noteQueued(const Note& note) { notes_.push_back(note); }
+
+void HeadlessHost::at(double seconds, std::function<void(Pc&)> callback) {
+  Event ev;
+  ev.seconds = seconds;
+  ev.kind = Event::Kind::call;
+  ev.call = std::move(callback);
+  addEvent(std::move(ev));
+}
+
+void HeadlessHost::addEvent(Event event) {
+  auto from = events_.begin() + static_cast<std::ptrdiff_t>(next_);
+  auto pos = std::upper_bound(from, events_.end(), event.seconds,
+                              [](double s, const Event& e) { return s < e.seconds; });
+  events_.insert(pos, std::move(event));
+}
+
+void HeadlessHost::poll(Pc& pc) {
+  clock_ += options_.pollStepSeconds;
+  applyDue(pc);
+}
+
+void HeadlessHost::idle(Pc& pc, double untilSeconds) {
+  double target = untilSeconds;
+  if (next_ < events_.size()) target = std::min(target, events_[next_].seconds);
+  if (options_.untilSeconds) target = std::min(target, *options_.untilSeconds);
+  // Never backwards, and always forwards a little, so a wait that is already over (or an
+  // event that is due) cannot stall the run.
+  if (!(target > clock_)) target = clock_ + options_.pollStepSeconds;
+  clock_ = target;
+  applyDue(pc);
+}
+
+void HeadlessHost::applyDue(Pc& pc) {
+  if (options_.untilSeconds && clock_ > *options_.untilSeconds) clock_ = *options_.untilSeconds;
+  // The index moves before an event is applied, so a callback that polls again (and so comes
+  // back here) goes on with the later events instead of repeating its own.
+  while (next_ < events_.size() && events_[next_].seconds <= clock_) {
+    Event ev = std::move(events_[next_]);
+    ++next_;
+    apply(pc, ev);
+  }
+  checkLimit();
+}
+
+void HeadlessHost::checkLimit() {
+  if (options_.untilSeconds && clock_ >= *options_.untilSeconds) throw Halt{124};
+}
+
+void HeadlessHost::apply(Pc& pc, const Event& ev) {
+  switch (ev.kind) {
+    case Event::Kind::key:
+      pc.keyboard().push(ev.key);  // lost when the ring is full, as on the PC
+      break;
+    case Event::Kind::text:
+      for (char c : ev.text) pc.keyboard().push(keyForChar(c));
+      break;
+    case Event::Kind::mouse:
+      pc.mouse().hostMove(ev.x, ev.y);
+      break;
+    case Event::Kind::press:
+      pc.mouse().hostButton(ev.button, true);
+      break;
+    case Event::Kind::release:
+      pc.mouse().hostButton(ev.button, false);
+      break;
+    case Event::Kind::click:
+      pc.mouse().hostButton(ev.button, true);
+      pc.mouse().hostButton(ev.button, false);
+      break;
+    case Event::Kind::snapshot:
+      try {
+        writeSnapshot(pc, options_.snapshotDirectory, ev.text);
+      } catch (const std::exception& e) {
+        failure_ = e.what();
+        throw Halt{70};
+      }
+      break;
+    case Event::Kind::quit:
+      throw Halt{0};
+    case Event::Kind::call:
+      if (ev.call) ev.call(pc);
+      break;
+  }
+}
+
+}  // namespace pc::headless

@@ -1,0 +1,114 @@
+#pragma once
+// The headless host: no screen and no sound, a virtual clock, timed input from an event list,
+// snapshots of the screen, and a log of the notes played. Runs are fast (the clock jumps
+// while the program only waits) and deterministic (the same inputs give byte-identical
+// snapshots).
+//
+// The clock counts host seconds since the start of the run (0 at start; the Pc adds the
+// time of day given with --time). It moves only when the program polls (by a small fixed
+// step) or waits (a jump to the end of the wait, the next event or the --until limit).
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <istream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/keys.h"
+
+namespace pc::headless {
+
+// One timed input of a headless run. Event files give all kinds but `call`, which tests
+// install through HeadlessHost::at.
+struct Event {
+  enum class Kind { key, text, mouse, press, release, click, snapshot, quit, call };
+  double seconds = 0;  // host seconds since the start of the run
+  Kind kind = Kind::key;
+  KeyCode key{};     // key
+  std::string text;  // text: the characters (code page 437); snapshot: the name
+  int x = 0, y = 0;  // mouse: driver coordinates
+  int button = 0;    // press, release, click: 0 left, 1 right
+  std::function<void(Pc&)> call;
+  int line = 0;  // line of the event file, 0 when not from a file
+};
+
+// A malformed event file; what() is "FILE:LINE: reason".
+class EventError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads an event file: one event a line, "SECONDS VERB ARGS", seconds never decreasing; a
+// "#" at the start of a line or after a blank starts a comment (except as the key of
+// "key #"); blank lines are ignored. Verbs: key NAME (pc::keyFromName), text STRING (the rest
+// of the line, each character typed as a key), mouse X Y, press|release|click left|right,
+// snapshot NAME (letters, digits, "_", "-" and "."; not starting with "."), quit.
+// `name` is the file name used in messages. Throws EventError for the first malformed line.
+std::vector<Event> parseEvents(std::istream& in, const std::string& name);
+// The same for a file on disk; throws EventError when it cannot be read.
+std::vector<Event> readEventFile(const std::filesystem::path& path);
+
+struct HeadlessOptions {
+  std::vector<Event> events;                 // in time order
+  std::filesystem::path snapshotDirectory = ".";
+  std::optional<double> untilSeconds;        // --until: end the run with exit code 124
+  std::filesystem::path tonesFile;           // --tones: empty = no log
+  double pollStepSeconds = 20e-6;            // the clock step of a poll that finds nothing
+};
+
+class HeadlessHost : public Host {
+ public:
+  // Opens the tones file when one is given; throws std::runtime_error when it cannot.
+  explicit HeadlessHost(HeadlessOptions options = {});
+  ~HeadlessHost() override;
+
+  double now() override { return clock_; }
+  // Advances the clock by the poll step and applies every event that is due, in order.
+  // Throws Halt{0} at a quit event, Halt{124} when the --until limit is reached, and
+  // Halt{70} when a snapshot cannot be written (failure() then says why).
+  void poll(Pc& pc) override;
+  // Jumps the clock to the earliest of `untilSeconds`, the next event and the --until limit
+  // (never backwards; by one poll step when all of them are already due), then applies the
+  // due events as poll does.
+  void idle(Pc& pc, double untilSeconds) override;
+  void noteQueued(const Note& note) override;
+
+  // Test hook: runs `callback` when the clock reaches `seconds`, as an event (after the
+  // events already due at the same time). The callback may read the screen, push keys or
+  // call the Pc's poll points.
+  void at(double seconds, std::function<void(Pc&)> callback);
+  void addEvent(Event event);
+
+  // Writes the tones log out (also done by the destructor). Throws std::runtime_error when
+  // the log cannot be written.
+  void finish();
+
+  // Why the run ended with Halt{70}, or "".
+  const std::string& failure() const { return failure_; }
+  // The notes queued so far (the --tones log, also without a file).
+  const std::vector<Note>& notes() const { return notes_; }
+  const HeadlessOptions& options() const { return options_; }
+
+ private:
+  void applyDue(Pc& pc);
+  void apply(Pc& pc, const Event& event);
+  void checkLimit();
+
+  HeadlessOptions options_;
+  std::vector<Event> events_;  // in time order; events_[next_] is the next one to apply
+  std::size_t next_ = 0;
+  double clock_ = 0;
+  std::vector<Note> notes_;
+  std::ofstream tones_;
+  std::size_t tonesWritten_ = 0;
+  std::string failure_;
+};
+
+// One line of the tones log: "SECONDS HZ TICKS" (seconds with 4 decimals, the others in the
+// shortest form that reads back exactly), without the line end.
+std::string toneLine(const Note& note);
+
+}  // namespace pc::headless
