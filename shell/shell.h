@@ -23,6 +23,8 @@ struct ProgramTables {
   Variant variant = Variant::zantrell;
   std::vector<std::string> menuItems;  // index 0..lastMenuIndex (index 0: F4 name / unused)
   std::vector<std::string> titleBlock; // the five 38-character lines of the title screen
+  std::string menuCreditLine;          // menu row 2 (from column 19)
+  std::string menuInstitutionLine;     // menu row 3 (from column 20)
   std::vector<std::string> helpLines;  // the build notice (22 or 23 lines)
   std::string explanationText;         // the explanation viewer's text
   std::string autoScript;              // loaded by F5 and by repeat mode with an empty line
@@ -51,10 +53,16 @@ struct Shell {
   std::function<void()> rebuildDemoScreen;
 };
 
+// Thrown by a local failure handler that abandons the current action (a DOS command of the
+// script that cannot run): unwinds whatever runs (a demonstration, a pager) back to the main
+// menu, which catches it and draws itself again. Not an error; never swallow it.
+struct BackToMenu {};
+
 // The command-script hook: every keyboard reading of the demonstration programs passes
 // through it. `key` is the key text just read ("" when none); returns the key the caller acts
 // on (the key itself, a scripted key, or ""). May end the program (pc::Halt) through the quit
-// key, run a screen transition, a DOS command, or open the data recording file.
+// key, run a screen transition, a DOS command, or open the data recording file; throws
+// BackToMenu when a scripted DOS command cannot run.
 std::string scriptHook(Shell& shell, std::string key);
 
 // Two tones: 1000 Hz then 750 Hz, 0.3 clock ticks each.

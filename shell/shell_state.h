@@ -34,6 +34,7 @@ struct ShellState {
   int helpLineCount = 22;          // 22 (zantrell, fenwire) or 23 (mirbolt)
   std::string explanationText;     // searched by the explanation viewer
   int currentItem = 0;             // menu item whose demonstration/action runs; 0 = none
+  std::string seriesFileName;      // mirbolt: the data file under analysis (menu line)
 
   // --- Menu --------------------------------------------------------------------------------
   int halfCount = 11;              // floor(lastMenuIndex / 2 + 0.6)
