@@ -1,10 +1,285 @@
-#include "platform/host/hosts.h"
+#include "platform/host/terminal/terminal_host.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/host/terminal/terminal_input.h"
+#include "platform/host/terminal/terminal_screen.h"
+#include "platform/pc.h"
 
 namespace pc::host {
+namespace {
 
-std::unique_ptr<Host> makeTerminalHost(const InteractiveOptions&, std::string& whyNot) {
-  whyNot = "the terminal host is not built yet";
-  return nullptr;
+constexpr double kFrameSeconds = 1.0 / 30.0;
+constexpr double kReadSeconds = 0.001;
+
+// Alternate screen, cursor hidden, underline cursor, application keypad, mouse reports of
+// buttons and motion in SGR form.
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[3 q\x1b=\x1b[?1000h\x1b[?1003h\x1b[?1006h";
+constexpr char kLeave[] =
+    "\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b>\x1b[0 q\x1b[?25h\x1b[?1049l";
+
+// The terminal is a resource of the whole process, and a signal handler can reach only
+// process-wide state: what is needed to give the terminal back lives here, for the one
+// terminal host that may run at a time.
+struct Restore {
+  std::atomic<bool> active{false};  // the terminal is in our mode
+  std::atomic<bool> owned{false};   // a terminal host exists
+  int outFd = 1;
+  int inFd = 0;
+  termios saved{};
+  struct sigaction previous[65];
+};
+Restore gRestore;
+volatile std::sig_atomic_t gResized = 0;
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      ::usleep(1000);
+    } else {
+      return;  // the terminal is gone
+    }
+  }
+}
+
+// Async-signal-safe: write and tcsetattr only.
+void restoreTerminal() {
+  if (!gRestore.active.exchange(false)) return;
+  writeAll(gRestore.outFd, kLeave, sizeof kLeave - 1);
+  ::tcsetattr(gRestore.inFd, TCSAFLUSH, &gRestore.saved);
+}
+
+void onSignal(int sig) {
+  restoreTerminal();
+  // Give the signal its previous meaning and let it happen.
+  ::sigaction(sig, &gRestore.previous[sig], nullptr);
+  ::raise(sig);
+}
+
+void onResize(int) { gResized = 1; }
+
+void restoreAtExit() { restoreTerminal(); }
+
+class TerminalHost : public Host {
+ public:
+  TerminalHost(const InteractiveOptions& options, int inFd, int outFd)
+      : options_(options), inFd_(inFd), outFd_(outFd) {
+    const char* ct = std::getenv("COLORTERM");
+    depth_ = ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0)
+                 ? ColourDepth::truecolour
+                 : ColourDepth::palette256;
+    gRestore.inFd = inFd;
+    gRestore.outFd = outFd;
+    ::tcgetattr(inFd, &gRestore.saved);
+    static bool atexitRegistered = false;
+    if (!atexitRegistered) {
+      std::atexit(restoreAtExit);
+      atexitRegistered = true;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int s : kSignals) ::sigaction(s, &sa, &gRestore.previous[s]);
+    struct sigaction wa {};
+    wa.sa_handler = onResize;
+    sigemptyset(&wa.sa_mask);
+    ::sigaction(SIGWINCH, &wa, &previousWinch_);
+    enter();
+  }
+
+  ~TerminalHost() override {
+    restoreTerminal();
+    for (int s : kSignals) ::sigaction(s, &gRestore.previous[s], nullptr);
+    ::sigaction(SIGWINCH, &previousWinch_, nullptr);
+    gRestore.owned = false;
+  }
+
+  double now() override {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+  void poll(Pc& pc) override { service(pc); }
+
+  void idle(Pc& pc, double untilSeconds) override {
+    service(pc);
+    double wait = std::min(untilSeconds - now(), 0.001);
+    if (wait <= 0) return;
+    pollfd p{inFd_, POLLIN, 0};
+    timespec ts{0, static_cast<long>(wait * 1e9)};
+    ::ppoll(&p, 1, &ts, nullptr);
+    lastRead_ = -1;
+    service(pc);
+  }
+
+  void suspend() override { restoreTerminal(); }
+
+  void resume() override {
+    enter();
+    forceRedraw_ = true;
+  }
+
+ private:
+  void enter() {
+    termios raw = gRestore.saved;
+    raw.c_iflag &= ~tcflag_t(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+    raw.c_oflag &= ~tcflag_t(OPOST);
+    raw.c_cflag |= CS8;
+    raw.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN | ISIG);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(inFd_, TCSAFLUSH, &raw);
+    gRestore.active = true;
+    writeAll(outFd_, kEnter, sizeof kEnter - 1);
+    cursorShown_ = false;
+    forceRedraw_ = true;
+  }
+
+  void readSize() {
+    winsize ws{};
+    if (::ioctl(outFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      columns_ = ws.ws_col;
+      rows_ = ws.ws_row;
+    } else {
+      columns_ = 80;
+      rows_ = 25;
+    }
+  }
+
+  void readInput(Pc& pc, double t) {
+    char buf[512];
+    for (;;) {
+      const ssize_t n = ::read(inFd_, buf, sizeof buf);
+      if (n <= 0) break;
+      input_.feed(std::string_view(buf, static_cast<std::size_t>(n)), t);
+      if (n < static_cast<ssize_t>(sizeof buf)) break;
+    }
+    for (const TerminalEvent& e : input_.take(t)) {
+      switch (e.kind) {
+        case TerminalEvent::Kind::key: pc.keyboard().push(e.code); break;
+        case TerminalEvent::Kind::keypad: pc.keyboard().pushKeypad(e.keypad); break;
+        case TerminalEvent::Kind::mouse: {
+          Mouse& m = pc.mouse();
+          const int cx = e.column - 1 - layout_.originColumn, cy = e.row - 1 - layout_.originRow;
+          if (layout_.columns <= 0 || layout_.rows <= 0) break;
+          // The centre of the cell, in the driver's coordinates.
+          const long long x = (2LL * cx + 1) * (m.maxX() + 1) / (2LL * layout_.columns);
+          const long long y = (2LL * cy + 1) * (m.maxY() + 1) / (2LL * layout_.rows);
+          m.hostMove(static_cast<int>(std::clamp<long long>(x, 0, m.maxX())),
+                     static_cast<int>(std::clamp<long long>(y, 0, m.maxY())));
+          if (e.button >= 0) m.hostButton(e.button, e.down);
+          break;
+        }
+      }
+    }
+  }
+
+  void present(Pc& pc, double t) {
+    if (lastPresent_ >= 0 && t - lastPresent_ < kFrameSeconds) return;
+    Video& video = pc.video();
+    Video::Changes changes = video.takeChanges();
+    if (gResized) {
+      gResized = 0;
+      forceRedraw_ = true;
+    }
+    const ModeInfo& mi = video.info();
+    std::string out;
+    if (forceRedraw_ || columns_ == 0) readSize();
+    const TermLayout layout = layoutFor(mi, columns_, rows_);
+    if (forceRedraw_ || !(layout == layout_)) {
+      out += "\x1b[0m\x1b[2J";
+      shown_.clear();
+      layout_ = layout;
+      changes.all = true;
+      forceRedraw_ = false;
+    }
+    if (changes.all || grid_.size() != std::size_t(layout_.columns) * layout_.rows) {
+      buildGrid(video, layout_, grid_);
+    } else if (changes.any()) {
+      buildGrid(video, layout_, grid_, &changes.rows);
+    }
+    out += drawDiff(shown_, grid_, layout_, depth_);
+
+    const bool wantCursor = mi.text && video.cursorVisible() && video.cursorRow() <= layout_.rows &&
+                            video.cursorColumn() <= layout_.columns;
+    const int cr = video.cursorRow(), cc = video.cursorColumn();
+    if (wantCursor && (!out.empty() || !cursorShown_ || cr != cursorRow_ || cc != cursorColumn_)) {
+      out += "\x1b[" + std::to_string(layout_.originRow + cr) + ';' + std::to_string(layout_.originColumn + cc) + 'H';
+      if (!cursorShown_) out += "\x1b[?25h";
+    } else if (!wantCursor && cursorShown_) {
+      out += "\x1b[?25l";
+    }
+    cursorShown_ = wantCursor;
+    cursorRow_ = cr;
+    cursorColumn_ = cc;
+    lastPresent_ = t;
+    if (!out.empty()) writeAll(outFd_, out.data(), out.size());
+  }
+
+  void service(Pc& pc) {
+    const double t = now();
+    if (lastRead_ < 0 || t - lastRead_ >= kReadSeconds) {
+      lastRead_ = t;
+      readInput(pc, t);
+    }
+    present(pc, t);
+  }
+
+  InteractiveOptions options_;
+  int inFd_, outFd_;
+  ColourDepth depth_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  struct sigaction previousWinch_ {};
+  TerminalInput input_;
+  TermLayout layout_;
+  std::vector<TermCell> grid_, shown_;
+  int columns_ = 0, rows_ = 0;
+  bool forceRedraw_ = true;
+  bool cursorShown_ = false;
+  int cursorRow_ = 0, cursorColumn_ = 0;
+  double lastRead_ = -1, lastPresent_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> openTerminalHost(const InteractiveOptions& options, std::string& whyNot,
+                                        int inputFd, int outputFd) {
+  if (!::isatty(inputFd) || !::isatty(outputFd)) {
+    whyNot = "standard input and output are not a terminal";
+    return nullptr;
+  }
+  const char* term = std::getenv("TERM");
+  if (term && std::strcmp(term, "dumb") == 0) {
+    whyNot = "the terminal (TERM=dumb) cannot position the cursor";
+    return nullptr;
+  }
+  if (gRestore.owned.exchange(true)) {
+    whyNot = "a terminal host is already running in this process";
+    return nullptr;
+  }
+  return std::make_unique<TerminalHost>(options, inputFd, outputFd);
+}
+
+std::unique_ptr<Host> makeTerminalHost(const InteractiveOptions& options, std::string& whyNot) {
+  return openTerminalHost(options, whyNot, 0, 1);
 }
 
 }  // namespace pc::host

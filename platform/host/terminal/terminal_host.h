@@ -1,0 +1,25 @@
+#pragma once
+// The terminal host: the emulated PC in the terminal it was started from.
+//
+// The terminal is put in raw mode on the alternate screen with SGR mouse reports on; the PC's
+// screen is drawn through terminal_screen.h (text as text, graphics as half blocks), only the
+// cells that changed, at most 30 times a second; keys and the mouse come through
+// terminal_input.h. Colours are truecolour when COLORTERM says so, else the 256-colour
+// palette. The terminal is given back as it was on every way out: the destructor, exit(),
+// and the signals SIGINT, SIGTERM, SIGHUP, SIGQUIT and the fatal ones (restored, then the
+// signal is raised again with its default action). The terminal is one per process, so at
+// most one terminal host runs at a time.
+//
+// Keys the terminal cannot send as such: Ctrl+\ gives Ctrl+Break.
+#include <memory>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/host/hosts.h"
+
+namespace pc::host {
+
+std::unique_ptr<Host> openTerminalHost(const InteractiveOptions& options, std::string& whyNot,
+                                        int inputFd = 0, int outputFd = 1);
+
+}  // namespace pc::host

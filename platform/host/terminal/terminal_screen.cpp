@@ -1,0 +1,197 @@
+#include "platform/host/terminal/terminal_screen.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+
+namespace pc::host {
+namespace {
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+void appendColour(std::string& out, bool foreground, Rgb c, ColourDepth depth) {
+  out += foreground ? "38;" : "48;";
+  if (depth == ColourDepth::truecolour) {
+    out += "2;" + std::to_string(c.r) + ';' + std::to_string(c.g) + ';' + std::to_string(c.b);
+  } else {
+    out += "5;" + std::to_string(nearest256(c));
+  }
+}
+
+int dist2(int r, int g, int b, Rgb c) {
+  return (r - c.r) * (r - c.r) + (g - c.g) * (g - c.g) + (b - c.b) * (b - c.b);
+}
+
+}  // namespace
+
+int nearest256(Rgb c) {
+  static constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
+  auto level = [](int v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i)
+      if (std::abs(levels[i] - v) < std::abs(levels[best] - v)) best = i;
+    return best;
+  };
+  const int r = level(c.r), g = level(c.g), b = level(c.b);
+  int best = 16 + 36 * r + 6 * g + b;
+  int bestDist = dist2(levels[r], levels[g], levels[b], c);
+  for (int i = 0; i < 24; ++i) {
+    const int v = 8 + 10 * i;
+    const int d = dist2(v, v, v, c);
+    if (d < bestDist) {
+      bestDist = d;
+      best = 232 + i;
+    }
+  }
+  return best;
+}
+
+TermLayout layoutFor(const ModeInfo& mode, int terminalColumns, int terminalRows) {
+  TermLayout l;
+  terminalColumns = std::max(1, terminalColumns);
+  terminalRows = std::max(1, terminalRows);
+  if (mode.text) {
+    l.columns = std::min(mode.columns, terminalColumns);
+    l.rows = std::min(mode.rows, terminalRows);
+  } else {
+    l.blocks = true;
+    // Half-block "pixels" are about square: columns / (2 rows) = 4 / 3.
+    l.rows = std::min(terminalRows, mode.height / 2);
+    l.columns = (l.rows * 8 + 1) / 3;
+    if (l.columns > terminalColumns) {
+      l.columns = terminalColumns;
+      l.rows = std::max(1, (l.columns * 3 + 4) / 8);
+    }
+    l.columns = std::max(1, std::min(l.columns, mode.width));
+  }
+  l.originColumn = (terminalColumns - l.columns) / 2;
+  l.originRow = (terminalRows - l.rows) / 2;
+  return l;
+}
+
+void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCell>& grid,
+               const std::vector<bool>* pictureRows) {
+  const ModeInfo& mi = video.info();
+  grid.resize(std::size_t(layout.columns) * layout.rows);
+  auto rowTouched = [&](int y0, int y1) {
+    if (!pictureRows) return true;
+    for (int y = y0; y < y1 && y < static_cast<int>(pictureRows->size()); ++y)
+      if ((*pictureRows)[y]) return true;
+    return false;
+  };
+  if (!layout.blocks) {
+    for (int r = 0; r < layout.rows; ++r) {
+      if (!rowTouched(r * mi.cellHeight, (r + 1) * mi.cellHeight)) continue;
+      for (int c = 0; c < layout.columns; ++c) {
+        const int attr = video.attrAtVisible(r + 1, c + 1);
+        TermCell& cell = grid[std::size_t(r) * layout.columns + c];
+        cell.ch = cp437ToUnicode(static_cast<std::uint8_t>(video.charAtVisible(r + 1, c + 1)));
+        if (cell.ch < U' ') cell.ch = U' ';
+        cell.fg = video.colourOf(attr & 15);
+        cell.bg = video.colourOf((attr >> 4) & 7);
+        cell.blink = (attr & 0x80) != 0;
+      }
+    }
+    return;
+  }
+  const int colours = std::clamp(mi.colours, 2, 256);
+  Rgb lut[256];
+  for (int i = 0; i < colours; ++i) lut[i] = video.colourOf(i);
+  std::vector<std::uint8_t> line(std::size_t(mi.width));
+  std::vector<int> counts(std::size_t(layout.columns) * colours);
+  std::vector<std::uint8_t> half(std::size_t(layout.columns));
+  const int halves = layout.rows * 2;
+  for (int r = 0; r < layout.rows; ++r) {
+    const int y0 = (2 * r) * mi.height / halves, y2 = (2 * r + 2) * mi.height / halves;
+    if (!rowTouched(y0, std::max(y2, y0 + 1))) continue;
+    for (int h = 0; h < 2; ++h) {
+      const int ya = (2 * r + h) * mi.height / halves;
+      const int yb = std::max(ya + 1, (2 * r + h + 1) * mi.height / halves);
+      std::fill(counts.begin(), counts.end(), 0);
+      for (int y = ya; y < yb && y < mi.height; ++y) {
+        video.renderIndexRow(y, line.data(), false);
+        for (int c = 0; c < layout.columns; ++c) {
+          const int xa = c * mi.width / layout.columns;
+          const int xb = std::max(xa + 1, (c + 1) * mi.width / layout.columns);
+          int* cc = counts.data() + std::size_t(c) * colours;
+          for (int x = xa; x < xb && x < mi.width; ++x) ++cc[line[x] % colours];
+        }
+      }
+      for (int c = 0; c < layout.columns; ++c) {
+        const int* cc = counts.data() + std::size_t(c) * colours;
+        int best = 0;
+        for (int i = 1; i < colours; ++i)
+          if (cc[i] > 0 && (best == 0 || cc[i] > cc[best])) best = i;
+        if (h == 0) {
+          half[c] = static_cast<std::uint8_t>(best);
+        } else {
+          TermCell& cell = grid[std::size_t(r) * layout.columns + c];
+          cell.blink = false;
+          cell.fg = lut[half[c]];
+          cell.bg = lut[best];
+          cell.ch = cell.fg == cell.bg ? U' ' : U'\u2580';
+        }
+      }
+    }
+  }
+}
+
+std::string drawDiff(std::vector<TermCell>& shown, const std::vector<TermCell>& wanted,
+                     const TermLayout& layout, ColourDepth depth) {
+  std::string out;
+  if (shown.size() != wanted.size()) {
+    shown.assign(wanted.size(), TermCell{U'\uFFFF', {}, {}, false});
+  }
+  int atRow = -1, atColumn = -1;  // where the terminal's cursor is, when known
+  bool haveAttr = false;
+  TermCell attr;
+  for (int r = 0; r < layout.rows; ++r) {
+    for (int c = 0; c < layout.columns; ++c) {
+      const std::size_t i = std::size_t(r) * layout.columns + c;
+      const TermCell& w = wanted[i];
+      if (shown[i] == w) continue;
+      if (r != atRow || c != atColumn) {
+        out += "\x1b[" + std::to_string(layout.originRow + r + 1) + ';' +
+               std::to_string(layout.originColumn + c + 1) + 'H';
+      }
+      // The background of a space is all that shows, so its foreground need not change.
+      const bool fgMatters = w.ch != U' ';
+      if (!haveAttr || attr.bg != w.bg || attr.blink != w.blink || (fgMatters && attr.fg != w.fg)) {
+        out += "\x1b[";
+        out += w.blink ? "0;5;" : "0;";
+        appendColour(out, true, fgMatters || !haveAttr ? w.fg : attr.fg, depth);
+        out += ';';
+        appendColour(out, false, w.bg, depth);
+        out += 'm';
+        attr.bg = w.bg;
+        attr.blink = w.blink;
+        if (fgMatters || !haveAttr) attr.fg = w.fg;
+        haveAttr = true;
+      }
+      appendUtf8(out, w.ch);
+      shown[i] = w;
+      atRow = r;
+      atColumn = c + 1;
+    }
+  }
+  if (haveAttr) out += "\x1b[0m";
+  return out;
+}
+
+}  // namespace pc::host
