@@ -9,13 +9,14 @@
 //
 // Coordinates: graphics calls take coordinates in the current window (setWindowScreen, the
 // logical 640x480 space of the demonstrations) or, with no window set, physical pixels.
-// A window coordinate maps to pixel roundHalfEven(x * (width - 1) / (x2 - x1)) and likewise
-// for y. Pixels outside the screen are clipped. Text positions are 1-based rows and columns.
+// A window coordinate maps to pixel roundHalfEven((x - x1) * (width - 1) / (x2 - x1)) and
+// likewise for y. Pixels outside the screen are clipped. Text positions are 1-based rows and columns.
 //
 // Colours: a pixel keeps colour AND (colours of the mode - 1). In 16-colour modes a colour
 // number goes through its palette register (a 6-bit EGA value rgbRGB) and then through the
 // 256-entry DAC (6 bits per component; entries 0..63 hold the 64 EGA colours at start).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -193,8 +194,36 @@ class Video {
  private:
   // The implementation keeps its own state below; see video.cpp.
   friend struct VideoAccess;
+  void applyMode(const ModeInfo& info);
+  void loadDefaultPalette();
+  int textAttribute() const;
+  int drawColour(int colour) const {
+    return (colour < 0 ? foreground_ : colour) & (info_.colours - 1);
+  }
+  // Window (or physical) coordinates to a pixel position, rounded halves to even; NaN and
+  // huge values come back as values outside any screen.
+  double mapX(double x) const;
+  double mapY(double y) const;
+  void plot(long long px, long long py, std::uint8_t colour) {
+    if (px >= 0 && py >= 0 && px < info_.width && py < info_.height) {
+      pixels_[static_cast<std::size_t>(py) * static_cast<std::size_t>(info_.width) +
+              static_cast<std::size_t>(px)] = colour;
+      changedRows_[static_cast<std::size_t>(py)] = 1;
+    }
+  }
+  void drawLinePixels(long long x0, long long y0, long long x1, long long y1, std::uint8_t colour,
+                      std::uint16_t style);
+  void fillRect(long long x0, long long y0, long long x1, long long y1, std::uint8_t colour);
+  void putCharacter(std::uint8_t code);
+  void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour);
+  void advanceRow();
+  void scrollUp();
+  void markTextRow(int row);
+  void markAll();
+
   const Profile profile_;
   ModeInfo info_;
+  int textColumns_ = 80;
   bool colourBurst_ = true;
   int activePage_ = 0, visualPage_ = 0;
   int foreground_ = 7, background_ = 0, border_ = 0;
@@ -202,16 +231,18 @@ class Video {
   bool cursorVisible_ = false;
   int cursorRow_ = 1, cursorColumn_ = 1;
   std::array<int, 16> paletteRegisters_{};
-  std::vector<std::array<std::uint8_t, 3>> dac_;
+  std::array<std::array<std::uint8_t, 3>, 256> dac_{};
   // Text pages: one 16-bit cell (attribute << 8 | character) per position.
   std::array<std::vector<std::uint16_t>, 2> textPages_;
-  // Graphics: one byte per physical pixel; plus the characters last printed per cell.
+  // Graphics: one byte per physical pixel; plus the characters last printed per cell
+  // (colour << 8 | character).
   std::vector<std::uint8_t> pixels_;
   std::vector<std::uint16_t> graphicsText_;
   bool windowSet_ = false;
   double windowX1_ = 0, windowY1_ = 0, windowX2_ = 639, windowY2_ = 479;
   std::uint64_t drawCount_ = 0;
-  Changes changes_;
+  bool allChanged_ = true;
+  std::vector<std::uint8_t> changedRows_;  // one flag per physical row
 };
 
 }  // namespace pc
