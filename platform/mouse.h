@@ -44,6 +44,8 @@ class Mouse {
   // The pointer moved to driver coordinates (x, y) (clipped); motion counters follow.
   void hostMove(int x, int y);
   void hostButton(int button, bool down);
+  // Counts the host's moves and button changes, so a poll can tell that something happened.
+  std::uint64_t eventCount() const { return events_; }
 
  private:
   bool installed_ = false;
@@ -53,6 +55,7 @@ class Mouse {
   std::array<int, 2> pressCount_{};
   std::array<int, 2> pressX_{}, pressY_{};
   int mickeyX_ = 0, mickeyY_ = 0;
+  std::uint64_t events_ = 0;
 };
 
 }  // namespace pc

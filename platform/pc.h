@@ -149,8 +149,27 @@ class Pc {
   double secondsOfDay();
 
  private:
-  void pollPoint(bool foundSomething);
+  // The poll point: the mouse range follows the screen, then the host delivers input.
+  void poll();
+  // The idle rule after a poll point: count polls that found nothing new while nothing was
+  // drawn; past a few, let the host sleep until the next thing that can happen.
+  void afterPoll(bool foundSomething);
+  // The host time of the next event the program may be waiting for: the next clock tick,
+  // the end of the playing note, the end of the current wait.
+  double nextWake();
+  // Waits (through poll points and Host::idle) until host time `target`.
+  void waitUntilHost(double target);
   void syncMouseRange();
+  double absoluteSeconds();  // the clock since midnight of the start date
+  std::uint32_t currentTicks();
+  std::uint8_t biosDataByte(int offset);
+
+  struct Stamp {
+    std::uint32_t ticks = 0;
+    std::uint8_t head = 0, tail = 0;
+    std::uint64_t mouseEvents = 0;
+    bool operator==(const Stamp&) const = default;
+  };
 
   Host& host_;
   PcOptions options_;
@@ -162,10 +181,16 @@ class Pc {
   Dos dos_;
   int idlePolls_ = 0;
   std::uint64_t lastDrawCount_ = 0;
+  Stamp lastStamp_{};
   int lastVideoMode_ = -1;
   int lastColumns_ = 0;
-  double nextPassSeconds_ = 0;
+  bool paced_ = false;
+  double lastPassSeconds_ = 0;
+  double waitUntil_ = -1;  // host seconds at which the current wait ends; negative: none
+  long long dayIndex_ = 0;  // days since the start date of currentDate_
+  Date currentDate_{};
   int dacReadIndex_ = 0, dacWriteIndex_ = 0, dacReadPhase_ = 0, dacWritePhase_ = 0;
+  bool dacReading_ = false;
   std::uint8_t dacLatch_[3] = {0, 0, 0};
   std::uint32_t herculesReads_ = 0;
 };

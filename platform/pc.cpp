@@ -1,0 +1,450 @@
+#include "platform/pc.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pc {
+
+namespace {
+
+constexpr int kIdleThreshold = 4;       // polls with nothing new before the host may sleep
+constexpr double kSecondsPerDay = 86400;
+// Where the interrupt vectors point: a mouse driver's handler, and the BIOS's dummy IRET.
+constexpr FarPointer kMouseHandler{0xC800, 0x0010};
+constexpr FarPointer kDummyHandler{0xF000, 0xFF53};
+constexpr std::uint32_t linear(FarPointer p) { return (std::uint32_t{p.segment} << 4) + p.offset; }
+constexpr std::uint8_t kIret = 0xCF;
+constexpr std::uint8_t kMouseHandlerFirstByte = 0xEB;  // a JMP, as drivers begin
+
+bool hasDac(Adapter a) { return a == Adapter::vga || a == Adapter::mcga; }
+
+}  // namespace
+
+Pc::Pc(Host& host, PcOptions options)
+    : host_(host),
+      options_(std::move(options)),
+      video_(options_.profile),
+      printer_(options_.profile.printer),
+      dos_(options_.currentDirectory, options_.commandInterpreter) {
+  // A start time outside one day folds into the date.
+  double start = options_.startSecondsOfDay;
+  if (!std::isfinite(start)) start = 0;
+  while (start >= kSecondsPerDay) {
+    start -= kSecondsPerDay;
+    options_.startDate = nextDay(options_.startDate);
+  }
+  if (start < 0) start = 0;
+  options_.startSecondsOfDay = start;
+  currentDate_ = options_.startDate;
+  if (options_.passesPerSecond < 0 || !std::isfinite(options_.passesPerSecond))
+    options_.passesPerSecond = 0;
+
+  mouse_.setInstalled(options_.profile.mouse);
+  keyboard_.setFlags(options_.profile.numLockAtStart ? 0x20 : 0x00);
+  auto& area = keyboard_.area();
+  const std::uint16_t equipment = equipmentWord();
+  area[0x10] = static_cast<std::uint8_t>(equipment & 0xFF);
+  area[0x11] = static_cast<std::uint8_t>(equipment >> 8);
+  const int memory = std::clamp(options_.profile.memoryKB, 0, 0xFFFF);
+  area[0x13] = static_cast<std::uint8_t>(memory & 0xFF);
+  area[0x14] = static_cast<std::uint8_t>(memory >> 8);
+  syncMouseRange();
+  lastDrawCount_ = video_.drawCount();
+}
+
+Pc::~Pc() = default;
+
+// ---- DOS and BIOS answers ----------------------------------------------------------------
+
+DosVersion Pc::dosVersion() const { return {options_.profile.dosMajor, options_.profile.dosMinor}; }
+
+std::uint16_t Pc::equipmentWord() const {
+  std::uint16_t w = 0x0001;  // a diskette drive
+  if (options_.profile.coprocessor) w |= 0x0002;
+  w |= options_.profile.colourDisplay ? 0x0020 : 0x0030;  // 80x25 colour / monochrome
+  if (printer_.present()) w |= 0x4000;                    // one parallel port
+  return w;
+}
+
+std::optional<int> Pc::displayCombinationCode() const {
+  const bool colour = options_.profile.colourDisplay;
+  switch (options_.profile.adapter) {
+    case Adapter::vga: return colour ? 8 : 7;
+    case Adapter::mcga: return colour ? 12 : 11;
+    case Adapter::ega: return colour ? 4 : 5;
+    default: return std::nullopt;
+  }
+}
+
+EgaInformation Pc::egaInformation() const {
+  EgaInformation info;
+  const Adapter a = options_.profile.adapter;
+  if (a == Adapter::ega || a == Adapter::vga) {
+    info.bh = options_.profile.colourDisplay ? 0 : 1;
+    info.bl = 3;  // 256K
+    info.cl = 9;
+  }
+  return info;
+}
+
+VideoModeQuery Pc::videoModeQuery() const { return {video_.biosMode(), video_.info().columns}; }
+
+int Pc::memorySizeKB() const { return options_.profile.memoryKB; }
+
+FarPointer Pc::interruptVector(int number) const {
+  if (number == 0x33 && mouse_.installed()) return kMouseHandler;
+  return kDummyHandler;
+}
+
+std::uint8_t Pc::biosDataByte(int offset) {
+  switch (offset) {
+    case 0x49: return static_cast<std::uint8_t>(videoModeQuery().mode);
+    case 0x4A: return static_cast<std::uint8_t>(videoModeQuery().columns);
+    case 0x4B: return 0;
+    case 0x6C:
+    case 0x6D:
+    case 0x6E:
+    case 0x6F: return static_cast<std::uint8_t>(ticks() >> (8 * (offset - 0x6C)));
+    case 0x70: return 0;  // the midnight flag: the clock keeps the date itself
+    default: return keyboard_.peek(offset);
+  }
+}
+
+std::uint8_t Pc::peek(std::uint16_t segment, std::uint16_t offset) {
+  const std::uint32_t address = ((std::uint32_t{segment} << 4) + offset) & 0xFFFFF;
+  if (address < 0x400) {  // the interrupt vector table
+    const FarPointer v = interruptVector(static_cast<int>(address / 4));
+    const std::uint16_t w = (address % 4) < 2 ? v.offset : v.segment;
+    return static_cast<std::uint8_t>((address % 2) == 0 ? (w & 0xFF) : (w >> 8));
+  }
+  if (address < 0x500) return biosDataByte(static_cast<int>(address - 0x400));
+  if (address == linear(kDummyHandler)) return kIret;
+  if (address == linear(kMouseHandler) && mouse_.installed()) return kMouseHandlerFirstByte;
+  return 0;
+}
+
+std::uint16_t Pc::peekWord(std::uint16_t segment, std::uint16_t offset) {
+  const std::uint32_t address = ((std::uint32_t{segment} << 4) + offset) & 0xFFFFF;
+  if (address >= 0x46C && address + 1 <= 0x46F) {  // read the tick count once
+    const std::uint32_t t = ticks();
+    return static_cast<std::uint16_t>(t >> (8 * (address - 0x46C)));
+  }
+  return static_cast<std::uint16_t>(peek(segment, offset) |
+                                    (peek(segment, static_cast<std::uint16_t>(offset + 1)) << 8));
+}
+
+void Pc::poke(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+  const std::uint32_t address = ((std::uint32_t{segment} << 4) + offset) & 0xFFFFF;
+  if (address < 0x400 || address >= 0x500) return;  // ROM and the rest: not writable here
+  const int o = static_cast<int>(address - 0x400);
+  if ((o >= 0x49 && o <= 0x4B) || (o >= 0x6C && o <= 0x70)) return;  // kept by video and clock
+  keyboard_.poke(o, value);
+}
+
+std::uint8_t Pc::inp(std::uint16_t port) {
+  const Adapter a = options_.profile.adapter;
+  switch (port) {
+    case 0x3BA:
+      // The status port of a monochrome card; only the Hercules card toggles bit 7 (vertical
+      // sync) as it is read in a loop.
+      if (a == Adapter::hercules) return (herculesReads_++ & 1) ? 0x80 : 0x00;
+      if (a == Adapter::mda || !options_.profile.colourDisplay) return 0x00;
+      return 0xFF;
+    case 0x3C7:
+      if (!hasDac(a)) return 0xFF;
+      return dacReading_ ? 0x03 : 0x00;
+    case 0x3C8:
+      if (!hasDac(a)) return 0xFF;
+      return static_cast<std::uint8_t>(dacWriteIndex_);
+    case 0x3C9: {
+      if (!hasDac(a)) return 0xFF;
+      const auto entry = video_.dacEntry(dacReadIndex_);
+      const std::uint8_t v = entry[static_cast<std::size_t>(dacReadPhase_)];
+      if (++dacReadPhase_ == 3) {
+        dacReadPhase_ = 0;
+        dacReadIndex_ = (dacReadIndex_ + 1) & 0xFF;
+      }
+      return v;
+    }
+    default: return 0xFF;
+  }
+}
+
+void Pc::out(std::uint16_t port, std::uint8_t value) {
+  if (!hasDac(options_.profile.adapter)) return;
+  switch (port) {
+    case 0x3C7:
+      dacReadIndex_ = value;
+      dacReadPhase_ = 0;
+      dacReading_ = true;
+      break;
+    case 0x3C8:
+      dacWriteIndex_ = value;
+      dacWritePhase_ = 0;
+      dacReading_ = false;
+      break;
+    case 0x3C9:
+      dacLatch_[dacWritePhase_] = value & 0x3F;
+      if (++dacWritePhase_ == 3) {
+        dacWritePhase_ = 0;
+        video_.setDacEntry(dacWriteIndex_, dacLatch_[0], dacLatch_[1], dacLatch_[2]);
+        dacWriteIndex_ = (dacWriteIndex_ + 1) & 0xFF;
+      }
+      break;
+    default: break;
+  }
+}
+
+// ---- poll points and idle ----------------------------------------------------------------
+
+void Pc::syncMouseRange() {
+  const ModeInfo& mi = video_.info();
+  if (mi.mode == lastVideoMode_ && mi.columns == lastColumns_) return;
+  lastVideoMode_ = mi.mode;
+  lastColumns_ = mi.columns;
+  if (mi.text) {
+    mouse_.setRange(639, 199);
+  } else {
+    const int width = mi.width <= 320 ? mi.width * 2 : mi.width;
+    mouse_.setRange(width - 1, mi.height - 1);
+  }
+}
+
+void Pc::poll() {
+  syncMouseRange();
+  host_.poll(*this);
+  syncMouseRange();
+}
+
+void Pc::afterPoll(bool foundSomething) {
+  const Stamp s{currentTicks(), keyboard_.peek(0x1A), keyboard_.peek(0x1C), mouse_.eventCount()};
+  const std::uint64_t drawn = video_.drawCount();
+  const bool news = foundSomething || !(s == lastStamp_) || drawn != lastDrawCount_;
+  lastStamp_ = s;
+  lastDrawCount_ = drawn;
+  if (news) {
+    idlePolls_ = 0;
+    return;
+  }
+  if (++idlePolls_ > kIdleThreshold) {
+    idlePolls_ = 0;
+    host_.idle(*this, nextWake());
+  }
+}
+
+double Pc::nextWake() {
+  const double now = host_.now();
+  const double abs = options_.startSecondsOfDay + now;
+  const double day = std::floor(abs / kSecondsPerDay);
+  const std::uint32_t t = ticksOf(abs - day * kSecondsPerDay);
+  double nextTickOfDay = (t + 1) * kTickSeconds;
+  if (t + 1 >= kTicksPerDay) nextTickOfDay = kSecondsPerDay;
+  // A hair past the boundary, so the tick count has surely moved when the host returns.
+  double wake = day * kSecondsPerDay + nextTickOfDay - options_.startSecondsOfDay + 1e-9;
+  const double noteEnd = speaker_.nextEnd(now);
+  if (noteEnd > now) wake = std::min(wake, noteEnd);
+  if (waitUntil_ > now) wake = std::min(wake, waitUntil_);
+  return std::max(wake, now);
+}
+
+void Pc::waitUntilHost(double target) {
+  const double saved = waitUntil_;
+  waitUntil_ = target;
+  try {
+    while (host_.now() < target) {
+      poll();
+      if (host_.now() >= target) break;
+      host_.idle(*this, nextWake());
+    }
+  } catch (...) {
+    waitUntil_ = saved;
+    throw;
+  }
+  waitUntil_ = saved;
+  idlePolls_ = 0;
+}
+
+// ---- clock ---------------------------------------------------------------------------------
+
+double Pc::absoluteSeconds() { return options_.startSecondsOfDay + host_.now(); }
+
+double Pc::secondsOfDay() {
+  const double abs = absoluteSeconds();
+  const double sod = abs - std::floor(abs / kSecondsPerDay) * kSecondsPerDay;
+  return std::clamp(sod, 0.0, std::nextafter(kSecondsPerDay, 0.0));
+}
+
+std::uint32_t Pc::currentTicks() { return ticksOf(secondsOfDay()); }
+
+std::uint32_t Pc::ticks() {
+  poll();
+  const std::uint32_t t = currentTicks();
+  afterPoll(false);
+  return t;
+}
+
+double Pc::timer() { return ticks() * kTickSeconds; }
+
+Date Pc::date() {
+  const auto day = static_cast<long long>(std::floor(absoluteSeconds() / kSecondsPerDay));
+  while (dayIndex_ < day) {
+    currentDate_ = nextDay(currentDate_);
+    ++dayIndex_;
+  }
+  return currentDate_;
+}
+
+std::string Pc::dateText() { return pc::dateText(date()); }
+
+std::string Pc::timeText() { return pc::timeText(ticks()); }
+
+void Pc::sleepSeconds(double seconds) {
+  poll();
+  if (!(seconds > 0)) {
+    afterPoll(false);
+    return;
+  }
+  // Host time runs on across midnight, so the wait needs no wrap of its own.
+  waitUntilHost(host_.now() + std::min(seconds, 7 * kSecondsPerDay));
+}
+
+void Pc::waitTicks(std::uint32_t count) {
+  std::uint32_t last = currentTicks();
+  std::uint32_t seen = 0;
+  while (seen < count) {
+    poll();
+    const std::uint32_t t = currentTicks();
+    if (t != last) {
+      seen += (t + kTicksPerDay - last) % kTicksPerDay;
+      last = t;
+      continue;
+    }
+    host_.idle(*this, nextWake());
+  }
+  idlePolls_ = 0;
+}
+
+// ---- keyboard ------------------------------------------------------------------------------
+
+std::string Pc::inkey() {
+  poll();
+  const auto k = keyboard_.pop();
+  afterPoll(k.has_value());
+  return k ? keyText(*k) : std::string();
+}
+
+int Pc::keysWaiting() {
+  poll();
+  const int n = keyboard_.waiting();
+  afterPoll(false);
+  return n;
+}
+
+// ---- mouse ---------------------------------------------------------------------------------
+
+int Pc::mouseReset(int* buttons) {
+  syncMouseRange();
+  return mouse_.reset(buttons);
+}
+
+void Pc::mouseShow() { mouse_.show(); }
+void Pc::mouseHide() { mouse_.hide(); }
+
+MouseState Pc::mousePosition() {
+  poll();
+  const MouseState s = mouse_.position();
+  afterPoll(false);
+  return s;
+}
+
+void Pc::mouseSetPosition(int x, int y) {
+  syncMouseRange();
+  mouse_.setPosition(x, y);
+}
+
+MousePresses Pc::mousePresses(int button) {
+  poll();
+  const MousePresses p = mouse_.presses(button);
+  afterPoll(p.count > 0);
+  return p;
+}
+
+MouseMotion Pc::mouseMotion() {
+  poll();
+  const MouseMotion m = mouse_.motion();
+  afterPoll(m.dx != 0 || m.dy != 0);
+  return m;
+}
+
+// ---- speaker -------------------------------------------------------------------------------
+
+void Pc::sound(double frequencyHz, double ticks) {
+  if (!(frequencyHz >= 0 && frequencyHz <= 32767) || !(ticks >= 0 && ticks <= 65535))
+    throw DosError(err::illegalFunctionCall, "Illegal function call: SOUND " +
+                                                 std::to_string(frequencyHz) + ", " +
+                                                 std::to_string(ticks));
+  // A full queue makes SOUND wait for room, as the music buffer does.
+  while (speaker_.length(host_.now()) >= Speaker::capacity) {
+    poll();
+    if (speaker_.length(host_.now()) < Speaker::capacity) break;
+    host_.idle(*this, nextWake());
+  }
+  const Note note = speaker_.queue(host_.now(), frequencyHz, ticks);
+  if (note.durationSeconds() > 0) host_.noteQueued(note);
+}
+
+void Pc::beep() { sound(800, 0.25 / kTickSeconds); }
+
+int Pc::soundQueueLength() {
+  poll();
+  const int n = speaker_.length(host_.now());
+  afterPoll(false);
+  return n;
+}
+
+void Pc::silence() {
+  const double now = host_.now();
+  speaker_.silence(now);
+  host_.speakerSilenced(now);
+}
+
+// ---- DOS -----------------------------------------------------------------------------------
+
+int Pc::runCommand(const std::string& command) {
+  host_.suspend();
+  int status = 0;
+  try {
+    status = dos_.runCommand(command);
+  } catch (...) {
+    host_.resume();
+    throw;
+  }
+  host_.resume();
+  return status;
+}
+
+void Pc::exit(int code) { throw Halt{code}; }
+
+// ---- pacing --------------------------------------------------------------------------------
+
+void Pc::paceFrame() {
+  poll();
+  const double rate = options_.passesPerSecond;
+  if (rate <= 0) {
+    afterPoll(false);
+    return;
+  }
+  const double slot = 1.0 / rate;
+  const double now = host_.now();
+  if (paced_) {
+    // The next slot after the one of the previous pass; a late pass goes at once and the
+    // slots start again from it, so no backlog builds up.
+    const double target = (std::floor(lastPassSeconds_ / slot + 1e-9) + 1) * slot;
+    if (now < target) waitUntilHost(target);
+  }
+  paced_ = true;
+  lastPassSeconds_ = host_.now();
+  idlePolls_ = 0;
+}
+
+}  // namespace pc
