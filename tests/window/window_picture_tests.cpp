@@ -1,0 +1,132 @@
+// The window's picture: conversion of changed rows only, the cursor, blinking text, where
+// the picture sits in the window and how the pointer maps onto the mouse driver.
+#include <gtest/gtest.h>
+
+#include "platform/host/window/window_picture.h"
+
+namespace pc::host {
+namespace {
+
+constexpr BlinkPhase kSteady{false, false};  // cursor off, blinking text shown
+
+TEST(WindowPicture, ConvertsOnlyChangedRowsAndNothingWhenNothingChanged) {
+  Video video{Profile{}};
+  video.setScreen(12);
+  Picture picture;
+  const RowSpan first = picture.update(video, kSteady);
+  EXPECT_EQ(first.first, 0);
+  EXPECT_EQ(first.last, 480);
+  EXPECT_TRUE(picture.update(video, kSteady).empty());
+
+  video.pset(10, 100, 14);
+  const RowSpan span = picture.update(video, kSteady);
+  EXPECT_LE(span.first, 100);
+  EXPECT_GT(span.last, 100);
+  EXPECT_LT(span.last - span.first, 480);
+  EXPECT_EQ(picture.row(100)[10], argbOf(video.colourOf(14)));
+  EXPECT_EQ(picture.row(100)[11], argbOf(video.colourOf(0)));
+  EXPECT_TRUE(picture.update(video, kSteady).empty());
+}
+
+TEST(WindowPicture, FollowsModeSwitchesAndPaletteChanges) {
+  Video video{Profile{}};
+  video.setScreen(9);
+  Picture picture;
+  picture.update(video, kSteady);
+  EXPECT_EQ(picture.height(), 350);
+  video.pset(0, 0, 1);
+  picture.update(video, kSteady);
+  video.palette(1, 4);  // colour 1 now looks red
+  const RowSpan span = picture.update(video, kSteady);
+  EXPECT_EQ(span.last - span.first, 350);
+  EXPECT_EQ(picture.row(0)[0], argbOf(video.colourOf(1)));
+  video.setScreen(2);
+  picture.update(video, kSteady);
+  EXPECT_EQ(picture.width(), 640);
+  EXPECT_EQ(picture.height(), 200);
+}
+
+TEST(WindowPicture, TextCursorIsAnUnderlineThatBlinks) {
+  Video video{Profile{}};
+  video.setScreen(0);
+  video.color(14, 1);
+  video.cls();
+  video.locate(3, 5);
+  video.setCursorVisible(true);
+  const ModeInfo& mi = video.info();
+  Picture picture;
+  picture.update(video, BlinkPhase{true, false});
+  const int x = 4 * mi.cellWidth, underline = 2 * mi.cellHeight + mi.cellHeight - 2;
+  EXPECT_EQ(picture.row(underline)[x], argbOf(video.colourOf(14)));
+  EXPECT_EQ(picture.row(2 * mi.cellHeight)[x], argbOf(video.colourOf(1)));
+
+  const RowSpan off = picture.update(video, BlinkPhase{false, false});
+  EXPECT_FALSE(off.empty());
+  EXPECT_LE(off.last - off.first, mi.cellHeight);
+  EXPECT_EQ(picture.row(underline)[x], argbOf(video.colourOf(1)));
+
+  // Printing under the cursor keeps it drawn.
+  picture.update(video, BlinkPhase{true, false});
+  video.locate(3, 5);
+  video.print(" ");
+  video.locate(3, 5);
+  picture.update(video, BlinkPhase{true, false});
+  EXPECT_EQ(picture.row(underline)[x], argbOf(video.colourOf(14)));
+}
+
+TEST(WindowPicture, BlinkingTextHidesInItsPhaseAndOnlyItsRowsAreRedone) {
+  Video video{Profile{}};
+  video.setScreen(0);
+  video.color(15 + 16, 0);
+  video.printAt(10, 1, "\xDB");  // a full block, blinking
+  const ModeInfo& mi = video.info();
+  Picture picture;
+  picture.update(video, BlinkPhase{false, false});
+  const int y = 9 * mi.cellHeight + 4;
+  EXPECT_EQ(picture.row(y)[2], argbOf(video.colourOf(15)));
+  const RowSpan span = picture.update(video, BlinkPhase{false, true});
+  EXPECT_EQ(span.first, 9 * mi.cellHeight);
+  EXPECT_EQ(span.last, 10 * mi.cellHeight);
+  EXPECT_EQ(picture.row(y)[2], argbOf(video.colourOf(0)));
+}
+
+TEST(WindowPicture, BlinkRatesAreThoseOfThePc) {
+  // Cursor: 8 frames on, 8 off; text: 16 shown, 16 hidden.
+  EXPECT_TRUE(BlinkPhase::at(0).cursorOn);
+  EXPECT_TRUE(BlinkPhase::at(7.5 / 60).cursorOn);
+  EXPECT_FALSE(BlinkPhase::at(8.5 / 60).cursorOn);
+  EXPECT_TRUE(BlinkPhase::at(16.5 / 60).cursorOn);
+  EXPECT_FALSE(BlinkPhase::at(15.5 / 60).textOff);
+  EXPECT_TRUE(BlinkPhase::at(16.5 / 60).textOff);
+  EXPECT_FALSE(BlinkPhase::at(32.5 / 60).textOff);
+}
+
+TEST(WindowPicture, PictureIsFourByThreeLetterboxedWithABorder) {
+  struct Case {
+    int w, h;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {660, 495, {10, 7, 640, 480}},    // a 4:3 window: the border all round
+      {1320, 495, {340, 7, 640, 480}},  // wide: bars left and right
+      {660, 900, {10, 210, 640, 480}},  // tall: bars above and below
+      {1, 1, {0, 0, 1, 1}},             // never empty
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    EXPECT_EQ(pictureRect(c.w, c.h), c.expected);
+  }
+}
+
+TEST(WindowPicture, PointerMapsOntoTheDriversRange) {
+  // A 640-point wide picture at x = 10 onto 0..639, and onto 0..199 for 480 points high.
+  EXPECT_EQ(mouseCoordinate(10, 10, 640, 639), 0);
+  EXPECT_EQ(mouseCoordinate(649, 10, 640, 639), 639);
+  EXPECT_EQ(mouseCoordinate(5, 10, 640, 639), 0);      // left of the picture
+  EXPECT_EQ(mouseCoordinate(900, 10, 640, 639), 639);  // right of it
+  EXPECT_EQ(mouseCoordinate(10 + 240, 10, 480, 199), 100);
+  EXPECT_EQ(mouseCoordinate(10 + 479, 10, 480, 199), 199);
+}
+
+}  // namespace
+}  // namespace pc::host
