@@ -1,0 +1,24 @@
+#pragma once
+// mirbolt's data summary (F4 at the menu): a one-page text screen with the number of data
+// points, the minimum, the average and the maximum of the series under analysis.
+#include <string>
+
+namespace shell {
+struct Shell;
+}
+
+namespace series {
+
+// Draws the summary from the run's store and waits until Esc (or F4 again, a right click, or a
+// click on "Esc: Exit"); the menu redraws itself afterwards.
+void showSummary(shell::Shell& shell);
+
+// The key wait of the summary: the menu's key wait in its quiet form (no clock), reduced to
+// what can end it. Returns when the user or the script gave Esc or F4.
+void waitForSummaryExit(shell::Shell& shell);
+
+// What a left click (or Enter) at text cell (column, row) means on the function-key bar:
+// 27 for the Esc box, 59..63 for the F1..F5 boxes, 0 elsewhere.
+int barKeyAt(int column, int row);
+
+}  // namespace series
