@@ -1,0 +1,660 @@
+// The screen of the emulated PC, driven directly (a Video needs only a machine profile).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/errors.h"
+#include "platform/video.h"
+
+namespace pc {
+namespace {
+
+Profile profileOf(Adapter adapter, bool colour = true) {
+  Profile p;
+  p.adapter = adapter;
+  p.colourDisplay = colour;
+  return p;
+}
+
+Video screen(int mode, Adapter adapter = Adapter::vga) {
+  Video v(profileOf(adapter));
+  v.setScreen(mode);
+  return v;
+}
+
+// The set pixels (non-zero) of the whole screen.
+std::set<std::pair<int, int>> litPixels(const Video& v) {
+  std::set<std::pair<int, int>> lit;
+  for (int y = 0; y < v.info().height; ++y)
+    for (int x = 0; x < v.info().width; ++x)
+      if (v.pixel(x, y) != 0) lit.insert({x, y});
+  return lit;
+}
+
+int dosErrorCode(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const DosError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+// The text of one row of the active page.
+std::string rowText(const Video& v, int row) {
+  std::string s;
+  for (int c = 1; c <= v.info().columns; ++c) s += static_cast<char>(v.charAt(row, c));
+  return s;
+}
+
+// ---- lines ------------------------------------------------------------------------------
+
+TEST(VideoLine, BothEndPointsDrawnInEveryDirection) {
+  const std::vector<std::array<int, 4>> lines = {
+      {10, 10, 30, 17}, {30, 17, 10, 10}, {10, 10, 17, 30}, {17, 30, 10, 10},
+      {30, 10, 10, 17}, {10, 17, 30, 10}, {5, 5, 5, 40},    {40, 5, 5, 5},
+      {12, 12, 12, 12}, {0, 0, 639, 479}};
+  for (const auto& l : lines) {
+    Video v = screen(12);
+    v.line(l[0], l[1], l[2], l[3], 4);
+    EXPECT_EQ(v.pixel(l[0], l[1]), 4) << l[0] << "," << l[1] << " - " << l[2] << "," << l[3];
+    EXPECT_EQ(v.pixel(l[2], l[3]), 4) << l[0] << "," << l[1] << " - " << l[2] << "," << l[3];
+    // One pixel per step of the longer axis: no gaps, no doubling.
+    const int steps = std::max(std::abs(l[2] - l[0]), std::abs(l[3] - l[1]));
+    EXPECT_EQ(litPixels(v).size(), static_cast<std::size_t>(steps + 1));
+  }
+}
+
+TEST(VideoLine, StylePatternStartsAtFirstPointAndRepeats) {
+  Video v = screen(12);
+  v.line(100, 50, 131, 50, 15, LineKind::line, 0x4444);
+  std::vector<int> drawn;
+  for (int x = 100; x <= 131; ++x)
+    if (v.pixel(x, 50) == 15) drawn.push_back(x - 100);
+  EXPECT_EQ(drawn, (std::vector<int>{1, 5, 9, 13, 17, 21, 25, 29}));
+
+  // Drawn right to left, the pattern starts at the right end.
+  Video w = screen(12);
+  w.line(131, 60, 100, 60, 15, LineKind::line, 0x8000);
+  EXPECT_EQ(w.pixel(131, 60), 15);
+  EXPECT_EQ(w.pixel(115, 60), 15);
+  EXPECT_EQ(litPixels(w).size(), 2u);
+
+  // Bits cleared in the pattern leave the pixels beneath as they were.
+  Video u = screen(12);
+  u.line(0, 70, 15, 70, 2);
+  u.line(0, 70, 15, 70, 9, LineKind::line, 0xFF00);
+  EXPECT_EQ(u.pixel(7, 70), 9);
+  EXPECT_EQ(u.pixel(8, 70), 2);
+}
+
+TEST(VideoLine, FarOffScreenEndPointsAreClippedNotWalked) {
+  Video v = screen(12);
+  v.line(-1e12, 100, 1e12, 100, 3);
+  for (int x = 0; x < 640; x += 71) EXPECT_EQ(v.pixel(x, 100), 3);
+  // The style phase counts from the first point even when it is off the screen.
+  Video w = screen(12);
+  w.line(-3, 0, 40, 0, 5, LineKind::line, 0x8000);
+  EXPECT_EQ(litPixels(w), (std::set<std::pair<int, int>>{{13, 0}, {29, 0}}));
+  // Not-a-number coordinates draw nothing.
+  w.line(0, 0, std::nan(""), 5, 5);
+  EXPECT_EQ(litPixels(w).size(), 2u);
+}
+
+TEST(VideoLine, BoxAndFilledBox) {
+  Video v = screen(12);
+  v.line(30, 40, 10, 20, 6, LineKind::box);  // corners in either order
+  for (int i = 10; i <= 30; ++i) {
+    EXPECT_EQ(v.pixel(i, 20), 6);
+    EXPECT_EQ(v.pixel(i, 40), 6);
+  }
+  for (int j = 20; j <= 40; ++j) {
+    EXPECT_EQ(v.pixel(10, j), 6);
+    EXPECT_EQ(v.pixel(30, j), 6);
+  }
+  EXPECT_EQ(v.pixel(20, 30), 0);
+  EXPECT_EQ(litPixels(v).size(), 80u);
+
+  Video f = screen(12);
+  f.line(12, 14, 10, 10, 9, LineKind::filledBox, 0x0001);  // the style is ignored
+  EXPECT_EQ(litPixels(f).size(), 15u);
+  EXPECT_EQ(f.pixel(11, 12), 9);
+  // Clipped at the screen edge.
+  f.line(630, 470, 700, 500, 1, LineKind::filledBox);
+  EXPECT_EQ(f.pixel(639, 479), 1);
+  EXPECT_EQ(f.pixel(629, 479), 0);
+}
+
+// ---- circles ----------------------------------------------------------------------------
+
+// An outline is closed and gap-free when every pixel has at least two 8-neighbours.
+void expectClosedOutline(const std::set<std::pair<int, int>>& lit, const std::string& what) {
+  for (auto [x, y] : lit) {
+    int neighbours = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if ((dx || dy) && lit.count({x + dx, y + dy})) ++neighbours;
+    ASSERT_GE(neighbours, 2) << what << " at " << x << "," << y;
+  }
+}
+
+TEST(VideoCircle, SymmetricGapFreeWithExtremesAtTheRadii) {
+  for (double aspect : {1.0, 0.5, 0.7, 2.0, 0.25}) {
+    for (int r = 2; r <= 60; r += 3) {
+      Video v = screen(12);
+      v.circle(320, 240, r, 14, aspect);
+      const auto lit = litPixels(v);
+      const std::string what = "r=" + std::to_string(r) + " aspect=" + std::to_string(aspect);
+      const auto a = static_cast<long long>(aspect < 1 ? r : std::nearbyint(r / aspect));
+      const auto b = static_cast<long long>(aspect < 1 ? std::nearbyint(r * aspect) : r);
+      for (auto [x, y] : lit) {
+        ASSERT_TRUE(lit.count({640 - x, y}) && lit.count({x, 480 - y})) << what;
+        ASSERT_LE(std::abs(x - 320), a) << what;
+        ASSERT_LE(std::abs(y - 240), b) << what;
+      }
+      EXPECT_TRUE(lit.count({320 + static_cast<int>(a), 240})) << what;
+      EXPECT_TRUE(lit.count({320, 240 - static_cast<int>(b)})) << what;
+      if (b > 0) expectClosedOutline(lit, what);
+    }
+  }
+}
+
+TEST(VideoCircle, DefaultAspectLooksRoundAndWindowScalesTheRadius) {
+  // 640x350: vertical radius = 4/3 * 350/640 * r.
+  Video v = screen(9);
+  v.circle(320, 175, 60, 15);
+  EXPECT_EQ(v.pixel(380, 175), 15);
+  EXPECT_EQ(v.pixel(320, 175 - 44), 15);  // 60 * 0.7292 = 43.75 -> 44
+  EXPECT_EQ(v.pixel(320, 175 - 45), 0);
+
+  // 320x200 with the logical window: the centre (319.5, 239.5) maps to (159.5, 99.5), both
+  // rounded to even (160, 100); radius 40 units is 40 * 319/639 = 19.97 -> 20 pixels.
+  Video w = screen(1);
+  w.setWindowScreen(0, 0, 639, 479);
+  w.circle(319.5, 239.5, 40, 3, 1.0);
+  EXPECT_EQ(w.pixel(160 + 20, 100), 3);
+  EXPECT_EQ(w.pixel(160, 100 + 20), 3);
+  EXPECT_EQ(w.pixel(160 - 21, 100), 0);
+
+  // The note of the reaction demonstration: radius 5, aspect 0.7: vertical radius 3.5 -> 4.
+  Video n = screen(1);
+  n.circle(207, 16, 5, 3, 0.7);
+  EXPECT_EQ(n.pixel(212, 16), 3);
+  EXPECT_EQ(n.pixel(207, 12), 3);
+  EXPECT_EQ(n.pixel(207, 11), 0);
+}
+
+// ---- flood fill -------------------------------------------------------------------------
+
+TEST(VideoPaint, FillsUpToTheBorderAroundAHole) {
+  Video v = screen(1);
+  v.line(20, 20, 100, 80, 3, LineKind::box);
+  v.line(40, 40, 60, 60, 3, LineKind::box);  // the hole
+  v.pset(50, 50, 1);                        // inside the hole, must stay
+  v.line(70, 21, 70, 79, 2);                // pixels of the fill colour do not stop it
+  v.paint(30, 30, 2, 3);
+  EXPECT_EQ(v.pixel(21, 21), 2);
+  EXPECT_EQ(v.pixel(99, 79), 2);
+  EXPECT_EQ(v.pixel(61, 50), 2);
+  EXPECT_EQ(v.pixel(90, 50), 2);  // beyond the line of colour 2
+  EXPECT_EQ(v.pixel(50, 50), 1);
+  EXPECT_EQ(v.pixel(45, 45), 0);
+  EXPECT_EQ(v.pixel(20, 20), 3);
+  EXPECT_EQ(v.pixel(10, 10), 0);  // outside the border
+  EXPECT_EQ(v.pixel(101, 50), 0);
+}
+
+TEST(VideoPaint, NothingFromTheBorderOrOutside) {
+  Video v = screen(12);
+  v.line(10, 10, 20, 20, 3, LineKind::box);
+  v.paint(10, 15, 5, 3);   // on the border
+  v.paint(-5, 15, 5, 3);   // off the screen
+  v.paint(700, 15, 5, 3);
+  EXPECT_EQ(v.pixel(15, 15), 0);
+  EXPECT_EQ(v.pixel(0, 0), 0);
+  // A region open to the screen edge fills the whole screen except the border.
+  v.paint(0, 0, 5, 3);
+  EXPECT_EQ(v.pixel(639, 479), 5);
+  EXPECT_EQ(v.pixel(15, 15), 0);
+}
+
+// ---- images -----------------------------------------------------------------------------
+
+TEST(VideoImage, XorTwiceAndPresetTwiceRestore) {
+  for (int mode : {1, 2, 12}) {
+    Video v = screen(mode);
+    for (int i = 0; i < 40; ++i) v.pset(i * 7 % 50, i * 3 % 30, i);
+    v.line(0, 0, 60, 40, 2, LineKind::box);
+    std::vector<int> before;
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 70; ++x) before.push_back(v.pixel(x, y));
+    auto snapshot = [&v] {
+      std::vector<int> s;
+      for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 70; ++x) s.push_back(v.pixel(x, y));
+      return s;
+    };
+
+    Image cell = v.getImage(8, 16, 15, 23);
+    ASSERT_EQ(cell.width, 8);
+    ASSERT_EQ(cell.height, 8);
+    v.putImage(8, 16, cell, PutAction::preset);
+    const int mask = v.info().colours - 1;
+    EXPECT_EQ(v.pixel(8, 16), cell.pixels[0] ^ mask) << "mode " << mode;
+    v.putImage(8, 16, v.getImage(8, 16, 15, 23), PutAction::preset);
+    EXPECT_EQ(snapshot(), before) << "mode " << mode;
+
+    Image note = v.getImage(0, 0, 20, 12);
+    v.putImage(30, 20, note, PutAction::xorAction);
+    v.putImage(30, 20, note, PutAction::xorAction);
+    EXPECT_EQ(snapshot(), before) << "mode " << mode;
+  }
+}
+
+TEST(VideoImage, ActionsClippingAndCaptureOutsideTheScreen) {
+  Video v = screen(12);
+  v.fillPixels(0, 0, 1, 0, 12);  // 1100b
+  Image img{2, 1, {10, 10}};      // 1010b
+  v.putImage(0, 0, img, PutAction::andAction);
+  EXPECT_EQ(v.pixel(0, 0), 8);
+  v.putImage(0, 0, img, PutAction::orAction);
+  EXPECT_EQ(v.pixel(0, 0), 10);
+  v.putImage(638, 479, Image{4, 4, std::vector<std::uint8_t>(16, 7)}, PutAction::pset);
+  EXPECT_EQ(v.pixel(639, 479), 7);
+  v.putImage(-1e12, 5, img, PutAction::pset);  // wholly off the screen: nothing
+  EXPECT_EQ(dosErrorCode([&] { v.getImage(630, 470, 640, 479); }), 5);
+}
+
+// ---- colours ----------------------------------------------------------------------------
+
+TEST(VideoColour, PixelsKeepColourMaskedByTheMode) {
+  const std::vector<std::pair<int, int>> cases = {{1, 3}, {2, 1}, {7, 15}, {8, 15}, {9, 15},
+                                                  {11, 1}, {12, 15}};
+  for (auto [mode, expected] : cases) {
+    Video v = screen(mode);
+    v.pset(5, 5, 15);
+    EXPECT_EQ(v.point(5, 5), expected) << "mode " << mode;
+    v.line(0, 7, 3, 7, 14);
+    EXPECT_EQ(v.point(1, 7), 14 & (v.info().colours - 1)) << "mode " << mode;
+  }
+  Video mono(profileOf(Adapter::ega, false));
+  mono.setScreen(10);
+  mono.pset(1, 1, 15);
+  EXPECT_EQ(mono.point(1, 1), 3);
+  Video herc(profileOf(Adapter::hercules, false));
+  herc.setScreen(3);
+  herc.pset(719, 347, 15);
+  EXPECT_EQ(herc.point(719, 347), 1);
+  // The default colour (-1) is the foreground: the highest colour of the mode.
+  Video m1 = screen(1);
+  m1.pset(0, 0);
+  EXPECT_EQ(m1.point(0, 0), 3);
+}
+
+TEST(VideoColour, PaletteRegistersAndDacDecideWhatAColourLooksLike) {
+  Video v = screen(12);
+  EXPECT_EQ(v.colourOf(6), (Rgb{170, 85, 0}));  // brown: register 20
+  EXPECT_EQ(v.colourOf(8), (Rgb{85, 85, 85}));
+  EXPECT_EQ(v.colourOf(15), (Rgb{255, 255, 255}));
+  EXPECT_EQ(v.dacEntry(20), (std::array<std::uint8_t, 3>{42, 21, 0}));
+
+  v.takeChanges();
+  v.palette(1, 63);
+  EXPECT_EQ(v.colourOf(1), (Rgb{255, 255, 255}));
+  EXPECT_TRUE(v.takeChanges().all);
+  v.setDacEntry(63, 63, 0, 0);
+  EXPECT_EQ(v.colourOf(1), (Rgb{255, 0, 0}));
+  EXPECT_EQ(v.colourOf(15), (Rgb{255, 0, 0}));
+  EXPECT_EQ(v.dacEntry(63), (std::array<std::uint8_t, 3>{63, 0, 0}));
+  v.paletteReset();
+  EXPECT_EQ(v.colourOf(1), (Rgb{0, 0, 170}));
+  // The DAC survives a mode switch.
+  v.setScreen(9);
+  EXPECT_EQ(v.colourOf(15), (Rgb{255, 0, 0}));
+
+  // A background colour in a 16-colour graphics mode loads palette register 0.
+  Video bg = screen(9);
+  bg.color(14, 1);
+  EXPECT_EQ(bg.paletteRegister(0), 1);
+  EXPECT_EQ(bg.colourOf(0), (Rgb{0, 0, 170}));
+  EXPECT_EQ(bg.foreground(), 14);
+
+  EXPECT_EQ(dosErrorCode([&] { bg.palette(16, 1); }), 5);
+  EXPECT_EQ(dosErrorCode([&] { bg.palette(1, 64); }), 5);
+  EXPECT_EQ(dosErrorCode([&] { bg.color(16); }), 5);
+  Video cga = screen(1, Adapter::cga);
+  EXPECT_EQ(dosErrorCode([&] { cga.palette(1, 2); }), 5);
+}
+
+TEST(VideoColour, CgaPalettesTwoColourModesAndMonoText) {
+  Video v = screen(1);
+  EXPECT_EQ(v.colourOf(3), (Rgb{255, 255, 255}));  // palette 1: cyan, magenta, bright white
+  EXPECT_EQ(v.colourOf(1), (Rgb{0, 170, 170}));
+  v.takeChanges();
+  v.color(1, 0);  // background blue, palette 0: green, red, brown
+  EXPECT_TRUE(v.takeChanges().all);
+  EXPECT_EQ(v.colourOf(0), (Rgb{0, 0, 170}));
+  EXPECT_EQ(v.colourOf(1), (Rgb{0, 170, 0}));
+  EXPECT_EQ(v.colourOf(2), (Rgb{170, 0, 0}));
+  EXPECT_EQ(v.colourOf(3), (Rgb{170, 85, 0}));
+
+  Video m11 = screen(11);
+  EXPECT_EQ(m11.colourOf(0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(m11.colourOf(1), (Rgb{255, 255, 255}));
+  m11.setDacEntry(63, 0, 63, 0);
+  EXPECT_EQ(m11.colourOf(1), (Rgb{0, 255, 0}));
+
+  Video mono(profileOf(Adapter::vga, false));
+  for (int c = 0; c < 16; ++c) {
+    const Rgb rgb = mono.colourOf(c);
+    EXPECT_TRUE(rgb.r == rgb.g && rgb.g == rgb.b) << c;
+  }
+  EXPECT_EQ(mono.colourOf(0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(mono.colourOf(15), (Rgb{255, 255, 255}));
+}
+
+// ---- modes ------------------------------------------------------------------------------
+
+TEST(VideoMode, OfferedModesPerAdapter) {
+  struct Case {
+    Adapter adapter;
+    bool colour;
+    std::set<int> modes;
+  };
+  const std::vector<Case> cases = {
+      {Adapter::mda, false, {0}},
+      {Adapter::hercules, false, {0, 3}},
+      {Adapter::cga, true, {0, 1, 2}},
+      {Adapter::ega, true, {0, 1, 2, 7, 8, 9}},
+      {Adapter::ega, false, {0, 10}},
+      {Adapter::mcga, true, {0, 1, 2, 11}},
+      {Adapter::vga, true, {0, 1, 2, 7, 8, 9, 11, 12}},
+      {Adapter::vga, false, {0, 10, 11}},
+  };
+  for (const auto& c : cases) {
+    Video v(profileOf(c.adapter, c.colour));
+    for (int mode = -1; mode <= 13; ++mode) {
+      EXPECT_EQ(v.offersMode(mode), c.modes.count(mode) == 1)
+          << adapterName(c.adapter) << (c.colour ? " colour" : " mono") << " mode " << mode;
+    }
+  }
+}
+
+TEST(VideoMode, RefusedModeRaisesAndLeavesTheScreen) {
+  Video v = screen(9, Adapter::ega);
+  v.pset(3, 3, 5);
+  for (int mode : {12, 11, 10}) {
+    EXPECT_EQ(dosErrorCode([&] { v.setScreen(mode); }), 5) << mode;
+  }
+  EXPECT_EQ(v.mode(), 9);
+  EXPECT_EQ(v.pixel(3, 3), 5);
+  v.setScreen(9);  // accepted, and clears
+  EXPECT_EQ(v.pixel(3, 3), 0);
+}
+
+TEST(VideoMode, SizesAndBiosModes) {
+  struct Case {
+    int mode, width, height, colours, columns, rows, bios;
+  };
+  const std::vector<Case> cases = {
+      {0, 640, 400, 16, 80, 25, 3},  {1, 320, 200, 4, 40, 25, 4},  {2, 640, 200, 2, 80, 25, 6},
+      {7, 320, 200, 16, 40, 25, 13}, {8, 640, 200, 16, 80, 25, 14}, {9, 640, 350, 16, 80, 25, 16},
+      {11, 640, 480, 2, 80, 30, 17}, {12, 640, 480, 16, 80, 30, 18}};
+  for (const auto& c : cases) {
+    Video v = screen(c.mode);
+    const ModeInfo& m = v.info();
+    EXPECT_EQ(std::make_tuple(m.width, m.height, m.colours, m.columns, m.rows, v.biosMode()),
+              std::make_tuple(c.width, c.height, c.colours, c.columns, c.rows, c.bios))
+        << "mode " << c.mode;
+  }
+  Video herc(profileOf(Adapter::hercules, false));
+  EXPECT_EQ(herc.biosMode(), 7);
+  EXPECT_EQ(herc.info().width, 720);
+  herc.setScreen(3);
+  EXPECT_EQ(std::make_pair(herc.info().width, herc.info().height), std::make_pair(720, 348));
+  Video text(profileOf(Adapter::vga));
+  text.setScreen(0, false);
+  EXPECT_EQ(text.biosMode(), 2);
+  text.setWidth(40);
+  EXPECT_EQ(text.biosMode(), 0);
+  EXPECT_EQ(text.info().columns, 40);
+  EXPECT_EQ(dosErrorCode([&] { text.setWidth(60); }), 5);
+  EXPECT_EQ(dosErrorCode([&] { text.setPages(2, 0); }), 5);
+  Video g = screen(12);
+  EXPECT_EQ(dosErrorCode([&] { g.setPages(1, 0); }), 5);
+}
+
+TEST(VideoMode, LogicalWindowCornerLandsOnTheLastPixelInEveryMode) {
+  std::vector<std::pair<Profile, int>> cases;
+  for (int mode : {1, 2, 7, 8, 9, 11, 12}) cases.emplace_back(profileOf(Adapter::vga), mode);
+  cases.emplace_back(profileOf(Adapter::vga, false), 10);
+  cases.emplace_back(profileOf(Adapter::hercules, false), 3);
+  for (const auto& [profile, mode] : cases) {
+    Video v(profile);
+    v.setScreen(mode);
+    v.setWindowScreen(0, 0, 639, 479);
+    const int w = v.info().width, h = v.info().height;
+    v.pset(639, 479, 1);
+    v.pset(0, 0, 1);
+    v.pset(320, 240, 1);
+    EXPECT_EQ(v.pixel(w - 1, h - 1), 1) << "mode " << mode;
+    EXPECT_EQ(v.pixel(0, 0), 1) << "mode " << mode;
+    EXPECT_EQ(v.point(639, 479), 1) << "mode " << mode;
+    EXPECT_EQ(v.point(641, 481), -1) << "mode " << mode;
+    EXPECT_EQ(litPixels(v).size(), 3u) << "mode " << mode;
+    v.clearWindow();
+    EXPECT_EQ(v.point(w - 1, h - 1), 1) << "mode " << mode;
+  }
+  // Halves round to the even pixel: 640 wide, window 0..1278 maps x = 1 to pixel 0.5 -> 0,
+  // x = 3 to 1.5 -> 2.
+  Video v = screen(12);
+  v.setWindowScreen(0, 0, 1278, 958);
+  v.pset(1, 1, 2);
+  v.pset(3, 3, 4);
+  EXPECT_EQ(v.pixel(0, 0), 2);
+  EXPECT_EQ(v.pixel(2, 2), 4);
+}
+
+// ---- text -------------------------------------------------------------------------------
+
+TEST(VideoText, FullRowFollowedByALineEndLeavesAnEmptyRow) {
+  Video v(profileOf(Adapter::vga));
+  v.print(std::string(80, 'x'));
+  EXPECT_EQ(v.cursorRow(), 2);
+  EXPECT_EQ(v.cursorColumn(), 1);
+  v.newline();
+  v.print("next");
+  EXPECT_EQ(rowText(v, 1), std::string(80, 'x'));
+  EXPECT_EQ(rowText(v, 2), std::string(80, ' '));
+  EXPECT_EQ(rowText(v, 3).substr(0, 4), "next");
+}
+
+TEST(VideoText, TextThatDoesNotFitStartsOnTheNextRow) {
+  Video v(profileOf(Adapter::vga));
+  v.printAt(5, 75, "abcdefghij");  // 10 characters, 6 cells left
+  EXPECT_EQ(v.charAt(5, 75), ' ');
+  EXPECT_EQ(rowText(v, 6).substr(0, 10), "abcdefghij");
+  // A text longer than a row is not moved; it wraps where it reaches the last column.
+  v.printAt(10, 71, std::string(85, 'y') + "z");
+  EXPECT_EQ(v.charAt(10, 71), 'y');
+  EXPECT_EQ(v.charAt(11, 75), 'y');
+  EXPECT_EQ(v.charAt(11, 76), 'z');
+  // Control codes are characters.
+  v.printAt(12, 1, "\r\n\a");
+  EXPECT_EQ(v.charAt(12, 1), 13);
+  EXPECT_EQ(v.charAt(12, 3), 7);
+  EXPECT_EQ(v.cursorRow(), 12);
+}
+
+TEST(VideoText, ScrollingMovesEveryRowUp) {
+  Video v(profileOf(Adapter::vga));
+  v.color(14, 1);
+  v.printAt(1, 1, "first");
+  v.printAt(25, 1, "last");
+  v.newline();
+  EXPECT_EQ(v.cursorRow(), 25);
+  EXPECT_EQ(rowText(v, 24).substr(0, 4), "last");
+  EXPECT_EQ(rowText(v, 1).substr(0, 5), std::string(5, ' '));
+  EXPECT_EQ(rowText(v, 25), std::string(80, ' '));
+  EXPECT_EQ(v.attrAt(25, 1), 0x1E);  // blanked in the current colours
+  // Writing the last cell of the screen scrolls at once.
+  v.printAt(25, 80, "!");
+  EXPECT_EQ(v.charAt(24, 80), '!');
+  EXPECT_EQ(v.cursorRow(), 25);
+
+  // Graphics modes scroll the pixels along with the characters.
+  Video g = screen(12);
+  g.printAt(30, 1, "A");
+  g.pset(100, 470, 3);
+  g.newline();
+  EXPECT_EQ(g.charAt(29, 1), 'A');
+  EXPECT_EQ(g.charAt(30, 1), ' ');
+  EXPECT_EQ(g.pixel(100, 470 - 16), 3);
+  EXPECT_EQ(g.pixel(100, 470), 0);
+}
+
+TEST(VideoText, PrintZonesOf14Columns) {
+  Video v(profileOf(Adapter::vga));
+  v.print("Minimum value");
+  v.nextPrintZone();
+  EXPECT_EQ(v.cursorColumn(), 15);
+  v.nextPrintZone();
+  EXPECT_EQ(v.cursorColumn(), 29);
+  for (int expected : {43, 57, 71}) {
+    v.nextPrintZone();
+    EXPECT_EQ(v.cursorColumn(), expected);
+  }
+  v.nextPrintZone();  // no zone after 71: a line end
+  EXPECT_EQ(std::make_pair(v.cursorRow(), v.cursorColumn()), std::make_pair(2, 1));
+
+  v.setWidth(40);
+  v.locate(3, 30);
+  v.nextPrintZone();
+  EXPECT_EQ(std::make_pair(v.cursorRow(), v.cursorColumn()), std::make_pair(4, 1));
+  v.locate(3, 16);
+  v.nextPrintZone();
+  EXPECT_EQ(v.cursorColumn(), 29);
+}
+
+TEST(VideoText, AttributesPagesAndBlink) {
+  Video v(profileOf(Adapter::vga));
+  v.color(31, 9);  // blinking bright white on blue (background modulo 8)
+  v.printAt(1, 1, "\xDB");
+  EXPECT_EQ(v.attrAt(1, 1), 0x9F);
+  std::vector<std::uint8_t> row(640);
+  v.renderIndexRow(0, row.data());
+  EXPECT_EQ(row[0], 15);
+  v.renderIndexRow(0, row.data(), true);
+  EXPECT_EQ(row[0], 1);
+
+  // Writing to the hidden page leaves the visible one, and flipping shows it.
+  v.color(7, 0);
+  v.setPages(1, 0);
+  v.cls();
+  v.printAt(2, 1, "hidden");
+  EXPECT_EQ(v.charAtVisible(2, 1), ' ');
+  EXPECT_EQ(v.charAt(2, 1), 'h');
+  v.takeChanges();
+  v.setPages(1, 1);
+  EXPECT_TRUE(v.takeChanges().all);
+  EXPECT_EQ(v.charAtVisible(2, 1), 'h');
+  EXPECT_EQ(dosErrorCode([&] { v.locate(26, 1); }), 5);
+  EXPECT_EQ(dosErrorCode([&] { v.locate(1, 81); }), 5);
+}
+
+TEST(VideoText, GraphicsTextDrawsGlyphsAndRecordsCharacters) {
+  Video v = screen(12);
+  v.fillPixels(0, 0, 639, 479, 4);
+  v.color(14);
+  v.printAt(2, 3, "A");
+  EXPECT_EQ(v.charAt(2, 3), 'A');
+  EXPECT_EQ(v.attrAt(2, 3), 14);
+  EXPECT_EQ(v.charAt(2, 4), ' ');
+  for (int r = 0; r < 16; ++r) {
+    const std::uint8_t bits = glyphRow('A', 16, r);
+    for (int c = 0; c < 8; ++c)
+      ASSERT_EQ(v.pixel(16 + c, 16 + r), (bits >> (7 - c)) & 1 ? 14 : 0) << r << "," << c;
+  }
+  EXPECT_EQ(v.pixel(24, 16), 4);  // the next cell is untouched
+  v.line(16, 16, 23, 31, 0, LineKind::filledBox);
+  EXPECT_EQ(v.charAt(2, 3), 'A');  // drawing over a cell keeps the record
+  v.cls();
+  EXPECT_EQ(v.charAt(2, 3), ' ');
+  v.printAt(1, 1, "B");
+  v.setScreen(12);
+  EXPECT_EQ(v.charAt(1, 1), ' ');
+
+  // 40-column modes and 8-pixel cells; Hercules cells are 9 wide and 14 high.
+  Video m1 = screen(1);
+  m1.printAt(25, 40, "Z");
+  EXPECT_EQ(m1.charAt(24, 40), 'Z');  // the last cell scrolled the screen
+  Video herc(profileOf(Adapter::hercules, false));
+  herc.setScreen(3);
+  herc.printAt(2, 2, "\xC4\x2D");  // box line: 9th column repeats; '-': 9th column blank
+  int y = -1;
+  for (int r = 0; r < 14; ++r)
+    if (glyphRow(0xC4, 14, r) == 0xFF) y = 14 + r;
+  ASSERT_GE(y, 0);
+  EXPECT_EQ(herc.pixel(9 + 8, y), 1);
+  EXPECT_EQ(herc.pixel(18 + 8, y), 0);
+}
+
+// ---- change tracking --------------------------------------------------------------------
+
+TEST(VideoChanges, RowsTouchedSinceTheLastCall) {
+  Video v = screen(12);
+  EXPECT_TRUE(v.takeChanges().all);
+  EXPECT_FALSE(v.takeChanges().any());
+  const auto before = v.drawCount();
+  v.pset(5, 100, 1);
+  v.line(0, 200, 10, 201, 2);
+  auto c = v.takeChanges();
+  EXPECT_FALSE(c.all);
+  ASSERT_EQ(c.rows.size(), 480u);
+  std::vector<int> rows;
+  for (int y = 0; y < 480; ++y)
+    if (c.rows[static_cast<std::size_t>(y)]) rows.push_back(y);
+  EXPECT_EQ(rows, (std::vector<int>{100, 200, 201}));
+  EXPECT_EQ(v.drawCount(), before + 2);
+
+  Video t(profileOf(Adapter::vga));
+  t.takeChanges();
+  t.printAt(3, 1, "x");
+  c = t.takeChanges();
+  EXPECT_TRUE(c.rows[32] && c.rows[47] && !c.rows[31] && !c.rows[48]);
+}
+
+// ---- code page 437 ----------------------------------------------------------------------
+
+TEST(Cp437, BoxCharactersAndSymbolsAsUtf8) {
+  EXPECT_EQ(cp437ToUtf8("\xC9\xCD\xBB\xBA\xC8\xBC\xB3\xC4\xDA\xBF\xC0\xD9"),
+            "\u2554\u2550\u2557\u2551\u255A\u255D\u2502\u2500\u250C\u2510\u2514\u2518");
+  EXPECT_EQ(cp437ToUtf8("\x01\x10\x1E\x7F\xDB\xFE"), "\u263A\u25BA\u25B2\u2302\u2588\u25A0");
+  EXPECT_EQ(cp437ToUtf8(std::string("a\0b", 3)), "a b");
+  EXPECT_EQ(cp437ToUtf8("\x82t\xE3"), "\u00E9t\u03C0");
+  EXPECT_EQ(cp437ToUnicode(0xFA), U'\u00B7');
+}
+
+TEST(Cp437, Utf8BackToCodesAndBadInput) {
+  for (int code = 1; code < 256; ++code) {
+    const std::string one(1, static_cast<char>(code));
+    EXPECT_EQ(utf8ToCp437(cp437ToUtf8(one)), one) << code;
+  }
+  EXPECT_EQ(utf8ToCp437("\u00E9\u20AC!"), "\x82?!");       // the euro sign has no code
+  EXPECT_EQ(utf8ToCp437("a\xC3"), "a?");                   // truncated sequence
+  EXPECT_EQ(utf8ToCp437("\xC0\xAF" "b"), "??b");           // overlong form
+  EXPECT_EQ(utf8ToCp437("\xED\xA0\x80"), "???");           // a surrogate
+  EXPECT_EQ(glyphRow('A', 16, 16), 0);
+  EXPECT_EQ(glyphRow('A', 12, 3), 0);
+}
+
+}  // namespace
+}  // namespace pc
