@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Set-up, build and start of the package on a Debian or Ubuntu machine.
+#
+#   ./build.sh run [ARGS...]   install missing build packages, build, start the package
+#   ./build.sh test            install missing build packages, build, run every test
+#   ./build.sh build           install missing build packages and build only
+#
+# Missing packages are installed with apt-get when this runs as root or sudo is at hand;
+# otherwise their names are printed and the script stops. The build goes to ./build
+# (BUILD_DIR overrides it).
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build_dir="${BUILD_DIR:-$here/build}"
+
+packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+          libsdl2-dev libpng-dev zlib1g-dev console-data xvfb xdotool tmux)
+
+usage() {
+  echo "usage: ./build.sh run [ARGS...] | test | build" >&2
+  exit 2
+}
+
+missing_packages() {
+  local p status
+  for p in "${packages[@]}"; do
+    status="$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)"
+    if [[ "$status" != *"install ok installed"* ]]; then
+      printf '%s\n' "$p"
+    fi
+  done
+}
+
+install_packages() {
+  if ! command -v dpkg-query >/dev/null 2>&1; then
+    echo "build.sh: not a Debian or Ubuntu system; make sure these are installed:" >&2
+    echo "  ${packages[*]}" >&2
+    return 0
+  fi
+  local missing
+  mapfile -t missing < <(missing_packages)
+  if ((${#missing[@]} == 0)); then
+    return 0
+  fi
+  local sudo=()
+  if [[ "$(id -u)" != 0 ]]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo=(sudo)
+    else
+      echo "build.sh: these packages are missing; install them as root, then run again:" >&2
+      echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+      exit 1
+    fi
+  fi
+  echo "build.sh: installing ${missing[*]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+    "${missing[@]}"
+}
+
+build() {
+  install_packages
+  if [[ ! -f "$build_dir/build.ninja" ]]; then
+    cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+  cmake --build "$build_dir"
+}
+
+cmd="${1:-}"
+[[ -n "$cmd" ]] || usage
+shift
+
+case "$cmd" in
+  build)
+    build
+    ;;
+  test)
+    build
+    ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"
+    ;;
+  run)
+    build
+    # The package start script runs the launcher and the programs it chooses; it finds the
+    # freshly built programs first on the PATH.
+    export PATH="$build_dir/programs:$PATH"
+    if [[ -x "$here/package/brakemoor" ]]; then
+      exec "$here/package/brakemoor" "$@"
+    fi
+    # No start script: the launcher alone, in the package folder (it reads BRKDRVR.MNU and
+    # README.TXT from its current directory).
+    cd "$here/package"
+    exec "$build_dir/programs/launcher" "$@"
+    ;;
+  *)
+    usage
+    ;;
+esac
