@@ -1,5 +1,7 @@
+// The fenwire program: Demonstrations of physics experiments.
 #include "platform/host/run.h"
+#include "programs/tables.h"
 
 int main(int argc, char** argv) {
-  return pc::host::runProgram(argc, argv, {"fenwire", "1.0", "fenwire"}, [](pc::Pc&) {});
+  return pc::host::runProgram(argc, argv, {"fenwire", "1.2", "Demonstrations of physics experiments"}, programs::fenwireMain);
 }

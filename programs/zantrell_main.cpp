@@ -1,5 +1,7 @@
+// The zantrell program: Demonstrations of chaotic systems.
 #include "platform/host/run.h"
+#include "programs/tables.h"
 
 int main(int argc, char** argv) {
-  return pc::host::runProgram(argc, argv, {"zantrell", "1.0", "zantrell"}, [](pc::Pc&) {});
+  return pc::host::runProgram(argc, argv, {"zantrell", "2.0", "Demonstrations of chaotic systems"}, programs::zantrellMain);
 }

@@ -33,6 +33,9 @@ struct ProgramTables {
   int implementedItem = 1;             // the menu item whose demonstration is in this build
   std::function<void(Shell&)> runImplementedItem;
   std::function<void(Shell&)> f4Action;  // empty: F4 shows the pager
+  // mirbolt: the start-up step that fixes the series store and generates the series once the
+  // data file name (from the command line) is known.
+  std::function<void(Shell&, const std::string&)> prepareSeries;
 };
 
 struct Shell {

@@ -40,6 +40,8 @@ struct ShellState {
   int halfCount = 11;              // floor(lastMenuIndex / 2 + 0.6)
   int highlightColumn = 4;         // text cell (1-based) of the highlight / mouse cursor
   int highlightRow = 5;
+  int rememberedHighlightColumn = 4;  // the highlight kept while an item runs
+  int rememberedHighlightRow = 5;
   int promptRow = 18;              // where the text cursor waits at the menu
   int promptColumn = 60;
   bool menuActive = true;          // the menu (not the directory listing) is on screen

@@ -1,0 +1,78 @@
+// zantrell's built-in tables: a menu of demonstrations of chaotic systems.
+#include "programs/demos.h"
+#include "programs/tables.h"
+
+namespace programs {
+
+shell::ProgramTables zantrellTables() {
+  shell::ProgramTables t;
+  t.programName = "zantrell";
+  t.variant = shell::Variant::zantrell;
+  t.lastMenuIndex = 22;
+  t.idleSeconds = 45;
+  t.menuItems = {"Quiz",
+                 "Driven Pendulum",
+                 "Nonlinear Oscillator",
+                 "Duffing Oscillator",
+                 "Van der Pol Equation",
+                 "Three-Body Problem",
+                 "Magnetic Quadrupole",
+                 "Lorenz Attractor",
+                 "Rossler Attractor",
+                 "One-Dimensional Maps",
+                 "Predator-Prey",
+                 "Chirikov Map",
+                 "Henon Map",
+                 "Mandelbrot Set",
+                 "Julia Sets",
+                 "Diffusion",
+                 "Noise",
+                 "Deterministic Fractals",
+                 "Random Fractals",
+                 "Weierstrass Function",
+                 "Cellular Automata",
+                 "Game of Life",
+                 "Anaglyphs"};
+  t.titleBlock = {std::string(38, ' '), titleLine("ZANTRELL"),
+                  "          IBM PC Version 2.0          ",
+                  titleLine("Chaotic systems for the classroom"),
+                  titleLine("Brakemoor Science Teaching Software")};
+  t.menuCreditLine = "Version 2.0 - Demonstrations of Chaotic Systems";
+  t.menuInstitutionLine = "Brakemoor Science Teaching Software";
+  t.helpLines = {
+      "                        DEMO VERSION 2.0 OF ZANTRELL",
+      "",
+      "This demonstration version of ZANTRELL contains a single demonstration,",
+      "the Driven Pendulum, item A of the menu.  Choosing any of the other entries",
+      "of the menu brings you back to this screen.  This demonstration version",
+      "may be copied freely and given to anyone who is interested in it.",
+      "",
+      "The complete version of ZANTRELL has many more demonstrations of chaotic",
+      "systems, from the Lorenz and Rossler attractors to fractals and cellular",
+      "automata, and many more features: data recording, printed pictures and a",
+      "quiz on every topic.",
+      "",
+      "Ordering: the complete version comes with its manual and a licence for",
+      "all the computers of one school or university department.  Write for the",
+      "current price list and for information on site licences.",
+      "",
+      "Distribution: user groups and bulletin boards may pass this demonstration",
+      "version on, provided that it is passed on unchanged and complete, with all",
+      "of its files, and that no fee is charged beyond the cost of the disk.",
+      "",
+      "",
+      "Press any key to return to the menu."};
+  t.explanationText = zantrellExplanationText();
+  t.autoScript = "@6;XAAA94;V94;V94;V94;V94;V94;V94;V94;V94;X";
+  t.implementedItem = 1;
+  t.runImplementedItem = runZantrellDemo;
+  return t;
+}
+
+void zantrellMain(pc::Pc& pc) {
+  const shell::ProgramTables tables = zantrellTables();
+  const int code = shell::runShell(pc, tables);
+  if (code != 0) pc.exit(code);
+}
+
+}  // namespace programs

@@ -1,0 +1,423 @@
+// The command script and everything it drives: see shell/script.h.
+#include "shell/script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "platform/errors.h"
+#include "platform/numbers.h"
+
+namespace shell {
+
+namespace {
+
+constexpr int kEscapesAppended = 13;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigitKey(const std::string& k) { return k.size() == 1 && isDigit(k[0]); }
+
+// Seconds of clock time since `start`, across midnight.
+double elapsedSince(pc::Pc& pc, double start) {
+  double d = pc.timer() - start;
+  if (d < -43200) d += 86400;
+  return d;
+}
+
+// Waits until `offset` seconds after `start` (clock seconds since midnight).
+void waitUntilOffset(pc::Pc& pc, double start, double offset) {
+  const double remaining = offset - elapsedSince(pc, start);
+  if (remaining > 0) pc.sleepSeconds(remaining);
+}
+
+// Blanks `count` cells of a text row from `column`, never touching the last cell of the
+// screen through the text output (which would scroll); that cell is written last without
+// moving beyond it.
+void blankCells(pc::Video& video, int row, int column, int count) {
+  const int columns = video.info().columns;
+  const int rows = video.info().rows;
+  if (column < 1) {
+    count += column - 1;
+    column = 1;
+  }
+  count = std::min(count, columns - column + 1);
+  if (count <= 0) return;
+  if (row == rows && column + count - 1 == columns) {
+    // The bottom-right cell: printing it would scroll the screen. Print the cells before it,
+    // then write the corner by printing a blank one cell to the left and shifting; the
+    // platform's text output keeps the cursor on the last cell of the screen after a print
+    // that ends there only when it does not scroll, so the corner is written directly.
+    if (count > 1) video.printAt(row, column, std::string(static_cast<std::size_t>(count - 1), ' '));
+    video.locate(row, columns);
+    video.print(" ");
+    return;
+  }
+  video.printAt(row, column, std::string(static_cast<std::size_t>(count), ' '));
+}
+
+void textCurtain(Shell& shell) {
+  auto& pc = shell.pc;
+  auto& video = pc.video();
+  const pc::VideoModeQuery query = pc.videoModeQuery();
+  const int h = query.columns / 2;
+  double start = pc.timer();
+  if (start > 86398) start = 0;
+  if (shell.state.isColourDisplay) video.color(std::nullopt, 0, 0);
+  for (int i = 1; i <= h; ++i) {
+    const int r = (25 * i / h) / 2 + 1;
+    blankCells(video, r, i, 2 * h + 1 - i);
+    blankCells(video, 26 - r, i, 2 * h + 1 - i);
+    for (int row = 1; row <= 25; ++row) {
+      blankCells(video, row, i, 1);
+      blankCells(video, row, 2 * h + 1 - i, 1);
+    }
+    waitUntilOffset(pc, start, 0.4 * i / h);
+  }
+}
+
+void dacFade(Shell& shell) {
+  auto& pc = shell.pc;
+  std::array<std::uint8_t, 768> saved{};
+  pc.out(0x3C7, 0);
+  for (auto& v : saved) v = pc.inp(0x3C9);
+  std::array<std::uint8_t, 768> fading = saved;
+  const double start = pc.timer();
+  for (int s = 1; s <= 64; ++s) {
+    for (auto& v : fading)
+      if (v > 0) --v;
+    pc.out(0x3C8, 0);
+    for (auto v : fading) pc.out(0x3C9, v);
+    waitUntilOffset(pc, start, s / 80.0);
+  }
+  pc.video().cls();
+  pc.out(0x3C8, 0);
+  for (auto v : saved) pc.out(0x3C9, v);
+}
+
+void lineSweep(Shell& shell) {
+  auto& pc = shell.pc;
+  const double start = pc.timer();
+  for (int i = 0; i < 480; ++i) {
+    const double y = (67 * i) % 480;
+    pc.video().line(0, y, 639, y, 0);
+    waitUntilOffset(pc, start, 0.0017 * i);
+  }
+}
+
+bool scriptHeadIs(const ShellState& s, char a, char b = 0) {
+  return !s.commandScript.empty() && (s.commandScript[0] == a || (b && s.commandScript[0] == b));
+}
+
+}  // namespace
+
+std::string upperKey(std::string key) {
+  if (key.size() == 1) key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+  return key;
+}
+
+ParsedCommandLine parseCommandLine(std::string_view tail, Variant variant,
+                                   const std::string& autoScript) {
+  ParsedCommandLine out;
+  std::string script(tail);
+  // 1. Leading blanks; the repeat flag.
+  script.erase(0, std::min(script.find_first_not_of(' '), script.size()));
+  out.repeatMode = !script.empty() && (script.back() == 'R' || script.back() == 'r');
+  // 2. Leading commas.
+  while (!script.empty() && script[0] == ',') script.erase(0, 1);
+  // 3. A group in parentheses with at least one character inside.
+  if (const auto open = script.find('('); open != std::string::npos) {
+    const auto close = script.find(')', open + 2);
+    if (close != std::string::npos) script.erase(open, close - open + 1);
+  }
+  // 4. Repeat mode: the flag, the usage-log group, the auto script, the closing escapes.
+  if (out.repeatMode) {
+    if (!script.empty() && (script.back() == 'R' || script.back() == 'r')) script.pop_back();
+    if (variant == Variant::zantrell) {
+      if (const auto open = script.find('{'); open != std::string::npos) {
+        const auto close = script.find('}', open + 1);
+        if (close != std::string::npos) {
+          out.usageLogName = script.substr(open + 1, close - open - 1);
+          if (out.usageLogName.empty()) out.usageLogName = "USE.LOG";
+          script.erase(open, close - open + 1);
+          out.usageLogging = true;
+        }
+      }
+    }
+    if (script.empty()) {
+      script = autoScript;
+      out.autoScriptLoaded = true;
+    }
+    script.append(kEscapesAppended, kEsc);
+  }
+  // 5. A data recording file named at the head stays open across demonstrations.
+  out.keepDataFileOpen = variant != Variant::fenwire && !script.empty() && script[0] == '{';
+  out.commandScript = std::move(script);
+  return out;
+}
+
+MirboltCommandLine splitMirboltCommandLine(std::string_view tail) {
+  std::string line(tail);
+  line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
+  MirboltCommandLine out;
+  const auto comma = line.find(',');
+  out.dataFileName = line.substr(0, comma);
+  for (auto& c : out.dataFileName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (out.dataFileName.empty()) out.dataFileName = "LOGMAP.DAT";
+  if (comma != std::string::npos) out.script = line.substr(comma + 1);
+  return out;
+}
+
+void readCommandLine(Shell& shell) {
+  auto& s = shell.state;
+  std::string tail = shell.pc.commandTail();
+  if (shell.tables.variant == Variant::mirbolt) tail = splitMirboltCommandLine(tail).script;
+  ParsedCommandLine parsed = parseCommandLine(tail, shell.tables.variant, shell.tables.autoScript);
+  s.commandScript = std::move(parsed.commandScript);
+  s.repeatMode = parsed.repeatMode;
+  s.usageLogging = parsed.usageLogging;
+  s.usageLogName = parsed.usageLogName;
+  s.keepDataFileOpen = parsed.keepDataFileOpen;
+  if (parsed.autoScriptLoaded) s.scriptDeadline = shell.pc.timer();
+}
+
+void loadAutoScript(Shell& shell) {
+  shell.state.commandScript = shell.tables.autoScript;
+  shell.state.scriptDeadline = shell.pc.timer();
+}
+
+std::string usageLine(const std::string& dateText, const std::string& timeText, int minutes,
+                      const std::string& letters) {
+  std::string m = std::to_string(minutes);
+  if (m.size() < 3) m.insert(0, 3 - m.size(), ' ');
+  return dateText + " " + timeText + m + " " + letters;
+}
+
+void writeUsageRecord(Shell& shell, int minutes) {
+  auto& s = shell.state;
+  auto& dos = shell.pc.dos();
+  const std::string line =
+      usageLine(shell.pc.dateText(), shell.pc.timeText(), minutes, s.usedLetters) + "\r\n";
+  s.usedLetters.clear();
+  int file = 0;
+  try {
+    file = dos.append(s.usageLogName);
+    dos.write(file, line);
+    dos.close(file);
+  } catch (const pc::DosError&) {
+    // The log is a convenience for the exhibitor: a log that cannot be written loses the
+    // line and nothing else.
+    if (file != 0) {
+      try {
+        dos.close(file);
+      } catch (const pc::DosError&) {
+      }
+    }
+  }
+}
+
+void screenTransition(Shell& shell) {
+  auto& s = shell.state;
+  const pc::VideoModeQuery query = shell.pc.videoModeQuery();
+  const bool textCurtainMode =
+      query.mode == 7 || query.mode < 4 || (!s.isColourDisplay && query.mode != 15);
+  if (textCurtainMode) {
+    textCurtain(shell);
+  } else if (shell.pc.displayCombinationCode().has_value()) {
+    dacFade(shell);
+  } else {
+    lineSweep(shell);
+  }
+  if (!s.suppressFrameRebuild && !scriptHeadIs(s, 'X', 'x') && shell.rebuildDemoScreen)
+    shell.rebuildDemoScreen();
+}
+
+std::string scriptHook(Shell& shell, std::string k) {
+  auto& s = shell.state;
+  auto& pc = shell.pc;
+  auto& script = s.commandScript;
+  double now = pc.timer();
+
+  // 1. A repeat run whose script is used up backs out once the pause has passed.
+  if (s.repeatMode && script.empty() && now > s.scriptDeadline) k = escKey();
+  // fenwire ends its demonstration before midnight whether or not a script runs (its rule
+  // waits 2 s); the other programs only cut a running script short (step 4).
+  const bool fenwire = shell.tables.variant == Variant::fenwire;
+  if (fenwire && now > 86399) {
+    pc.sleepSeconds(2);
+    k = "X";
+    now = pc.timer();
+  }
+  // 2. Nothing to do.
+  if (script.empty() && k.empty()) return k;
+  // 3. Usage log: a key opens or extends a visit; the idle time closes it.
+  if (s.usageLogging) {
+    if (!k.empty()) {
+      if (s.visitStart == 0) s.visitStart = now;
+      s.visitIdleDeadline = now + s.idleSeconds;
+      if (s.currentItem >= 1 && s.currentItem <= s.lastMenuIndex) {
+        const char letter = static_cast<char>(64 + s.currentItem);
+        if (s.usedLetters.find(letter) == std::string::npos) s.usedLetters += letter;
+      }
+    } else if (s.visitStart != 0 && (now > s.visitIdleDeadline || now < s.idleSeconds)) {
+      long long minutes = pc::roundHalfEven((now - s.visitStart) / 60);
+      if (minutes < 0) minutes += 1440;
+      if (minutes > 0) writeUsageRecord(shell, static_cast<int>(minutes));
+      s.visitStart = 0;
+    }
+  }
+  // 4. The last second before midnight ends the running script step.
+  if (!fenwire && !script.empty() && now > 86399) {
+    pc.sleepSeconds(1);
+    k = "X";
+    now = pc.timer();
+  }
+  // 5. The quit key: Ctrl+Home, then Esc.
+  if (k == extendedKeyText(pc::key::ctrlHome)) {
+    pc.sleepSeconds(0.5);
+    const std::string next = pc.inkey();
+    if (next == escKey() && s.repeatMode) {
+      pc.video().cls();
+      if (shell.tables.variant != Variant::fenwire) pc.poke(0x40, 0x17, s.savedKeyboardFlags);
+      pc.exit(0);
+    }
+    script.clear();
+    k = "X";
+    now = pc.timer();
+  }
+  // 6. Ctrl+C backs out like Esc.
+  if (k == std::string(1, '\x03')) k = escKey();
+  // 7. A typed digit is the caller's.
+  if (isDigitKey(k)) return k;
+  // 8. Tab skips the current waiting.
+  if (k == "\t") {
+    while (!script.empty() && isDigit(script[0])) script.erase(0, 1);
+    s.scriptDeadline = 0;
+    k.clear();
+  }
+  // 9. Script-only characters typed by the user.
+  if (k == "[" || k == "!") k = " ";
+  // 10. Space releases a pause, or holds the script.
+  if (k == " ") {
+    if (script.find('-') != std::string::npos)
+      script.erase(0, 1);
+    else
+      s.scriptDeadline = now + s.idleSeconds;
+    if (!script.empty()) k.clear();
+  }
+  // 11. A DOS command: at once in a demonstration; at the menu the menu runs it. The "["
+  // handed to the menu is a scripted keystroke, so it goes out at once and does not hold the
+  // script back like a typed key.
+  if (!fenwire && scriptHeadIs(s, '[')) {
+    script.erase(0, 1);
+    if (s.currentItem != 0) {
+      runScriptDosCommand(shell);
+      now = pc.timer();
+    } else {
+      return "[";
+    }
+  }
+  // 12. The data recording file.
+  if (!fenwire && scriptHeadIs(s, '{')) {
+    script.erase(0, 1);
+    openDataFile(shell);
+    now = pc.timer();
+  }
+  // 13. A paused script leaves the keyboard to the user.
+  if (scriptHeadIs(s, '-') && k != escKey()) return k;
+  // 14. A screen transition, half a second ahead of the step after it.
+  if (scriptHeadIs(s, ';') && now + 0.5 > s.scriptDeadline) {
+    script.erase(0, 1);
+    screenTransition(shell);
+    now = pc.timer();
+  }
+  // 15. A typed E opens the explanation: the next step closes it again.
+  if ((k == "E" || k == "e") && !script.empty() && script[0] != 'E') script.insert(0, "X");
+  // 16. Each key read by the open explanation consumes one step.
+  if (s.explainerOpen && !k.empty() && !script.empty()) script.erase(0, 1);
+  // 17. X skips to the next X or "."; Esc cancels the script.
+  if (k == "X" || k == "x" || k == escKey()) {
+    while (script.size() > 2 && script[0] != 'X' && script[0] != 'x' && script[0] != '.')
+      script.erase(0, 1);
+    if (k == escKey()) script.clear();
+  }
+  // 18. A key postpones the script.
+  if (!k.empty()) s.scriptDeadline = now + s.idleSeconds;
+  // 19. A deadline beyond midnight.
+  if (s.scriptDeadline > 86400 && s.scriptDeadline / 2 > now) s.scriptDeadline -= 86400;
+  // 20. The next script step.
+  if (now > s.scriptDeadline && !script.empty()) {
+    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(script[0])));
+    script.erase(0, 1);
+    if (c == '.') c = kEsc;
+    s.scriptDeadline = now + (isDigit(c) ? c - '0' : 0);
+    k = std::string(1, c);
+  }
+  // 21. Scripted digits only wait.
+  if (isDigitKey(k)) k.clear();
+  return k;
+}
+
+void runScriptDosCommand(Shell& shell) {
+  auto& s = shell.state;
+  auto& pc = shell.pc;
+  auto& video = pc.video();
+  video.setScreen(0);
+  if (video.info().columns != 80) video.setWidth(80);
+  const auto close = s.commandScript.find(']');
+  const std::string command = s.commandScript.substr(0, close);
+  s.commandScript.erase(0, close == std::string::npos ? std::string::npos : close + 1);
+  try {
+    pc.runCommand(command);
+  } catch (const pc::DosError&) {
+    s.commandScript.clear();
+    showLocalError(shell, "Unable to execute your DOS Shell command.  Check that COMMAND.COM is on disk.");
+    throw BackToMenu{};
+  }
+  // The script may hold the command's output on screen: a pause until Space or the deadline,
+  // then waits of whole seconds.
+  while (scriptHeadIs(s, '-') && pc.timer() < s.scriptDeadline) scriptHook(shell, pc.inkey());
+  while (!s.commandScript.empty() && s.commandScript[0] >= '1' && s.commandScript[0] <= '9') {
+    pc.sleepSeconds(s.commandScript[0] - '0');
+    s.commandScript.erase(0, 1);
+  }
+  if (s.currentItem != 0 && shell.rebuildDemoScreen) shell.rebuildDemoScreen();
+}
+
+void openDataFile(Shell& shell) {
+  auto& s = shell.state;
+  auto& dos = shell.pc.dos();
+  const auto close = s.commandScript.find('}');
+  std::string name = s.commandScript.substr(0, close);
+  if (close != std::string::npos) s.commandScript.erase(0, close + 1);
+  if (name.empty()) name = shell.tables.variant == Variant::mirbolt ? "MBT.DAT" : "ZANTRELL.DAT";
+  if (name.find('.') == std::string::npos) name += ".DAT";
+  if (s.dataFileNumber != 0) {
+    dos.close(s.dataFileNumber);
+    s.dataFileNumber = 0;
+    s.recording = false;
+    s.dataFileName.clear();
+  }
+  try {
+    s.dataFileNumber = dos.create(name);
+  } catch (const pc::DosError&) {
+    showLocalError(shell, "Unable to open file " + name + ".");
+    s.commandScript = std::string(3, kEsc);
+    // A running demonstration cannot draw on the message's text screen: give it its screen
+    // back before the escapes take it out.
+    if (shell.rebuildDemoScreen) shell.rebuildDemoScreen();
+    return;
+  }
+  s.recording = true;
+  s.dataFileName = name;
+}
+
+void closeDataFileAfterDemo(Shell& shell) {
+  auto& s = shell.state;
+  if (s.keepDataFileOpen) return;
+  if (s.dataFileNumber != 0) shell.pc.dos().close(s.dataFileNumber);
+  s.dataFileNumber = 0;
+  s.recording = false;
+  s.dataFileName.clear();
+}
+
+}  // namespace shell

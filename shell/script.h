@@ -1,0 +1,63 @@
+#pragma once
+// The command script: the keystroke script from the command line (or built in), its hook on
+// every keyboard reading, the usage log, the scripted DOS command, the data recording file
+// and the screen transitions. The services named in shell/shell.h (scriptHook,
+// runScriptDosCommand, openDataFile, closeDataFileAfterDemo) live here too.
+#include <string>
+#include <string_view>
+
+#include "shell/shell.h"
+
+namespace shell {
+
+// Key texts.
+inline constexpr char kEsc = 27;
+inline std::string escKey() { return std::string(1, kEsc); }
+inline std::string extendedKeyText(int code) {
+  return std::string(1, '\0') + static_cast<char>(code);
+}
+// A one-character key upper-cased (letters only); other keys unchanged.
+std::string upperKey(std::string key);
+
+// What the command line gives the shell (step 8 of the start-up).
+struct ParsedCommandLine {
+  std::string commandScript;
+  bool repeatMode = false;
+  bool usageLogging = false;
+  std::string usageLogName = "USE.LOG";
+  bool keepDataFileOpen = false;
+  bool autoScriptLoaded = false;  // the built-in auto script was used (repeat, empty line)
+};
+
+// Derives the script state from a command tail (for mirbolt: the part after the first
+// comma). zantrell alone reads the usage-log brace group; fenwire knows no brace groups.
+ParsedCommandLine parseCommandLine(std::string_view tail, Variant variant,
+                                   const std::string& autoScript);
+
+// mirbolt: the command line split at its first comma: the upper-cased data file name
+// (LOGMAP.DAT when empty) and the script part ("" without a comma).
+struct MirboltCommandLine {
+  std::string dataFileName;
+  std::string script;
+};
+MirboltCommandLine splitMirboltCommandLine(std::string_view tail);
+
+// Applies parseCommandLine to the shell (reads pc.commandTail()).
+void readCommandLine(Shell& shell);
+
+// commandScript = the built-in auto script; scriptDeadline = now.
+void loadAutoScript(Shell& shell);
+
+// Appends one line to the usage log; every error is ignored (the line is lost).
+void writeUsageRecord(Shell& shell, int minutes);
+
+// The ";" step: the text curtain, the DAC fade or the line sweep, then the demonstration
+// screen is rebuilt (unless suppressFrameRebuild or the script's next step is "X").
+void screenTransition(Shell& shell);
+
+// The line of the usage log without the line end: "MM-DD-YYYY HH:MM:SS" + minutes in three
+// characters + " " + letters.
+std::string usageLine(const std::string& dateText, const std::string& timeText, int minutes,
+                      const std::string& letters);
+
+}  // namespace shell
