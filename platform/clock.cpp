@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -62,7 +63,9 @@ Date parseDate(const std::string& text) {
 
 std::string timeText(std::uint32_t ticks) {
   if (ticks >= kTicksPerDay) ticks = kTicksPerDay - 1;
-  const auto seconds = static_cast<long>(std::floor(ticks * kTickSeconds));
+  // The end of the tick: a clock set to a whole second reads back as that second (the tick
+  // that holds it starts up to a tick earlier).
+  const auto seconds = std::min(86399L, static_cast<long>(std::floor((ticks + 1.0) * kTickSeconds)));
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", seconds / 3600 % 24, seconds / 60 % 60,
                 seconds % 60);
