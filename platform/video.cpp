@@ -79,6 +79,15 @@ inline unsigned glyphBits(std::uint8_t code, int cellWidth, int cellHeight, int 
   return bits;
 }
 
+// For each glyph byte, eight bytes of FF (pixel set) or 00, left pixel first.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr auto kPixelMasks = [] {
+  std::array<std::array<std::uint8_t, 8>, 256> masks{};
+  for (std::size_t b = 0; b < 256; ++b)
+    for (std::size_t c = 0; c < 8; ++c) masks[b][c] = ((b >> (7 - c)) & 1u) ? 0xFF : 0x00;
+  return masks;
+}();
+
 }  // namespace
 
 // ---- modes ------------------------------------------------------------------------------
@@ -821,6 +830,25 @@ void Video::renderIndexRow(int py, std::uint8_t* out, bool blinkPhaseOff) const 
   const int row = py / ch, glyphLine = py % ch;
   const std::uint16_t* cells =
       &textPages_[static_cast<std::size_t>(visualPage_)][static_cast<std::size_t>(row * info_.columns)];
+  const unsigned char* glyphs = ch == 16 ? kGlyphs16 : ch == 14 ? kGlyphs14 : kGlyphs8;
+  if (cw == 8 && (ch == 8 || ch == 14 || ch == 16)) {
+    // Eight pixels at a time: each glyph byte selects, per pixel, the foreground or the
+    // background byte.
+    for (int col = 0; col < info_.columns; ++col, out += 8) {
+      const std::uint16_t cell = cells[col];
+      const int attr = cell >> 8;
+      const std::uint64_t bg = (attr >> 4) & 7;
+      std::uint64_t fg = attr & 15;
+      if ((attr & 0x80) && blinkPhaseOff) fg = bg;
+      const std::uint8_t bits = glyphs[static_cast<std::size_t>(cell & 0xFF) * static_cast<std::size_t>(ch) +
+                                       static_cast<std::size_t>(glyphLine)];
+      std::uint64_t mask;
+      std::memcpy(&mask, kPixelMasks[bits].data(), 8);
+      const std::uint64_t pixels = ((fg * kEveryByte) & mask) | ((bg * kEveryByte) & ~mask);
+      std::memcpy(out, &pixels, 8);
+    }
+    return;
+  }
   for (int col = 0; col < info_.columns; ++col) {
     const std::uint16_t cell = cells[col];
     const auto code = static_cast<std::uint8_t>(cell & 0xFF);

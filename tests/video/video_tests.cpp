@@ -605,6 +605,13 @@ TEST(VideoText, GraphicsTextDrawsGlyphsAndRecordsCharacters) {
   ASSERT_GE(y, 0);
   EXPECT_EQ(herc.pixel(9 + 8, y), 1);
   EXPECT_EQ(herc.pixel(18 + 8, y), 0);
+  // The same cells in monochrome text mode.
+  Video mda(profileOf(Adapter::mda, false));
+  mda.printAt(1, 1, "\xC4\x2D");
+  std::vector<std::uint8_t> row(720);
+  mda.renderIndexRow(y - 14, row.data());
+  EXPECT_EQ(row[8], 7);
+  EXPECT_EQ(row[9 + 8], 0);
 }
 
 // ---- change tracking --------------------------------------------------------------------
