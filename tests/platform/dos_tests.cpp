@@ -1,0 +1,147 @@
+// DOS files in the run's folder: case-insensitive names, the standard error numbers, the
+// directory listing and commands through the interpreter.
+#include "platform/dos.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/errors.h"
+#include "tests/support/headless_run.h"
+
+namespace {
+
+int errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const pc::DosError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+class DosFiles : public ::testing::Test {
+ protected:
+  support::TempDir dir;
+  pc::Dos dos{dir.path()};
+};
+
+TEST_F(DosFiles, NamesMatchInAnyCaseFolderByFolder) {
+  dir.write("brkdrvr.mnu", "menu");
+  std::filesystem::create_directory(dir / "Docs");
+  dir.write("Docs/Guide.Txt", "guide");
+  EXPECT_EQ(dos.readFile("BRKDRVR.MNU"), "menu");
+  EXPECT_EQ(dos.readFile("C:brkdrvr.MNU"), "menu");
+  EXPECT_EQ(dos.readFile("c:\\Brkdrvr.mnu"), "menu");  // the root of C: is the run's folder
+  EXPECT_EQ(dos.readFile("DOCS\\GUIDE.TXT"), "guide");
+  EXPECT_EQ(dos.readFile("docs/guide.txt"), "guide");
+  EXPECT_EQ(dos.readFile("DOCS\\..\\BRKDRVR.MNU"), "menu");
+  EXPECT_TRUE(dos.exists("Brkdrvr.Mnu"));
+  EXPECT_FALSE(dos.exists("A:BRKDRVR.MNU"));
+  // A new file keeps the name as given; writing the same name in another case finds it.
+  const int f = dos.create("New.Dat");
+  dos.close(f);
+  EXPECT_TRUE(dir.exists("New.Dat"));
+  const int g = dos.create("NEW.DAT");
+  dos.write(g, "x");
+  dos.close(g);
+  EXPECT_EQ(dir.read("New.Dat"), "x");
+  EXPECT_FALSE(dir.exists("NEW.DAT"));
+}
+
+TEST_F(DosFiles, ErrorNumbers) {
+  dir.write("plain.txt", "p");
+  std::filesystem::create_directory(dir / "sub");
+  const std::pair<const char*, int> reads[] = {
+      {"MISSING.TXT", 53}, {"NOFOLDER\\X.TXT", 76}, {"PLAIN.TXT\\X", 76}, {"A:X", 71},
+      {"B:PLAIN.TXT", 71}, {"", 64},                {"A*B", 64},          {"X?.TXT", 64},
+      {"a|b", 64},         {"C:", 64},              {"SUB\\", 64},        {"1:X", 64},
+      {"NAME:X", 64},      {"..\\PLAIN.TXT", 76},   {"SUB", 75},          {"tab\there", 64}};
+  for (const auto& [name, code] : reads)
+    EXPECT_EQ(errorOf([&] { dos.readFile(name); }), code) << name;
+  EXPECT_EQ(errorOf([&] { dos.readFile(std::string(300, 'a')); }), 64);
+  EXPECT_EQ(errorOf([&] { dos.create("NOFOLDER\\NEW.TXT"); }), 76);
+  EXPECT_EQ(errorOf([&] { dos.create("SUB"); }), 75);
+  EXPECT_EQ(errorOf([&] { dos.write(99, "x"); }), 52);
+  dos.close(99);  // closing what is not open does nothing
+}
+
+TEST_F(DosFiles, AccessDeniedIs75) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  std::filesystem::create_directory(dir / "locked");
+  ::chmod((dir / "locked").c_str(), 0500);
+  EXPECT_EQ(errorOf([&] { dos.create("LOCKED\\X.TXT"); }), 75);
+  ::chmod((dir / "locked").c_str(), 0700);
+}
+
+TEST_F(DosFiles, FullDiskShowsAtTheWrite) {
+  std::filesystem::create_symlink("/dev/full", dir / "full.dat");
+  const int f = dos.create("FULL.DAT");
+  EXPECT_EQ(errorOf([&] { dos.write(f, "record\r\n"); }), 61);
+  dos.close(f);
+}
+
+TEST_F(DosFiles, SpecialFilesDoNotHang) {
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(errorOf([&] { dos.readFile("PIPE"); }), 75);
+  EXPECT_EQ(errorOf([&] { dos.create("PIPE"); }), 75);  // no reader: refused, not blocked
+}
+
+TEST_F(DosFiles, CreateAppendAndUnbufferedWrites) {
+  dir.write("log.txt", "old\r\n");
+  const int a = dos.append("LOG.TXT");
+  dos.write(a, "new\r\n");
+  EXPECT_EQ(dir.read("log.txt"), "old\r\nnew\r\n");  // on disk before the close
+  EXPECT_TRUE(dos.isOpen(a));
+  dos.close(a);
+  EXPECT_FALSE(dos.isOpen(a));
+  const int c = dos.create("log.txt");
+  EXPECT_NE(c, a);
+  EXPECT_EQ(dir.read("log.txt"), "");
+  dos.closeAll();
+  EXPECT_FALSE(dos.isOpen(c));
+  const int m = dos.append("missing.log");
+  dos.close(m);
+  EXPECT_TRUE(dir.exists("missing.log"));
+}
+
+TEST_F(DosFiles, NamesAreOpenedNeverRun) {
+  const char* name = "x;touch PWNED $(touch PWNED2)";
+  const int f = dos.create(name);
+  dos.close(f);
+  EXPECT_TRUE(dir.exists(name));
+  EXPECT_FALSE(dir.exists("PWNED"));
+  EXPECT_FALSE(dir.exists("PWNED2"));
+}
+
+TEST_F(DosFiles, DirectoryListingSortedWithFreeBytes) {
+  dir.write("b.dat", "12345");
+  dir.write("A.TXT", "");
+  dir.write("c.mnu", "1");
+  std::filesystem::create_directory(dir / "Zeta");
+  const auto entries = dos.listDirectory();
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].name, "A.TXT");
+  EXPECT_EQ(entries[1].name, "b.dat");
+  EXPECT_EQ(entries[1].size, 5u);
+  EXPECT_EQ(entries[2].name, "c.mnu");
+  EXPECT_EQ(entries[3].name, "Zeta");
+  EXPECT_TRUE(entries[3].directory);
+  EXPECT_FALSE(entries[0].directory);
+  EXPECT_GT(dos.freeBytes(), 0u);
+  pc::Dos gone(dir / "no-such-folder");
+  EXPECT_EQ(errorOf([&] { gone.listDirectory(); }), 71);
+}
+
+TEST_F(DosFiles, CommandsRunInTheRunsFolder) {
+  EXPECT_EQ(dos.runCommand("exit 5"), 5);
+  EXPECT_EQ(dos.runCommand("echo hello > out.txt"), 0);
+  EXPECT_EQ(dir.read("out.txt"), "hello\n");
+  EXPECT_EQ(dos.runCommand("kill -9 $$"), 128 + 9);
+  pc::Dos missing(dir.path(), (dir / "no-shell").string());
+  EXPECT_EQ(errorOf([&] { missing.runCommand("true"); }), 5);
+  pc::Dos byName(dir.path(), "sh");  // found on the PATH
+  EXPECT_EQ(byName.runCommand("exit 2"), 2);
+}
+
+}  // namespace
