@@ -89,7 +89,7 @@ class Video {
   //  mode 1: a = background colour 0..15 (palette register 0), b = palette 0 or 1.
   //  16-colour graphics modes: a = foreground, b = background: palette register 0 is loaded
   //  with the standard EGA value of that colour.
-  //  modes 2, 3, 10, 11: a = foreground.
+  //  modes 2, 3, 10, 11: a = foreground (b is accepted, 0..15, and has no visible effect).
   // Out-of-range values throw DosError(5).
   void color(std::optional<int> a, std::optional<int> b = std::nullopt,
              std::optional<int> c = std::nullopt);
@@ -97,7 +97,8 @@ class Video {
   int background() const { return background_; }
   int border() const { return border_; }
   // PALETTE attribute, value (a 6-bit EGA value in 16-colour modes). Throws DosError(5) for
-  // a bad attribute.
+  // a bad attribute (outside 0..15) or value (outside 0..63), and on CGA, MDA and Hercules
+  // adapters, which have no palette registers.
   void palette(int attribute, int value);
   // PALETTE with no arguments: the mode's default registers.
   void paletteReset();
@@ -156,12 +157,16 @@ class Video {
   // CIRCLE: radius in x units of the current coordinates; `aspect` is the ratio of the
   // vertical to the horizontal radius in pixels (a value above 1 makes the vertical radius
   // `radius` and the horizontal one radius / aspect). nullopt: the mode's default aspect
-  // (4/3 x height/width, so the circle looks round).
+  // (4/3 x height/width, so the circle looks round). Pixel radii are rounded; a negative
+  // radius, or one of more than 16384 pixels, draws nothing.
   void circle(double x, double y, double radius, int colour = -1,
               std::optional<double> aspect = std::nullopt);
-  // PAINT: fills the 4-connected region around (x, y) that is not of the border colour.
+  // PAINT: fills the 4-connected region around (x, y) that is not of the border colour
+  // (the start pixel included; nothing when it is off the screen or of the border colour).
+  // A negative fill colour is the foreground, a negative border the fill colour.
   void paint(double x, double y, int fillColour, int borderColour);
-  // GET: the rectangle between the two corners (both included).
+  // GET: the rectangle between the two corners (both included). Throws DosError(5) when a
+  // corner lies off the screen, and in text modes.
   Image getImage(double x1, double y1, double x2, double y2) const;
   // PUT: the image with its top-left corner at (x, y); pset copies, preset copies inverted
   // (each colour complemented within the mode's colours), and/or/xor combine. Clipped.
@@ -176,7 +181,8 @@ class Video {
   // Each drawing call bumps this counter (the idle detection of Pc watches it).
   std::uint64_t drawCount() const { return drawCount_; }
   // Physical rows (of the visible picture, info().height rows) changed since the last call,
-  // which clears the record; `all` is set after a mode switch, page flip, palette or DAC change.
+  // which clears the record; `all` is set (with every row) after a mode switch, page flip,
+  // palette or DAC change, a colour change of mode 1 and a scroll.
   struct Changes {
     bool all = false;
     std::vector<bool> rows;  // info().height entries
