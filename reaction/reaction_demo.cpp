@@ -297,6 +297,9 @@ void ReactionDemo::startTrial() {
 
   v.printAt(3, 1, "Av = " + pc::formatUsing("#.##", static_cast<double>(state.meanTime)) + " sec");
   state.dropTime = nextRandom() * static_cast<float>(state.delay) / 2.0f + clock() + 0.5f;
+  // The new trial has not been released yet: a catch before the next fall pass is early,
+  // not a time left over from the trial just abandoned.
+  state.elapsed = clock() - state.dropTime;
 }
 
 void ReactionDemo::animateFall() {

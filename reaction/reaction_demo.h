@@ -23,7 +23,8 @@ namespace reaction {
 struct ReactionState {
   int delay = 8;            // range of the random wait: 1, 2, 4, ..., 64
   float dropTime = 0;       // clock time at which the current fall starts
-  float elapsed = 0;        // clock - dropTime, updated on every pass without a key
+  float elapsed = 0;        // clock - dropTime, updated on every pass without a key and
+                            // when a trial is scheduled
   int noteTop = 1;          // y of the top edge of the falling note
   bool falling = true;      // the note is shown and follows the fall
   std::array<int, 9> bins{};  // histogram counts; bin 0 is counted but never drawn
