@@ -10,11 +10,21 @@ namespace {
 constexpr int kIdleThreshold = 4;       // polls with nothing new before the host may sleep
 constexpr double kSecondsPerDay = 86400;
 // Where the interrupt vectors point: a mouse driver's handler, and the BIOS's dummy IRET.
-constexpr FarPointer kMouseHandler{0xC800, 0x0010};
+// The driver sits low in conventional memory, where MOUSE.COM loads: its segment is positive
+// as a signed number, so the DOS 2 rule of the detection (which skips high segments) finds it.
+constexpr FarPointer kMouseHandler{0x0C80, 0x0010};
 constexpr FarPointer kDummyHandler{0xF000, 0xFF53};
 constexpr std::uint32_t linear(FarPointer p) { return (std::uint32_t{p.segment} << 4) + p.offset; }
 constexpr std::uint8_t kIret = 0xCF;
 constexpr std::uint8_t kMouseHandlerFirstByte = 0xEB;  // a JMP, as drivers begin
+
+// A printer file named relative to the run's folder, like the DOS files.
+std::string printerTarget(const PcOptions& o) {
+  const std::string& t = o.profile.printer;
+  if (t.empty() || t == "lpr") return t;
+  const std::filesystem::path p(t);
+  return p.is_absolute() ? t : (o.currentDirectory / p).string();
+}
 
 bool hasDac(Adapter a) { return a == Adapter::vga || a == Adapter::mcga; }
 
@@ -24,7 +34,7 @@ Pc::Pc(Host& host, PcOptions options)
     : host_(host),
       options_(std::move(options)),
       video_(options_.profile),
-      printer_(options_.profile.printer),
+      printer_(printerTarget(options_)),
       dos_(options_.currentDirectory, options_.commandInterpreter) {
   // A start time outside one day folds into the date.
   double start = options_.startSecondsOfDay;
