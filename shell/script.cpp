@@ -30,28 +30,20 @@ void waitUntilOffset(pc::Pc& pc, double start, double offset) {
   if (remaining > 0) pc.sleepSeconds(remaining);
 }
 
-// Blanks `count` cells of a text row from `column`, never touching the last cell of the
-// screen through the text output (which would scroll); that cell is written last without
-// moving beyond it.
+// Blanks `count` cells of a text row from `column`. The bottom-right cell of the screen is
+// left alone: the text output scrolls the screen after writing it, which would undo the
+// curtain.
 void blankCells(pc::Video& video, int row, int column, int count) {
   const int columns = video.info().columns;
   const int rows = video.info().rows;
+  if (row < 1 || row > rows) return;
   if (column < 1) {
     count += column - 1;
     column = 1;
   }
   count = std::min(count, columns - column + 1);
+  if (row == rows && column + count - 1 == columns) --count;
   if (count <= 0) return;
-  if (row == rows && column + count - 1 == columns) {
-    // The bottom-right cell: printing it would scroll the screen. Print the cells before it,
-    // then write the corner by printing a blank one cell to the left and shifting; the
-    // platform's text output keeps the cursor on the last cell of the screen after a print
-    // that ends there only when it does not scroll, so the corner is written directly.
-    if (count > 1) video.printAt(row, column, std::string(static_cast<std::size_t>(count - 1), ' '));
-    video.locate(row, columns);
-    video.print(" ");
-    return;
-  }
   video.printAt(row, column, std::string(static_cast<std::size_t>(count), ' '));
 }
 

@@ -131,7 +131,7 @@ void showTitleScreen(Shell& shell) {
   for (;;) {
     std::string key = scriptHook(shell, pc.inkey());
     if (s.mousePresent) {
-      if (pc.mousePresses(0).count > 0) key = "\r";
+      if (pc.mousePresses(0).count > 0) key.assign(1, '\r');
       if (pc.mousePresses(1).count > 0) key = escKey();
     }
     if (!key.empty()) break;
