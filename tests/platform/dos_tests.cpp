@@ -57,8 +57,8 @@ TEST_F(DosFiles, ErrorNumbers) {
       {"B:PLAIN.TXT", 71}, {"", 64},                {"A*B", 64},          {"X?.TXT", 64},
       {"a|b", 64},         {"C:", 64},              {"SUB\\", 64},        {"1:X", 64},
       {"NAME:X", 64},      {"..\\PLAIN.TXT", 76},   {"SUB", 75},          {"tab\there", 64}};
-  for (const auto& [name, code] : reads)
-    EXPECT_EQ(errorOf([&] { dos.readFile(name); }), code) << name;
+  for (const auto& c : reads)
+    EXPECT_EQ(errorOf([&] { dos.readFile(c.first); }), c.second) << c.first;
   EXPECT_EQ(errorOf([&] { dos.readFile(std::string(300, 'a')); }), 64);
   EXPECT_EQ(errorOf([&] { dos.create("NOFOLDER\\NEW.TXT"); }), 76);
   EXPECT_EQ(errorOf([&] { dos.create("SUB"); }), 75);
