@@ -64,10 +64,6 @@ inline Rgb fromDac(const std::array<std::uint8_t, 3>& e) {
   return Rgb{c(e[0]), c(e[1]), c(e[2])};
 }
 
-constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kGrey{170, 170, 170};
-constexpr Rgb kWhite{255, 255, 255};
-
 // The glyph bits of one cell row, widened to 9 columns for the monochrome 9-pixel cells
 // (bit 8 = left column).
 inline unsigned glyphBits(std::uint8_t code, int cellWidth, int cellHeight, int row) {
@@ -317,13 +313,15 @@ void Video::setDacEntry(int index, std::uint8_t r, std::uint8_t g, std::uint8_t 
 }
 
 Rgb Video::colourOf(int index) const {
+  // A monochrome display shows black, normal (grey) and intense (white), taken from the DAC
+  // entries of those EGA values so that a fade darkens them too.
   if (info_.text && monoDisplay(profile_)) {
     const int c = index & 15;
-    return c == 0 ? kBlack : c < 8 ? kGrey : kWhite;
+    return fromDac(dac_[c == 0 ? 0 : c < 8 ? 7 : 63]);
   }
   if (info_.mode == 10) {
     const int c = index & 3;
-    return c == 0 ? kBlack : c == 3 ? kWhite : kGrey;
+    return fromDac(dac_[c == 0 ? 0 : c == 3 ? 63 : 7]);
   }
   const int reg = paletteRegisters_[static_cast<std::size_t>(index & (info_.colours - 1) & 15)];
   return fromDac(dac_[static_cast<std::size_t>(reg & 63)]);

@@ -359,6 +359,12 @@ TEST(VideoColour, CgaPalettesTwoColourModesAndMonoText) {
   }
   EXPECT_EQ(mono.colourOf(0), (Rgb{0, 0, 0}));
   EXPECT_EQ(mono.colourOf(15), (Rgb{255, 255, 255}));
+  // Mode 10: black, normal, blinking shown as normal, intense.
+  mono.setScreen(10);
+  EXPECT_EQ(mono.colourOf(0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(mono.colourOf(1), (Rgb{170, 170, 170}));
+  EXPECT_EQ(mono.colourOf(2), (Rgb{170, 170, 170}));
+  EXPECT_EQ(mono.colourOf(3), (Rgb{255, 255, 255}));
 }
 
 // ---- modes ------------------------------------------------------------------------------
