@@ -131,6 +131,10 @@ class Video {
   void nextPrintZone();
   // Convenience: locate, then print.
   void printAt(int row, int column, std::string_view text);
+  // Writes one character in the current colours at a cell of the active page without moving
+  // the cursor and without scrolling, so the last cell of the bottom row can be written
+  // (print() would scroll the screen after it). Throws DosError(5) outside the text grid.
+  void putCell(int row, int column, std::uint8_t code);
   // SCREEN(row, column): the code of the character on the active page (in graphics modes the
   // character last printed there since the screen was cleared, 32 where none was).
   int charAt(int row, int column) const;
