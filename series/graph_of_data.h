@@ -12,20 +12,14 @@
 #include <string>
 #include <string_view>
 
-namespace shell {
-struct Shell;
-}
+#include "shell/plot_frame.h"
 
 namespace series {
 
 struct TimeSeries;
 
-// The plot area of the current view (world units).
-struct GraphFrame {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  float W = 0, H = 0;  // right - left, bottom - top
-  int cx = 0, cy = 0;
-};
+// The plot area of the current view (world units): the frame of the demonstration screen.
+using GraphFrame = shell::PlotFrame;
 
 struct GraphState {
   int initialPoint = 1;  // I: first plotted point, counted from 1
@@ -36,8 +30,7 @@ struct GraphState {
   int lastX = 0, lastY = 0;        // the last point drawn
   int zeroX = 0, zeroY = 0;        // data value 0 on the axes; view 3: the centre of the axes
   int batchSize = 10;              // 10, or 1 with sound on
-  std::uint32_t recordCounter = 0;  // data records written since the recording file was made
-  GraphFrame frame;
+  GraphFrame frame;  // its recordCount counts the records since the recording file was made
 };
 
 inline constexpr const char* kGraphCommandKeys = "EPRGCSTVZXIF";
@@ -75,9 +68,15 @@ std::string graphExplanationText();
 class GraphOfData {
  public:
   GraphOfData(shell::Shell& shell, const TimeSeries& series);
+  ~GraphOfData();
+  GraphOfData(const GraphOfData&) = delete;
+  GraphOfData& operator=(const GraphOfData&) = delete;
 
   // The whole visit from the menu: declarations, the demonstration screen, the loop until X.
   void run();
+  // The declarations and the demonstration screen (the first view drawn); false when the
+  // display has no graphics mode (the message was shown).
+  bool begin();
 
   // The shell's initView hook: plot frame, I and F lines, title, axes, restart of the pass.
   void initGraphView();
@@ -104,6 +103,7 @@ class GraphOfData {
 
   shell::Shell& shell_;
   const TimeSeries& series_;
+  bool hooksSet_ = false;
 };
 
 // Entry from the menu (item "Graph of Data").
