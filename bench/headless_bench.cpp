@@ -41,8 +41,8 @@ void BM_DrawingLoopOneVirtualSecond(benchmark::State& state) {
       }
     });
   }
-  state.counters["passes"] = benchmark::Counter(static_cast<double>(passes),
-                                                benchmark::Counter::kAvgIterations);
+  state.counters["passes"] =
+      benchmark::Counter(static_cast<double>(passes), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DrawingLoopOneVirtualSecond)->Unit(benchmark::kMillisecond);
 

@@ -27,7 +27,7 @@ struct CommandLine {
   bool version = false;
   std::optional<std::string> display;  // "window", "terminal" or "headless" when given
   Profile profile;
-  bool mouseGiven = false;  // --machine named mouse=; otherwise the host decides
+  bool mouseGiven = false;                  // --machine named mouse=; otherwise the host decides
   std::optional<double> startSecondsOfDay;  // --time
   std::optional<Date> startDate;            // --date
   double passesPerSecond = 60;              // --speed (0 = max)

@@ -345,8 +345,9 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
       err << n << ": " << e.what() << "\n";
       return 2;
     }
-    ho.snapshotDirectory = cl.snapshotDirectory.empty() ? options.currentDirectory
-                                                        : std::filesystem::path(cl.snapshotDirectory);
+    ho.snapshotDirectory = cl.snapshotDirectory.empty()
+                               ? options.currentDirectory
+                               : std::filesystem::path(cl.snapshotDirectory);
     if (!cl.snapshotDirectory.empty()) {
       std::filesystem::create_directories(ho.snapshotDirectory, ec);
       if (ec || !std::filesystem::is_directory(ho.snapshotDirectory)) {

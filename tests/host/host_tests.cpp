@@ -143,8 +143,8 @@ TEST(CommandLine, HostOptionsComeFirstAndTheRestIsTheCommandTail) {
 
 TEST(CommandLine, ReadsOptionValues) {
   auto cl = pc::host::parseCommandLine({"--display=headless", "--machine", "adapter=ega",
-                                        "--machine", "mouse=no", "--speed", "30", "--until",
-                                        "2.5", "--scale", "3", "--fullscreen"});
+                                        "--machine", "mouse=no", "--speed", "30", "--until", "2.5",
+                                        "--scale", "3", "--fullscreen"});
   EXPECT_EQ(cl.display, "headless");
   EXPECT_EQ(cl.profile.adapter, pc::Adapter::ega);
   EXPECT_FALSE(cl.profile.mouse);
@@ -210,9 +210,9 @@ TEST(CommandLine, HelpAndVersion) {
   auto h = support::runCli({"--help"}, waitForever);
   EXPECT_EQ(h.exitCode, 0);
   EXPECT_EQ(h.out.rfind("Usage: testprog [HOST OPTIONS] [--] [COMMAND TAIL]\n", 0), 0u);
-  for (const char* option : {"--display", "--machine", "--time", "--date", "--speed", "--events",
-                             "--snapshots", "--until", "--tones", "--fullscreen", "--scale",
-                             "--help", "--version"}) {
+  for (const char* option :
+       {"--display", "--machine", "--time", "--date", "--speed", "--events", "--snapshots",
+        "--until", "--tones", "--fullscreen", "--scale", "--help", "--version"}) {
     EXPECT_NE(h.out.find(option), std::string::npos) << option;
   }
 }
@@ -373,8 +373,8 @@ TEST(Snapshot, TextScreenGivesTextAttributesPictureAndFacts) {
 
   EXPECT_EQ(run.dir.read("text.json"),
             "{\n  \"mode\": 0,\n  \"columns\": 80,\n  \"rows\": 25,\n  \"width\": " +
-                std::to_string(v.info().width) + ",\n  \"height\": " +
-                std::to_string(v.info().height) +
+                std::to_string(v.info().width) +
+                ",\n  \"height\": " + std::to_string(v.info().height) +
                 ",\n  \"page\": 0,\n  \"border\": 0,\n"
                 "  \"cursor\": {\"row\": 5, \"column\": 9, \"visible\": true}\n}\n");
 
@@ -391,13 +391,39 @@ TEST(Snapshot, TextScreenGivesTextAttributesPictureAndFacts) {
   for (int y = ch; y < 2 * ch; ++y) {
     for (int x = 2 * cw; x < 3 * cw; ++x) {
       int i = png.at(x, y);
-      if (i == 14) ++yellow;
-      else if (i != 1) ++other;
+      if (i == 14)
+        ++yellow;
+      else if (i != 1)
+        ++other;
     }
   }
   EXPECT_GT(yellow, 4);
   EXPECT_EQ(other, 0);
   EXPECT_EQ(png.at(0, 0), 1);  // cleared to the blue background
+}
+
+TEST(Snapshot, FortyColumnTextShowsTheVisiblePage) {
+  support::HeadlessRun run;
+  run.snapshot(1.0, "w").quit(2.0);
+  run.run([](pc::Pc& p) {
+    pc::Video& v = p.video();
+    v.setWidth(40);
+    v.setPages(1, 1);
+    v.printAt(1, 39, "P1");
+    v.setPages(0, 1);  // written to page 0, still showing page 1
+    v.printAt(1, 1, "P0");
+    for (;;) p.inkey();
+  });
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  auto text = lines(run.dir.read("w.txt"));
+  ASSERT_EQ(text.size(), 25u);
+  EXPECT_EQ(text[0], std::string(38, ' ') + "P1");
+  EXPECT_EQ(lines(run.dir.read("w.attr"))[0].size(), 80u);
+  std::string json = run.dir.read("w.json");
+  EXPECT_NE(json.find("\"columns\": 40,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"page\": 1,"), std::string::npos) << json;
+  auto png = support::readPng(run.dir / "w.png");
+  EXPECT_EQ(png.width, run.pc().video().info().width);
 }
 
 // One picture per graphics mode of a VGA: the physical size, colour masking, the text grid.
@@ -406,8 +432,8 @@ TEST(Snapshot, EveryGraphicsModeOfAVgaGivesItsPixelsAndText) {
     int mode, width, height, colours, columns, rows;
   };
   const Case cases[] = {
-      {1, 320, 200, 4, 40, 25},  {2, 640, 200, 2, 80, 25},  {7, 320, 200, 16, 40, 25},
-      {8, 640, 200, 16, 80, 25}, {9, 640, 350, 16, 80, 25}, {11, 640, 480, 2, 80, 30},
+      {1, 320, 200, 4, 40, 25},   {2, 640, 200, 2, 80, 25},  {7, 320, 200, 16, 40, 25},
+      {8, 640, 200, 16, 80, 25},  {9, 640, 350, 16, 80, 25}, {11, 640, 480, 2, 80, 30},
       {12, 640, 480, 16, 80, 30},
   };
   for (const Case& c : cases) {
@@ -450,8 +476,10 @@ TEST(Snapshot, EveryGraphicsModeOfAVgaGivesItsPixelsAndText) {
     for (int y = ch; y < 2 * ch; ++y) {
       for (int x = 0; x < cw; ++x) {
         int i = png.at(x, y);
-        if (i == (printedIn & mask)) ++lit;
-        else if (i != 0) ++wrong;
+        if (i == (printedIn & mask))
+          ++lit;
+        else if (i != 0)
+          ++wrong;
       }
     }
     EXPECT_GT(lit, 4);
@@ -460,7 +488,8 @@ TEST(Snapshot, EveryGraphicsModeOfAVgaGivesItsPixelsAndText) {
     auto text = lines(run.dir.read("g.txt"));
     ASSERT_EQ(text.size(), static_cast<std::size_t>(c.rows));
     std::string label = "M" + std::to_string(c.mode);
-    EXPECT_EQ(text[1], label + std::string(static_cast<std::size_t>(c.columns) - label.size(), ' '));
+    EXPECT_EQ(text[1],
+              label + std::string(static_cast<std::size_t>(c.columns) - label.size(), ' '));
     EXPECT_EQ(text[0], std::string(static_cast<std::size_t>(c.columns), ' '));
     auto attr = lines(run.dir.read("g.attr"));
     ASSERT_EQ(attr.size(), static_cast<std::size_t>(c.rows));

@@ -22,7 +22,8 @@ TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "brakemoor-XXXXXX").string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+  if (::mkdtemp(buffer.data()) == nullptr)
+    throw std::runtime_error("cannot make a temporary folder");
   path_ = buffer.data();
 }
 
@@ -76,8 +77,8 @@ Screen capture(const pc::Video& video) {
 }
 
 int Screen::charAt(int row, int column) const {
-  return static_cast<unsigned char>(rows.at(static_cast<std::size_t>(row - 1))
-                                        .at(static_cast<std::size_t>(column - 1)));
+  return static_cast<unsigned char>(
+      rows.at(static_cast<std::size_t>(row - 1)).at(static_cast<std::size_t>(column - 1)));
 }
 
 int Screen::attrAt(int row, int column) const {
@@ -180,7 +181,8 @@ int HeadlessRun::run(const pc::host::ProgramMain& main) {
   for (const auto& [seconds, line] : lines_) generated += number(seconds) + " " + line + "\n";
   {
     std::istringstream in(generated);
-    for (auto& ev : pc::headless::parseEvents(in, "fixture events")) ho.events.push_back(std::move(ev));
+    for (auto& ev : pc::headless::parseEvents(in, "fixture events"))
+      ho.events.push_back(std::move(ev));
   }
   ho.snapshotDirectory = dir.path();
   ho.untilSeconds = until;
@@ -243,9 +245,8 @@ CliResult runCli(const std::vector<std::string>& args, const pc::host::ProgramMa
                  const std::string& programName) {
   CliResult result;
   std::ostringstream out, err;
-  result.exitCode =
-      pc::host::runProgram(args, pc::host::ProgramInfo{programName, "9.9", "a test program"},
-                           main, out, err);
+  result.exitCode = pc::host::runProgram(
+      args, pc::host::ProgramInfo{programName, "9.9", "a test program"}, main, out, err);
   result.out = out.str();
   result.err = err.str();
   return result;
@@ -294,7 +295,8 @@ bool decodePng(PngRead* r) {
   png_colorp colours = nullptr;
   int count = 0;
   png_get_PLTE(png, info, &colours, &count);
-  for (int i = 0; i < count; ++i) r->image->palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
+  for (int i = 0; i < count; ++i)
+    r->image->palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
   if (r->image->bitDepth < 8) png_set_packing(png);
   png_read_update_info(png, info);
   const auto width = static_cast<std::size_t>(r->image->width);

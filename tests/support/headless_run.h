@@ -55,20 +55,20 @@ std::string readFile(const std::filesystem::path& path);
 // A copy of the visible screen at one moment. Rows and columns are 1-based like LOCATE.
 struct Screen {
   pc::ModeInfo info;
-  std::vector<std::string> rows;    // code page 437 characters of each row (graphics modes:
-                                    // the characters last printed, blanks elsewhere)
-  std::vector<int> attributes;      // per cell, row by row (see Video::attrAtVisible)
-  std::vector<std::uint8_t> pixels; // colour numbers, info.width x info.height, row by row
+  std::vector<std::string> rows;     // code page 437 characters of each row (graphics modes:
+                                     // the characters last printed, blanks elsewhere)
+  std::vector<int> attributes;       // per cell, row by row (see Video::attrAtVisible)
+  std::vector<std::uint8_t> pixels;  // colour numbers, info.width x info.height, row by row
   int cursorRow = 1, cursorColumn = 1;
   bool cursorVisible = false;
   int border = 0;
 
   int charAt(int row, int column) const;  // the code page 437 code
   int attrAt(int row, int column) const;
-  int pixel(int x, int y) const;          // physical pixel; -1 outside
-  const std::string& row(int row) const;  // the whole row, as wide as the screen
-  std::string trimmedRow(int row) const;  // without trailing blanks
-  std::string text() const;               // trimmed rows joined by "\n"
+  int pixel(int x, int y) const;                    // physical pixel; -1 outside
+  const std::string& row(int row) const;            // the whole row, as wide as the screen
+  std::string trimmedRow(int row) const;            // without trailing blanks
+  std::string text() const;                         // trimmed rows joined by "\n"
   bool contains(std::string_view cp437Text) const;  // somewhere within one row
   // The first (row, column) where `cp437Text` starts, or (0, 0).
   std::pair<int, int> find(std::string_view cp437Text) const;
@@ -116,8 +116,8 @@ struct HeadlessRun {
 
   pc::Pc& pc();
   pc::headless::HeadlessHost& host();
-  double endSeconds();                       // the virtual clock at the end
-  Screen screen() const;                     // the screen at the end
+  double endSeconds();                                // the virtual clock at the end
+  Screen screen() const;                              // the screen at the end
   const Screen& shot(const std::string& name) const;  // throws std::out_of_range
   bool hasShot(const std::string& name) const;
 

@@ -203,7 +203,8 @@ HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options
   if (!(options_.pollStepSeconds > 0)) options_.pollStepSeconds = 20e-6;
   if (!options_.tonesFile.empty()) {
     tones_.open(options_.tonesFile, std::ios::binary | std::ios::trunc);
-    if (!tones_) throw std::runtime_error("cannot write the tones log " + options_.tonesFile.string());
+    if (!tones_)
+      throw std::runtime_error("cannot write the tones log " + options_.tonesFile.string());
   }
 }
 
@@ -221,7 +222,8 @@ void HeadlessHost::finish() {
     tones_ << toneLine(notes_[tonesWritten_]) << '\n';
   }
   tones_.flush();
-  if (!tones_) throw std::runtime_error("cannot write the tones log " + options_.tonesFile.string());
+  if (!tones_)
+    throw std::runtime_error("cannot write the tones log " + options_.tonesFile.string());
 }
 
 void HeadlessHost::noteQueued(const Note& note) { notes_.push_back(note); }

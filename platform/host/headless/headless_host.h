@@ -52,11 +52,11 @@ std::vector<Event> parseEvents(std::istream& in, const std::string& name);
 std::vector<Event> readEventFile(const std::filesystem::path& path);
 
 struct HeadlessOptions {
-  std::vector<Event> events;                 // in time order
+  std::vector<Event> events;  // in time order
   std::filesystem::path snapshotDirectory = ".";
-  std::optional<double> untilSeconds;        // --until: end the run with exit code 124
-  std::filesystem::path tonesFile;           // --tones: empty = no log
-  double pollStepSeconds = 20e-6;            // the clock step of a poll that finds nothing
+  std::optional<double> untilSeconds;  // --until: end the run with exit code 124
+  std::filesystem::path tonesFile;     // --tones: empty = no log
+  double pollStepSeconds = 20e-6;      // the clock step of a poll that finds nothing
 };
 
 class HeadlessHost : public Host {
