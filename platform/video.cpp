@@ -105,7 +105,10 @@ std::optional<ModeInfo> modeInfo(const Profile& profile, int mode, int textColum
   switch (mode) {
     case 0: {
       if (textColumns != 40 && textColumns != 80) return std::nullopt;
-      if (textColumns == 40 && monoAdapter(profile.adapter)) return std::nullopt;
+      // Monochrome text of the MDA, Hercules and EGA on a mono display is 80 columns only.
+      if (textColumns == 40 && (monoAdapter(profile.adapter) ||
+                                (profile.adapter == Adapter::ega && !profile.colourDisplay)))
+        return std::nullopt;
       m.text = true;
       m.colours = 16;
       m.columns = textColumns;
@@ -213,10 +216,10 @@ void Video::setWidth(int columns) {
 
 int Video::biosMode() const {
   if (info_.text) {
+    if (info_.columns == 40) return colourBurst_ ? 1 : 0;
     if (monoAdapter(profile_.adapter) ||
         (!profile_.colourDisplay && profile_.adapter != Adapter::cga))
       return 7;
-    if (info_.columns == 40) return colourBurst_ ? 1 : 0;
     return colourBurst_ ? 3 : 2;
   }
   switch (info_.mode) {

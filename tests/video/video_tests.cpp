@@ -424,6 +424,8 @@ TEST(VideoMode, SizesAndBiosModes) {
   Video herc(profileOf(Adapter::hercules, false));
   EXPECT_EQ(herc.biosMode(), 7);
   EXPECT_EQ(herc.info().width, 720);
+  EXPECT_EQ(dosErrorCode([&] { herc.setWidth(40); }), 5);  // monochrome text is 80 wide
+  EXPECT_EQ(herc.info().columns, 80);
   herc.setScreen(3);
   EXPECT_EQ(std::make_pair(herc.info().width, herc.info().height), std::make_pair(720, 348));
   Video text(profileOf(Adapter::vga));
