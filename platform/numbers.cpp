@@ -50,7 +50,7 @@ std::string exponentText(int exponent) {
 std::string unsignedSingle(float value) {
   const double magnitude = std::fabs(static_cast<double>(value));
   if (magnitude == 0) return "0";
-  if (std::isinf(magnitude)) return "1.701412E+38";  // the largest the type holds, as overflow
+  if (std::isinf(magnitude)) return "3.402823E+38";  // overflow shows the largest single
   if (std::isnan(magnitude)) return "0";
   std::string digits;
   int e = 0;

@@ -3,8 +3,9 @@
 // receives a Pc& and calls it as a DOS program calls DOS, the BIOS, the mouse driver, the
 // screen and the speaker. Nothing here is global: many Pc objects can live in one process.
 //
-// Poll points (inkey, keysWaiting, ticks/timer, the mouse status functions, soundQueueLength)
-// let the host deliver input and present the screen. When a program only polls without
+// Poll points (inkey, keysWaiting, ticks/timer/timeText and the tick count at 0040:006C, the
+// mouse functions 3, 5 and 11, soundQueueLength, paceFrame) let the host deliver input and
+// present the screen. When a program only polls without
 // finding anything new and without drawing, Pc blocks at the next poll through Host::idle
 // until the next clock tick, input event, note end or 1 ms, so a waiting program sleeps.
 #include <cstdint>
