@@ -156,7 +156,7 @@ TEST(PcPorts, DacRoundTripWithAutoIncrement) {
   EXPECT_EQ(pc.video().dacEntry(255)[2], table[255 * 3 + 2] > 0 ? table[255 * 3 + 2] - 1 : 0);
   // One entry from an index: three components, then the next index.
   pc.out(0x3C8, 5);
-  for (std::uint8_t v : {10, 20, 30, 40, 50, 60}) pc.out(0x3C9, v);
+  for (int v : {10, 20, 30, 40, 50, 60}) pc.out(0x3C9, static_cast<std::uint8_t>(v));
   EXPECT_EQ(pc.video().dacEntry(5), (std::array<std::uint8_t, 3>{10, 20, 30}));
   EXPECT_EQ(pc.video().dacEntry(6), (std::array<std::uint8_t, 3>{40, 50, 60}));
   pc.out(0x3C7, 6);
