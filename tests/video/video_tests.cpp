@@ -518,6 +518,14 @@ TEST(VideoText, ScrollingMovesEveryRowUp) {
   EXPECT_EQ(v.charAt(24, 80), '!');
   EXPECT_EQ(v.cursorRow(), 25);
 
+  // putCell writes the last cell without scrolling and leaves the cursor.
+  v.locate(3, 4);
+  v.putCell(25, 80, '#');
+  EXPECT_EQ(v.charAt(25, 80), '#');
+  EXPECT_EQ(v.charAt(24, 80), '!');
+  EXPECT_EQ(std::make_pair(v.cursorRow(), v.cursorColumn()), std::make_pair(3, 4));
+  EXPECT_EQ(dosErrorCode([&] { v.putCell(26, 1, '#'); }), 5);
+
   // Graphics modes scroll the pixels along with the characters.
   Video g = screen(12);
   g.printAt(30, 1, "A");
