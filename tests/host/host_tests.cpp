@@ -1,7 +1,9 @@
 // The headless host, its event files and snapshots, and the command line shared by every
 // program.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "platform/cp437.h"
@@ -255,6 +257,45 @@ TEST(CommandLine, HeadlessOptionsSelectTheHeadlessHostAndReachThePc) {
   EXPECT_TRUE(profile.mouse);  // the headless host can move the pointer
   EXPECT_NEAR(startTimer, 86399, 0.1);
   EXPECT_EQ(keys, "x");
+}
+
+// The built programs themselves, when they have been built beside this test.
+struct Execution {
+  int exitCode = -1;
+  std::string out, err;
+};
+std::optional<Execution> execute(const std::string& program, const std::string& args) {
+  const std::filesystem::path exe =
+      std::filesystem::path(BRAKEMOOR_BINARY_DIR) / "programs" / program;
+  if (!std::filesystem::exists(exe)) return std::nullopt;
+  support::TempDir dir;
+  const std::string command = "cd '" + dir.path().string() + "' && '" + exe.string() + "' " + args +
+                              " >out.txt 2>err.txt </dev/null";
+  int status = std::system(command.c_str());
+  Execution e;
+  e.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  e.out = dir.read("out.txt");
+  e.err = dir.read("err.txt");
+  return e;
+}
+
+TEST(Programs, EveryProgramSharesTheCommandLine) {
+  bool any = false;
+  for (const std::string name : {"zantrell", "mirbolt", "fenwire", "launcher"}) {
+    SCOPED_TRACE(name);
+    auto bogus = execute(name, "--bogus");
+    if (!bogus) continue;
+    any = true;
+    EXPECT_EQ(bogus->exitCode, 2);
+    EXPECT_EQ(bogus->err, name + ": unknown option --bogus\n");
+    auto version = execute(name, "--version");
+    EXPECT_EQ(version->exitCode, 0);
+    EXPECT_EQ(version->out.rfind(name + " ", 0), 0u) << version->out;
+  }
+  if (!any) GTEST_SKIP() << "the programs are not built";
+  auto until = execute("zantrell", "--display headless --until 1");
+  ASSERT_TRUE(until);
+  EXPECT_EQ(until->exitCode, 124) << until->err;
 }
 
 // ---- the headless clock and input ----------------------------------------------------------
