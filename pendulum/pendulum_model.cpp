@@ -1,0 +1,179 @@
+#include "pendulum/pendulum_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/numbers.h"
+
+namespace pendulum {
+
+float timeStep(float frameWidth) {
+  return static_cast<float>(20 * kPi / static_cast<double>(frameWidth - 1));
+}
+
+StepResult integrationStep(PendulumState& s, const PendulumParameters& p, float dt, int view,
+                           float& prevAngle) {
+  StepResult result;
+  s.driveSin = static_cast<float>(std::sin(static_cast<double>(p.w) * s.t));
+  s.accel = p.A * s.driveSin - std::sin(s.x) - p.B * s.v;
+  const float divisor = 1 + p.B * dt / 2;
+  s.v = (s.v + dt * (s.accel + p.B * s.v / 2)) / divisor;
+  s.x = s.x + dt * s.v;
+  if (s.x > kPi) {
+    s.x = static_cast<float>(s.x - kTwoPi);
+    prevAngle = static_cast<float>(prevAngle - kTwoPi);
+    if (view != 8) s.breakLine = true;
+    result.wrapped = 1;
+  }
+  if (s.x < -kPi) {
+    s.x = static_cast<float>(s.x + kTwoPi);
+    prevAngle = static_cast<float>(prevAngle + kTwoPi);
+    if (view != 8) s.breakLine = true;
+    result.wrapped = -1;
+  }
+  s.t += dt;
+  const double period = kTwoPi / p.w;
+  if (s.t >= period) s.t -= period;
+  return result;
+}
+
+// ---- store ----------------------------------------------------------------------------------
+
+int PhaseSectionStore::rowsFor(long memoryBytes) {
+  const long m = std::min(memoryBytes, kMemoryCap);
+  const long long n = pc::roundHalfEven(static_cast<double>(m) / 80 - 2);
+  return n < 0 ? 0 : static_cast<int>(n);
+}
+
+void PhaseSectionStore::reset(int n) {
+  n_ = std::max(n, 0);
+  const std::size_t size = static_cast<std::size_t>(n_ + 1) * kBins;
+  px_.assign(size, 0);
+  py_.assign(size, 0);
+  writeRow = filledMax = movieRow = moviePhase = 0;
+}
+
+void PhaseSectionStore::store(int bin, int x, int y) {
+  if (bin < 0 || bin >= kBins || px_.empty()) return;
+  px_[index(writeRow, bin)] = static_cast<std::int16_t>(x);
+  py_[index(writeRow, bin)] = static_cast<std::int16_t>(y);
+  if (bin == kBins - 1) {
+    ++writeRow;
+    if (writeRow > n_) writeRow = 0;
+    if (writeRow > filledMax) filledMax = writeRow;
+  }
+}
+
+void PhaseSectionStore::release() {
+  px_.clear();
+  px_.shrink_to_fit();
+  py_.clear();
+  py_.shrink_to_fit();
+  n_ = 0;
+  writeRow = filledMax = movieRow = moviePhase = 0;
+}
+
+std::optional<Boundary> detectBoundary(const PendulumState& s, const PendulumParameters& p,
+                                       const FrameGeometry& f, int& lastBin) {
+  const double w = p.w;
+  const double phase = 20 * w * s.t / kTwoPi;
+  const double bin = std::floor(phase);
+  if (bin != (lastBin + 1) % 20) return std::nullopt;
+  const double tau = (phase - bin) * kTwoPi / (20 * w);
+  const double xb = s.x - tau * s.v;
+  const double vb = s.v - tau * s.accel;
+  Boundary b;
+  b.bin = static_cast<int>(bin);
+  b.px = static_cast<int>(pc::roundHalfEven(f.cx + xb * f.W / kTwoPi));
+  b.py = static_cast<int>(pc::roundHalfEven(f.cy - 0.1 * f.H * vb));
+  b.inside = f.left <= b.px && b.px <= f.right && f.top <= b.py && b.py <= f.bottom;
+  lastBin = b.bin;
+  return b;
+}
+
+// ---- parameters -----------------------------------------------------------------------------
+
+namespace {
+float toGrid(float value, float perUnit, float step) {
+  return static_cast<float>(pc::roundHalfEven(perUnit * value)) * step;
+}
+}  // namespace
+
+bool stepParameter(PendulumParameters& p, char key, int direction) {
+  const float d = static_cast<float>(direction);
+  switch (key) {
+    case 'A':
+      p.A = p.A + 0.1f * d;
+      if (p.A > 1.01f) p.A = 0;
+      if (p.A < -0.01f) p.A = 1;
+      p.A = toGrid(p.A, 10, 0.1f);
+      return true;
+    case 'B':
+      p.B = p.B + 0.05f * d;
+      if (p.B > 0.51f) p.B = 0;
+      if (p.B < -0.01f) p.B = 0.5f;
+      p.B = toGrid(p.B, 20, 0.05f);
+      return true;
+    case 'W':
+      p.w = p.w + 0.1f * d;
+      if (p.w > 1.51f) p.w = 0.1f;
+      if (p.w < 0.09f) p.w = 1.5f;
+      p.w = toGrid(p.w, 10, 0.1f);
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string parameterValueText(const PendulumParameters& p, char key) {
+  switch (key) {
+    case 'A': return pc::formatUsing("##.#", p.A);
+    case 'B': return pc::formatUsing("##.##", p.B);
+    case 'W': return pc::formatUsing("##.#", p.w);
+    default: return "";
+  }
+}
+
+std::string parameterLine(const PendulumParameters& p, char key) {
+  const char* name = key == 'A' ? "A =" : key == 'B' ? "B =" : "w =";
+  return name + parameterValueText(p, key);
+}
+
+std::string explanationSection() {
+  static constexpr const char* kLines[25] = {
+      "   Driven Pendulum",
+      "",
+      "        In this driven pendulum the restoring force is proportional to the",
+      "   sine of x rather than to x as in a simple harmonic oscillator:",
+      "",
+      "                        x'' + Bx' + sin(x) = A sin wt",
+      "",
+      "        The resulting motion is complicated.  With w=0.7, you see simple",
+      "   periodic motion for A=0.4, a more complicated but still periodic motion",
+      "   for A=0.5, and chaotic motion for A=0.6.  The chaotic motion can be seen",
+      "   in the real-space view and in the plot of sin(x) or v versus time, but",
+      "   it is most easily seen in the view of angular velocity v (or x') versus",
+      "   angular position x.  Such a plot is called a phase-space plot.  Also",
+      "   shown is a Poincare section which shows the phase-space position at the",
+      "   instant when the phase of the drive crosses zero.  Periodic motion",
+      "   produces distinct points the number of which is the period of the motion",
+      "   divided by the drive period.  Chaotic motion fills in a large portion of",
+      "   the plane.  The Poincare movie shows the Poincare section at successive",
+      "   phases of the drive.  The return map provides similar information.  The",
+      "   view of potential energy shows a graph of 1-cos(x) versus x.",
+      "",
+      "        A small damping term (Bx') has been added to allow initial",
+      "   conditions to damp away.  The damping is caused by friction, which is",
+      "   always present in real oscillators.  Wait for a few dozen cycles after",
+      "   each parameter change to allow the damping to occur.",
+  };
+  std::string text;
+  for (const char* line : kLines) {
+    text += line;
+    text += "\r\n";
+  }
+  text += "   \f";
+  return text;
+}
+
+}  // namespace pendulum

@@ -1,0 +1,118 @@
+#pragma once
+// The driven, damped pendulum x'' + B x' + sin(x) = A sin(w t): its parameters, its state, the
+// semi-implicit integration step with the wrap of the angle and of the drive time, the
+// drive-phase boundaries and the phase-section store. Pure model code: nothing here draws.
+//
+// Precision: the state and the parameters are single-precision floats; t alone is double so
+// that sin(w t) stays accurate; t stays within one drive period.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pendulum {
+
+inline constexpr double kPi = 3.14159265358979323846;  // 4 atan(1)
+inline constexpr double kTwoPi = 2 * kPi;
+
+// Steps per batch by view, from the digit string "033990900" (digit + 1).
+inline constexpr int kBatchSize[9] = {1, 4, 4, 10, 10, 1, 10, 1, 1};
+// Views whose batches advance at most one step per clock tick.
+inline bool isGatedView(int view) { return view == 0 || view == 7 || view == 8; }
+
+struct PendulumParameters {
+  float A = 0.4f;   // drive amplitude, 0 .. 1.0 in steps of 0.1
+  float B = 0.05f;  // damping, 0 .. 0.5 in steps of 0.05
+  float w = 0.7f;   // drive angular frequency, 0.1 .. 1.5 in steps of 0.1
+};
+
+struct PendulumState {
+  float x = -0.098069f;  // angle, kept in -pi .. pi
+  float v = 0.745286f;   // angular velocity
+  double t = 0;          // time since the start of the drive period, kept in 0 .. 2 pi / w
+  float driveSin = 0;    // sin(w t) of the latest step
+  float accel = 0;       // acceleration at the start of the latest step
+  float stepCount = 5001;  // steps since the last parameter change
+  bool breakLine = true;   // the next plotted point is not joined to the previous one
+};
+
+// The time step for a plot frame W world units wide: 20 pi / (W - 1).
+float timeStep(float frameWidth);
+
+// What a step did to the angle: +1 when it wrapped from above pi, -1 from below -pi, 0 none.
+struct StepResult {
+  int wrapped = 0;
+};
+
+// One integration step of size dt (the damping divisor is formed from the current B). On a
+// wrap of x by -2 pi (+2 pi) `prevAngle` moves by the same amount and, unless `view` is the
+// 3-D view (8), breakLine is set.
+StepResult integrationStep(PendulumState& state, const PendulumParameters& p, float dt, int view,
+                           float& prevAngle);
+
+// The phase-section store: for each stored drive cycle (row 0..N) the world coordinates of the
+// phase-space point at which the drive phase entered each of the 20 bins. PX = 0 marks an
+// empty entry.
+class PhaseSectionStore {
+ public:
+  static constexpr int kBins = 20;
+  // Memory available to the store, bytes (a fixed budget: the cap).
+  static constexpr long kMemoryCap = 131072;
+
+  // N for M bytes: round(min(M, cap) / 80 - 2), not below 0.
+  static int rowsFor(long memoryBytes);
+
+  // A store of rows 0..n, all empty, indices at 0.
+  void reset(int n);
+  int lastRow() const { return n_; }  // N
+  bool empty(int row, int bin) const { return px(row, bin) == 0; }
+  std::int16_t px(int row, int bin) const { return px_[index(row, bin)]; }
+  std::int16_t py(int row, int bin) const { return py_[index(row, bin)]; }
+  // Stores the point of `bin` in writeRow; after bin 19 the next row (ring) becomes writeRow.
+  void store(int bin, int x, int y);
+  void release();
+
+  int writeRow = 0;
+  int filledMax = 0;
+  int movieRow = 0;
+  int moviePhase = 0;
+
+ private:
+  std::size_t index(int row, int bin) const {
+    return static_cast<std::size_t>(row) * kBins + static_cast<std::size_t>(bin);
+  }
+  int n_ = 0;
+  std::vector<std::int16_t> px_, py_;
+};
+
+// The plot frame quantities the boundary handling needs.
+struct FrameGeometry {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  float W = 0, H = 0;
+  int cx = 0, cy = 0;
+};
+
+// A drive-phase boundary crossed by the latest step: its bin and the world coordinates of
+// the linearly back-stepped phase-space point.
+struct Boundary {
+  int bin = 0;
+  int px = 0, py = 0;
+  bool inside = false;  // within the frame (edges included)
+};
+// Detects the crossing into bin lastBin + 1 (mod 20) after a step; updates lastBin.
+std::optional<Boundary> detectBoundary(const PendulumState& state, const PendulumParameters& p,
+                                       const FrameGeometry& frame, int& lastBin);
+
+// ---- parameters -----------------------------------------------------------------------------
+
+// The value after key A, B or W with direction +1/-1 (wrap and rounding to the grid); any
+// other key leaves the parameters. Returns false for other keys.
+bool stepParameter(PendulumParameters& p, char key, int direction);
+// "A =" / "B =" / "w =" and the value in its picture format ("##.#", "##.##", "##.#").
+std::string parameterValueText(const PendulumParameters& p, char key);
+std::string parameterLine(const PendulumParameters& p, char key);
+
+// The pendulum's section of the explanation text (title line "   Driven Pendulum").
+std::string explanationSection();
+
+}  // namespace pendulum
