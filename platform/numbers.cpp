@@ -126,48 +126,100 @@ Field findField(std::string_view picture) {
   return f;
 }
 
+// The decimal digits of a magnitude to 15 significant digits, which drops the binary tail of
+// a double (0.15 is 0.15 here, not 0.1499...): magnitude = d0.d1d2... x 10^exponent.
+void decimalDigits(double magnitude, std::string& digits, int& exponent) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", magnitude);
+  digits.clear();
+  const char* p = buf;
+  for (; *p != 'e'; ++p)
+    if (*p != '.') digits.push_back(*p);
+  exponent = std::atoi(p + 1);
+}
+
+// Keeps `keep` significant digits, rounding halves away from zero as the picture formats do;
+// a carry out of the first digit raises the exponent. An empty result means zero.
+std::string roundDigits(std::string digits, int& exponent, int keep) {
+  if (keep < 0) return "";
+  if (keep == 0) {
+    if (digits[0] < '5') return "";
+    ++exponent;
+    return "1";
+  }
+  if (static_cast<std::size_t>(keep) >= digits.size()) {
+    digits.resize(static_cast<std::size_t>(keep), '0');
+    return digits;
+  }
+  const bool up = digits[static_cast<std::size_t>(keep)] >= '5';
+  digits.resize(static_cast<std::size_t>(keep));
+  if (!up) return digits;
+  int i = keep - 1;
+  while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
+  if (i < 0) {
+    digits.insert(digits.begin(), '1');
+    digits.pop_back();
+    ++exponent;
+  } else {
+    ++digits[static_cast<std::size_t>(i)];
+  }
+  return digits;
+}
+
 std::string fixedField(const Field& f, double value) {
-  const bool negative = value < 0;
-  char buf[512];
   const double magnitude = std::fabs(value);
-  if (!std::isfinite(magnitude) || magnitude >= 1e300) return "%" + strNumber(static_cast<float>(value));
-  std::snprintf(buf, sizeof buf, "%.*f", f.decimals, magnitude);
-  std::string text = buf;
-  if (f.intDigits == 0 && text.rfind("0", 0) == 0 && text.size() > 1) text.erase(0, 1);
-  if (f.intDigits == 0 && text == "0") text = "";
-  if (f.point && f.decimals == 0) text += ".";
-  const bool allZero = text.find_first_not_of("0.") == std::string::npos;
-  if (negative && !allZero) text = "-" + text;
+  if (!std::isfinite(magnitude)) return "%" + strNumber(static_cast<float>(value));
+  const auto decimals = static_cast<std::size_t>(f.decimals);
+  std::string intPart = "0", frac(decimals, '0');
+  if (magnitude > 0) {
+    std::string digits;
+    int e = 0;
+    decimalDigits(magnitude, digits, e);
+    digits = roundDigits(digits, e, e + 1 + f.decimals);
+    if (!digits.empty()) {
+      digits.resize(static_cast<std::size_t>(std::max(1, e + 1 + f.decimals)), '0');  // after a carry
+      if (e >= 0) {
+        intPart = digits.substr(0, static_cast<std::size_t>(e + 1));
+        frac = digits.substr(static_cast<std::size_t>(e + 1));
+      } else {
+        frac = std::string(static_cast<std::size_t>(-e - 1), '0') + digits;
+      }
+    }
+  }
+  const bool allZero = intPart == "0" && frac.find_first_not_of('0') == std::string::npos;
+  std::string text = f.intDigits == 0 && intPart == "0" ? "" : intPart;
+  if (f.point) text += "." + frac;
+  if (value < 0 && !allZero) text = "-" + text;
   const std::size_t width =
       static_cast<std::size_t>(f.intDigits + (f.point ? 1 : 0) + f.decimals);
-  if (text.size() > width && negative && text.rfind("-0.", 0) == 0) text.erase(1, 1);
+  // A negative number gives up the zero before the point for its sign when it must.
+  if (text.size() > width && text.rfind("-0.", 0) == 0) text.erase(1, 1);
   if (text.size() > width) return "%" + text;
   return std::string(width - text.size(), ' ') + text;
 }
 
+// With two or more positions before the point, the first holds the sign (a blank or "-"), as
+// in " 2.35E+02" of "##.##^^^^"; "#^^^^" has its one digit and shows a "-" in front.
 std::string exponentField(const Field& f, double value) {
-  const int intDigits = std::max(1, f.intDigits);
+  const bool signPosition = f.intDigits >= 2;
+  const int intDigits = signPosition ? f.intDigits - 1 : 1;
   const int total = intDigits + f.decimals;
   const double magnitude = std::fabs(value);
-  std::string digits;
+  std::string digits(static_cast<std::size_t>(total), '0');
   int e = 0;
-  if (magnitude == 0 || !std::isfinite(magnitude)) {
-    digits.assign(static_cast<std::size_t>(total), '0');
-    e = 0;
-    if (!std::isfinite(magnitude)) digits.assign(static_cast<std::size_t>(total), '9'), e = 38;
+  if (!std::isfinite(magnitude)) {
+    digits.assign(static_cast<std::size_t>(total), '9');
+    e = 38 + intDigits - 1;
+  } else if (magnitude > 0) {
+    decimalDigits(magnitude, digits, e);
+    digits = roundDigits(digits, e, total);
   } else {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", total - 1, magnitude);
-    const char* p = buf;
-    while (*p != 'e') {
-      if (*p != '.') digits.push_back(*p);
-      ++p;
-    }
-    e = std::atoi(p + 1) - (intDigits - 1);
+    e = intDigits - 1;
   }
   std::string text = digits.substr(0, static_cast<std::size_t>(intDigits));
   if (f.point) text += "." + digits.substr(static_cast<std::size_t>(intDigits));
-  text += exponentText(e);
+  text += exponentText(e - (intDigits - 1));
+  if (signPosition) return (value < 0 ? "-" : " ") + text;
   if (value < 0) text = "-" + text;
   return text;
 }

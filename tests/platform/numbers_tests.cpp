@@ -48,7 +48,7 @@ TEST(PictureFormat, Table) {
   struct Case {
     const char* picture;
     double value;
-    const char* expected;
+    std::string expected;
   };
   const Case cases[] = {
       {"##.#", .4, " 0.4"},
@@ -71,6 +71,21 @@ TEST(PictureFormat, Table) {
       {"############.#", 2.0, "           2.0"},
       {"############.#", 6.22, "           6.2"},
       {"A = ##.#", .4, "A =  0.4"},  // text around the field is kept
+      // Halves round away from zero on the decimal value, not on its binary tail.
+      {"#.#", .25, "0.3"},
+      {"#.#", .15, "0.2"},
+      {"#.##", 2.675, "2.68"},
+      {"##.#", -0.25, "-0.3"},
+      {"#.#", 9.96, "%10.0"},  // the carry widens the number
+      {"#.#", .04, "0.0"},
+      {"#.#", -.04, "0.0"},    // no sign on a zero
+      {".##", .5, ".50"},
+      {"##", 2.5, " 3"},
+      {"##.##^^^^", 234.56, " 2.35E+02"},  // the first position holds the sign
+      {"##.##^^^^", -234.56, "-2.35E+02"},
+      {"#^^^^", -1234, "-1E+03"},
+      {"#^^^^", 1e-300, "1E-300"},
+      {"###.#", 1e300, "%1" + std::string(300, '0') + ".0"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(pc::formatUsing(c.picture, c.value), c.expected) << c.picture << " " << c.value;
