@@ -39,6 +39,37 @@ double slowerPasses(double p) {
   return std::max(1.0, p / 2);
 }
 
+// Whether the machine has a graphics device for OpenGL (Linux: a DRI node); without one,
+// OpenGL would run on the processor.
+bool graphicsDevicePresent() {
+#if defined(__linux__)
+  std::error_code ec;
+  if (!std::filesystem::is_directory("/dev/dri", ec)) return false;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (e.path().filename().string().rfind("renderD", 0) == 0 || e.path().filename().string().rfind("card", 0) == 0)
+      return true;
+  return false;
+#else
+  return true;
+#endif
+}
+
+// Whether the renderer draws through an OpenGL implementation that runs on the processor
+// (Mesa's llvmpipe or softpipe).
+bool softwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+  if (std::string(info.name).rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+  if (!name) return false;
+  const std::string n(reinterpret_cast<const char*>(name));
+  return n.find("llvmpipe") != std::string::npos || n.find("softpipe") != std::string::npos ||
+         n.find("Software Rasterizer") != std::string::npos || n.find("SWR") != std::string::npos;
+}
+
 }  // namespace
 
 struct WindowHost::Impl {
@@ -48,15 +79,21 @@ struct WindowHost::Impl {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int textureW = 0, textureH = 0;
+  int surfaceW = 0, surfaceH = 0, surfacePictureW = 0, surfacePictureH = 0;
   Picture picture;
   std::uint32_t presentedBorder = 0;
   bool needPresent = true;
   bool closed = false;
   bool fullscreen = false;
   bool dropText = false;
+  // Whether the video driver can wait for events (the dummy and offscreen drivers, which
+  // have none, would otherwise wake every millisecond).
+  bool eventsWake = true;
   int cursorShown = -1;
   double lastPump = -1;
   double lastPresent = -1;
+  double lastCheck = -1;
+  std::uint64_t drawCountAtCheck = 0;
   std::uint64_t frames = 0;
 
   // Audio: the notes the speaker queued, read by the audio callback under the device lock.
@@ -143,9 +180,17 @@ struct WindowHost::Impl {
     }
   }
 
+  // The size of what is drawn, in pixels (more than the window's points on a high-density
+  // display).
+  void outputSize(int& w, int& h) const {
+    w = h = 0;
+    if (renderer) SDL_GetRendererOutputSize(renderer, &w, &h);
+    else SDL_GetWindowSizeInPixels(window, &w, &h);
+  }
+
   Rect destination() const {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
+    outputSize(w, h);
     return pictureRect(w, h);
   }
 
@@ -153,7 +198,7 @@ struct WindowHost::Impl {
     // Window coordinates are in points; the renderer's output may have more pixels.
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(window, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    outputSize(ow, oh);
     const long long px = ww > 0 ? static_cast<long long>(wx) * ow / ww : wx;
     const long long py = wh > 0 ? static_cast<long long>(wy) * oh / wh : wy;
     const Rect r = destination();
@@ -232,11 +277,21 @@ struct WindowHost::Impl {
 
   // Presents the screen when a frame is due and something changed.
   void present(Pc& pc, double t) {
-    if (lastPresent >= 0 && t - lastPresent < kFrameSeconds - 0.0005) return;
+    // One look at the screen per frame: between frames nothing is converted or drawn.
+    if (lastCheck >= 0 && t - lastCheck < kFrameSeconds - 0.0005) return;
+    lastCheck = t;
+    drawCountAtCheck = pc.video().drawCount();
     const int cursor = pc.mouse().installed() && pc.mouse().visible() ? SDL_ENABLE : SDL_DISABLE;
     if (cursor != cursorShown) {
       SDL_ShowCursor(cursor);
       cursorShown = cursor;
+    }
+    if (!renderer) {
+      if (presentOnSurface(pc, t)) return;
+      // The window's surface is not of a form drawn here: draw through a renderer.
+      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+      if (!renderer) return;
+      picture.invalidate();
     }
     const ModeInfo& mi = pc.video().info();
     if (!ensureTexture(mi.width, mi.height)) return;
@@ -258,6 +313,54 @@ struct WindowHost::Impl {
     needPresent = false;
     lastPresent = t;
     ++frames;
+  }
+
+  // Without a graphics card: the picture is scaled straight into the window's surface and
+  // only the rows that changed are sent to the window system. False when the surface is not
+  // 32-bit xRGB.
+  bool presentOnSurface(Pc& pc, double t) {
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (!s || s->format->BytesPerPixel != 4 || s->format->Rmask != 0xFF0000u ||
+        s->format->Gmask != 0xFF00u || s->format->Bmask != 0xFFu)
+      return false;
+    const RowSpan span = picture.update(pc.video(), BlinkPhase::at(t));
+    const bool full = needPresent || picture.border() != presentedBorder || s->w != surfaceW ||
+                      s->h != surfaceH || picture.width() != surfacePictureW ||
+                      picture.height() != surfacePictureH;
+    if (!full && span.empty()) return true;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return true;
+    const Rect r = pictureRect(s->w, s->h);
+    auto* pixels = static_cast<std::uint32_t*>(s->pixels);
+    const int pitch = s->pitch / 4;
+    if (full) {
+      SDL_FillRect(s, nullptr, picture.border() & 0xFFFFFFu);
+      scaleRows(picture, RowSpan{0, picture.height()}, pixels, pitch, r);
+    }
+    const RowSpan rows = full ? RowSpan{} : scaleRows(picture, span, pixels, pitch, r);
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    if (full) {
+      SDL_UpdateWindowSurface(window);
+    } else if (!rows.empty()) {
+      const SDL_Rect changed{r.x, rows.first, r.w, rows.last - rows.first};
+      SDL_UpdateWindowSurfaceRects(window, &changed, 1);
+    }
+    surfaceW = s->w;
+    surfaceH = s->h;
+    surfacePictureW = picture.width();
+    surfacePictureH = picture.height();
+    presentedBorder = picture.border();
+    needPresent = false;
+    lastPresent = t;
+    ++frames;
+    return true;
+  }
+
+  // When the screen next needs a look: the next frame when something was drawn since the
+  // last look (or the window needs drawing), else the next blink of the text cursor.
+  double nextLook(Pc& pc, double t) const {
+    if (needPresent || pc.video().drawCount() != drawCountAtCheck) return lastCheck + kFrameSeconds;
+    if (pc.video().info().text) return (std::floor(t * 60.0 / 8.0) + 1) * 8.0 / 60.0 + 1e-6;
+    return t + 1.0;
   }
 
   void service(Pc& pc) {
@@ -309,7 +412,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options, 
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    whyNot = std::string("cannot open a window: ") + SDL_GetError();
+    whyNot = std::string("SDL: ") + SDL_GetError();
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
@@ -324,7 +427,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options, 
     while ((640 * (scale + 1) * 66 / 64) <= usable.w * 9 / 10 && (480 * (scale + 1) * 66 / 64) <= usable.h * 9 / 10)
       ++scale;
   }
-  scale = std::clamp(scale, 1, 8);
+  scale = std::clamp(scale, 1, 16);
   const int w = 640 * scale * 66 / 64, h = 480 * scale * 66 / 64;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -332,17 +435,44 @@ std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options, 
   impl->window = SDL_CreateWindow(options.programName.empty() ? "brakemoor" : options.programName.c_str(),
                                   SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!impl->window) {
-    whyNot = std::string("cannot open a window: ") + SDL_GetError();
+    whyNot = std::string("SDL: ") + SDL_GetError();
     return nullptr;
   }
   SDL_SetWindowMinimumSize(impl->window, 160, 120);
-  impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
-  if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
-  if (!impl->renderer) {
-    whyNot = std::string("cannot draw in the window: ") + SDL_GetError();
-    return nullptr;
+  // Without a graphics card the picture goes straight into the window's surface (no
+  // renderer); with one, through SDL's accelerated renderer.
+  const bool chooseRenderer = !std::getenv("SDL_RENDER_DRIVER");
+  bool software = chooseRenderer && !graphicsDevicePresent();
+  if (!software) {
+    impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
+    if (impl->renderer && chooseRenderer && softwareGl(impl->renderer)) {
+      // OpenGL drawn by the processor costs a dozen threads and far more time than
+      // drawing into the surface: start again without it.
+      SDL_DestroyRenderer(impl->renderer);
+      impl->renderer = nullptr;
+      SDL_DestroyWindow(impl->window);
+      impl->window = SDL_CreateWindow(options.programName.empty() ? "brakemoor" : options.programName.c_str(),
+                                      SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+      if (!impl->window) {
+        whyNot = std::string("SDL: ") + SDL_GetError();
+        return nullptr;
+      }
+      SDL_SetWindowMinimumSize(impl->window, 160, 120);
+      software = true;
+    }
+  }
+  if (software) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  } else if (!impl->renderer) {
+    impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!impl->renderer) {
+      whyNot = std::string("no renderer for the window (SDL: ") + SDL_GetError() + ")";
+      return nullptr;
+    }
   }
   SDL_StartTextInput();
+  if (const char* driver = SDL_GetCurrentVideoDriver())
+    impl->eventsWake = std::string(driver) != "dummy" && std::string(driver) != "offscreen";
   impl->openAudio();
   return std::unique_ptr<WindowHost>(new WindowHost(std::move(impl)));
 }
@@ -353,10 +483,14 @@ void WindowHost::poll(Pc& pc) { impl_->service(pc); }
 
 void WindowHost::idle(Pc& pc, double untilSeconds) {
   impl_->service(pc);
-  const double wait = std::min(untilSeconds - impl_->now(), 0.001);
+  // Input wakes the wait at once (SDL waits on the window system's connection), so the
+  // host sleeps until the PC's own deadline or until a frame is due to show what was drawn,
+  // whichever comes first: a waiting program then costs next to nothing.
+  const double t = impl_->now();
+  const double wait = std::min(untilSeconds, impl_->nextLook(pc, t)) - t;
   if (wait <= 0) return;
-  if (wait >= 0.001) {
-    SDL_WaitEventTimeout(nullptr, 1);
+  if (wait >= 0.001 && impl_->eventsWake) {
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(wait, 1.0) * 1000));
   } else {
     std::this_thread::sleep_for(std::chrono::duration<double>(wait));
   }
@@ -394,6 +528,7 @@ void WindowHost::resume() {
   if (impl_->audio) SDL_PauseAudioDevice(impl_->audio, 0);
   impl_->picture.invalidate();
   impl_->needPresent = true;
+  impl_->lastCheck = -1;
   // Keys typed into the window while the command ran are not the program's.
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
 }

@@ -116,6 +116,35 @@ RowSpan Picture::update(Video& video, BlinkPhase phase) {
   return RowSpan{first, last};
 }
 
+RowSpan scaleRows(const Picture& picture, RowSpan span, std::uint32_t* surface, int pitchPixels,
+                  Rect r) {
+  const long long W = picture.width(), H = picture.height();
+  if (W <= 0 || H <= 0 || r.w <= 0 || r.h <= 0 || span.empty()) return RowSpan{};
+  const int d0 = static_cast<int>((span.first * static_cast<long long>(r.h) + H - 1) / H);
+  const int d1 = static_cast<int>(std::min<long long>(r.h, (span.last * static_cast<long long>(r.h) + H - 1) / H));
+  if (d0 >= d1) return RowSpan{};
+  std::vector<int> xmap(static_cast<std::size_t>(r.w));
+  for (int dx = 0; dx < r.w; ++dx) xmap[dx] = static_cast<int>(dx * W / r.w);
+  long long lastSource = -1;
+  std::uint32_t* previous = nullptr;
+  for (int dy = d0; dy < d1; ++dy) {
+    const long long sy = dy * H / r.h;
+    std::uint32_t* out = surface + static_cast<std::size_t>(r.y + dy) * pitchPixels + r.x;
+    if (sy == lastSource && previous) {
+      std::copy(previous, previous + r.w, out);
+    } else if (r.w == W) {
+      const std::uint32_t* in = picture.row(static_cast<int>(sy));
+      std::copy(in, in + r.w, out);
+    } else {
+      const std::uint32_t* in = picture.row(static_cast<int>(sy));
+      for (int dx = 0; dx < r.w; ++dx) out[dx] = in[xmap[dx]];
+    }
+    previous = out;
+    lastSource = sy;
+  }
+  return RowSpan{r.y + d0, r.y + d1};
+}
+
 Rect pictureRect(int windowWidth, int windowHeight) {
   // Outer 4:3 area = picture * 66/64 in both directions.
   const long long w = std::max(1, windowWidth), h = std::max(1, windowHeight);

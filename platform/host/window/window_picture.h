@@ -74,6 +74,12 @@ Rect pictureRect(int windowWidth, int windowHeight);
 // picture's extent [rectStart, rectStart + rectSize): clipped at the edges.
 int mouseCoordinate(int windowPos, int rectStart, int rectSize, int maxValue);
 
+// Copies the picture's rows [span.first, span.last), scaled by nearest neighbour, into the
+// rectangle `r` of a 32-bit xRGB surface (`pitchPixels` pixels a row) and returns the
+// surface rows written. The surface must hold r.
+RowSpan scaleRows(const Picture& picture, RowSpan span, std::uint32_t* surface, int pitchPixels,
+                  Rect r);
+
 inline std::uint32_t argbOf(Rgb c) {
   return 0xFF000000u | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
 }

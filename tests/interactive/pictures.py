@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Small picture tools for the interactive checks, with nothing but the standard library.
+
+  pictures.py info FILE            width, height and number of distinct colours of an xwd
+                                   window dump or an 8-bit RGB/RGBA/indexed PNG
+  pictures.py png FILE.xwd OUT.png  an xwd window dump as a PNG (to look at it)
+  pictures.py differ A B           exit 0 when the two pictures differ in some pixel
+"""
+import struct
+import sys
+import zlib
+
+
+def read_xwd(path):
+    data = open(path, "rb").read()
+    header_size = struct.unpack(">I", data[0:4])[0]
+    f = struct.unpack(">25I", data[0:100])
+    width, height = f[4], f[5]
+    byte_order, bits_per_pixel, bytes_per_line, ncolors = f[7], f[11], f[12], f[19]
+    if bits_per_pixel not in (24, 32):
+        raise SystemExit("xwd: %d bits per pixel not handled" % bits_per_pixel)
+    offset = header_size + ncolors * 12
+    step = bits_per_pixel // 8
+    rows = []
+    for y in range(height):
+        line = data[offset + y * bytes_per_line: offset + y * bytes_per_line + width * step]
+        row = []
+        for x in range(width):
+            px = line[x * step: x * step + step]
+            if byte_order == 0:  # LSB first: B G R (x)
+                row.append((px[2], px[1], px[0]))
+            else:
+                row.append((px[-3], px[-2], px[-1]))
+        rows.append(row)
+    return width, height, rows
+
+
+def read_png(path):
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise SystemExit("%s: not a PNG" % path)
+    pos, idat, palette = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour_type = struct.unpack(">IIBB", body[:10])
+        elif kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    if depth != 8:
+        raise SystemExit("%s: bit depth %d not handled" % (path, depth))
+    channels = {2: 3, 6: 4, 3: 1, 0: 1}[colour_type]
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous, p = [], bytearray(stride), 0
+    for _ in range(height):
+        filt = raw[p]
+        line = bytearray(raw[p + 1:p + 1 + stride])
+        p += 1 + stride
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if filt == 1:
+                line[i] = (line[i] + a) & 255
+            elif filt == 2:
+                line[i] = (line[i] + b) & 255
+            elif filt == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif filt == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + pred) & 255
+        previous = line
+        if colour_type == 3:
+            rows.append([palette[v] for v in line])
+        elif colour_type == 0:
+            rows.append([(v, v, v) for v in line])
+        else:
+            rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+    return width, height, rows
+
+
+def read(path):
+    with open(path, "rb") as f:
+        magic = f.read(8)
+    return read_png(path) if magic == b"\x89PNG\r\n\x1a\n" else read_xwd(path)
+
+
+def write_png(path, width, height, rows):
+    raw = b"".join(b"\x00" + bytes(v for px in row for v in px) for row in rows)
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def main(argv):
+    if len(argv) >= 2 and argv[0] == "info":
+        w, h, rows = read(argv[1])
+        colours = {px for row in rows for px in row}
+        print("%d %d %d" % (w, h, len(colours)))
+        return 0
+    if len(argv) == 3 and argv[0] == "png":
+        w, h, rows = read(argv[1])
+        write_png(argv[2], w, h, rows)
+        return 0
+    if len(argv) == 3 and argv[0] == "differ":
+        a, b = read(argv[1]), read(argv[2])
+        return 0 if a != b else 1
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
