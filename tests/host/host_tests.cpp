@@ -355,7 +355,7 @@ TEST(HeadlessHost, CallbacksRunInTimeOrderAfterEventsOfTheSameTime) {
   EXPECT_EQ(seen, "cb0;cb1:Q;");
 }
 
-TEST(HeadlessHost, TonesLogNotesWithTheirStartTimes) {
+TEST(HeadlessHost, TonesLogTheNotesPlayedWithTheirStartTimes) {
   pc::Note n;
   n.startSeconds = 1.23456;
   n.frequencyHz = 800;
@@ -369,16 +369,22 @@ TEST(HeadlessHost, TonesLogNotesWithTheirStartTimes) {
     p.sleepSeconds(1);
     p.sound(440, 2);
     p.sound(880, 0.5);
+    p.sleepSeconds(1);
+    p.sound(1000, 18.2);
+    p.sound(2000, 1);  // never heard: silenced while the 1000 Hz note plays
+    p.sleepSeconds(0.5);
+    p.silence();
     for (;;) p.inkey();
   });
   auto log = lines(run.dir.read("tones.txt"));
-  ASSERT_EQ(log.size(), 2u);
+  ASSERT_EQ(log.size(), 3u);
   double first = std::stod(log[0]);
   double second = std::stod(log[1]);
   EXPECT_NEAR(first, 1.0, 0.01);
   EXPECT_NEAR(second - first, 2 * pc::kTickSeconds, 1e-3);
   EXPECT_EQ(log[0].substr(log[0].find(' ')), " 440 2");
   EXPECT_EQ(log[1].substr(log[1].find(' ')), " 880 0.5");
+  EXPECT_EQ(log[2].substr(log[2].find(' ')), " 1000 18.2");
 }
 
 // ---- snapshots -----------------------------------------------------------------------------

@@ -228,6 +228,14 @@ void HeadlessHost::finish() {
 
 void HeadlessHost::noteQueued(const Note& note) { notes_.push_back(note); }
 
+void HeadlessHost::speakerSilenced(double atSeconds) {
+  // Only lines not yet written can go; finish() writes them all at the end of the run.
+  auto keep = notes_.begin() + static_cast<std::ptrdiff_t>(tonesWritten_);
+  notes_.erase(std::remove_if(keep, notes_.end(),
+                              [&](const Note& n) { return n.startSeconds >= atSeconds; }),
+               notes_.end());
+}
+
 void HeadlessHost::at(double seconds, std::function<void(Pc&)> callback) {
   Event ev;
   ev.seconds = seconds;

@@ -75,6 +75,9 @@ class HeadlessHost : public Host {
   // due events as poll does.
   void idle(Pc& pc, double untilSeconds) override;
   void noteQueued(const Note& note) override;
+  // Notes that had not started when the speaker was silenced were never heard: they leave
+  // the log (a note cut short keeps its line).
+  void speakerSilenced(double atSeconds) override;
 
   // Test hook: runs `callback` when the clock reaches `seconds`, as an event (after the
   // events already due at the same time). The callback may read the screen, push keys or
@@ -88,7 +91,7 @@ class HeadlessHost : public Host {
 
   // Why the run ended with Halt{70}, or "".
   const std::string& failure() const { return failure_; }
-  // The notes queued so far (the --tones log, also without a file).
+  // The notes played so far (the --tones log, also without a file).
   const std::vector<Note>& notes() const { return notes_; }
   const HeadlessOptions& options() const { return options_; }
 
