@@ -1,11 +1,11 @@
 #include "series/summary.h"
 
-#include <cmath>
 #include <cstdlib>
 
 #include "platform/keys.h"
 #include "platform/numbers.h"
 #include "series/time_series.h"
+#include "shell/menu.h"
 #include "shell/shell.h"
 
 namespace series {
@@ -22,17 +22,6 @@ constexpr SummaryLine kLines[] = {{"Number of data points", 1},
                                   {"Maximum value", 2}};
 
 }  // namespace
-
-int barKeyAt(int column, int row) {
-  if (row != 24 && row != 25) return 0;
-  if (column >= 4 && column <= 14) return pc::key::esc;
-  if (column >= 18 && column <= 27) return pc::key::f1;
-  if (column >= 31 && column <= 39) return pc::key::f2;
-  if (column >= 43 && column <= 51) return pc::key::f3;
-  if (column >= 55 && column <= 64) return pc::key::f4;
-  if (column >= 68 && column <= 77) return pc::key::f5;
-  return 0;
-}
 
 void showSummary(shell::Shell& shell) {
   pc::Pc& pc = shell.pc;
@@ -61,41 +50,13 @@ void showSummary(shell::Shell& shell) {
 }
 
 void waitForSummaryExit(shell::Shell& shell) {
-  pc::Pc& pc = shell.pc;
-  const bool mouse = shell.state.mousePresent;
-  if (mouse) pc.mouseShow();
-  int code = 0;
-  while (code != pc::key::esc && code != pc::key::f4) {
-    code = 0;
-    std::string key;
-    if (mouse) {
-      if (pc.mousePresses(0).count > 0) {
-        const pc::MouseState m = pc.mousePosition();
-        code = barKeyAt(static_cast<int>(pc::roundHalfEven(m.x / 8.0 + 1)),
-                        static_cast<int>(pc::roundHalfEven(m.y / 8.0 + 1)));
-        if (code != 0) continue;
-      }
-      if (pc.mousePresses(1).count > 0) {
-        code = pc::key::esc;
-        continue;
-      }
-    }
-    key = shell::scriptHook(shell, pc.inkey());
-    if (key.empty()) continue;
-    if (key.size() == 2) {
-      const int scan = static_cast<unsigned char>(key[1]);
-      code = scan == 0 ? pc::key::esc : scan;  // Ctrl+Break (code 0) counts as Esc
-    } else if (key[0] == '\r') {
-      const int column = mouse ? static_cast<int>(pc::roundHalfEven(pc.mousePosition().x / 8.0 + 1))
-                               : shell.state.highlightColumn;
-      const int row = mouse ? static_cast<int>(pc::roundHalfEven(pc.mousePosition().y / 8.0 + 1))
-                            : shell.state.highlightRow;
-      code = barKeyAt(column, row);
-    } else {
-      code = static_cast<unsigned char>(key[0]);
-    }
-  }
-  if (mouse) pc.mouseHide();
+  shell::ShellState& s = shell.state;
+  // The menu's key wait in its quiet form: no clock, no highlight.
+  s.menuActive = false;
+  do {
+    shell::waitForMenuKey(shell);
+  } while (s.chosenKey != pc::key::esc && s.functionKey != pc::key::f4);
+  s.menuActive = true;
 }
 
 }  // namespace series

@@ -13,12 +13,8 @@ namespace series {
 // click on "Esc: Exit"); the menu redraws itself afterwards.
 void showSummary(shell::Shell& shell);
 
-// The key wait of the summary: the menu's key wait in its quiet form (no clock), reduced to
-// what can end it. Returns when the user or the script gave Esc or F4.
+// The key wait of the summary: the menu's key wait in its quiet form (no clock) until it
+// reports Esc (a key, a right click or a click on "Esc: Exit") or F4 again.
 void waitForSummaryExit(shell::Shell& shell);
-
-// What a left click (or Enter) at text cell (column, row) means on the function-key bar:
-// 27 for the Esc box, 59..63 for the F1..F5 boxes, 0 elsewhere.
-int barKeyAt(int column, int row);
 
 }  // namespace series
