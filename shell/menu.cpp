@@ -67,7 +67,7 @@ struct ChangeFileLine {
 ChangeFileLine changeFileLine(const ShellState& s) {
   const auto column = static_cast<int>(
       pc::roundHalfEven(25 - static_cast<double>(s.seriesFileName.size()) / 2));
-  return {6 + s.halfCount, column,
+  return {6 + s.halfCount, std::max(1, column),  // a name too long to centre starts at column 1
           std::string(1, static_cast<char>(65 + s.lastMenuIndex)) +
               ": Change file being analyzed - " + s.seriesFileName};
 }
