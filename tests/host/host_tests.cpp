@@ -350,9 +350,14 @@ TEST(HeadlessHost, CallbacksRunInTimeOrderAfterEventsOfTheSameTime) {
   run.at(1.0, [&](pc::Pc& p) { seen += "cb1:" + p.inkey() + ";"; });
   run.key(1.0, "Q");
   run.at(0.5, [&](pc::Pc&) { seen += "cb0;"; });
+  run.at(1.5, [&](pc::Pc& p) {
+    support::pushKey(p, "F1");
+    support::pushText(p, "ok");
+    seen += "cb2:" + std::to_string(p.keysWaiting()) + ";";
+  });
   run.quit(2.0);
   run.run(waitForever);
-  EXPECT_EQ(seen, "cb0;cb1:Q;");
+  EXPECT_EQ(seen, "cb0;cb1:Q;cb2:3;");
 }
 
 TEST(HeadlessHost, TonesLogTheNotesPlayedWithTheirStartTimes) {

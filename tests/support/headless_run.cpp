@@ -241,6 +241,16 @@ const Screen& HeadlessRun::shot(const std::string& name) const {
 
 bool HeadlessRun::hasShot(const std::string& name) const { return shots_.count(name) != 0; }
 
+void pushKey(pc::Pc& pc, const std::string& name) {
+  auto k = pc::keyFromName(name);
+  if (!k) throw std::invalid_argument("unknown key name '" + name + "'");
+  pc.keyboard().push(*k);
+}
+
+void pushText(pc::Pc& pc, const std::string& text) {
+  for (char c : text) pc.keyboard().push(pc::keyForChar(c));
+}
+
 CliResult runCli(const std::vector<std::string>& args, const pc::host::ProgramMain& main,
                  const std::string& programName) {
   CliResult result;

@@ -133,6 +133,12 @@ struct HeadlessRun {
   std::unique_ptr<pc::Pc> pc_;
 };
 
+// Keys typed from inside a callback (HeadlessRun::at): a key name of the event file, or each
+// character of a text. Lost when the keyboard ring is full, as on the PC. pushKey throws
+// std::invalid_argument for an unknown name.
+void pushKey(pc::Pc& pc, const std::string& name);
+void pushText(pc::Pc& pc, const std::string& text);
+
 // The whole shared command line: runs `main` through pc::host::runProgram with `args` (the
 // arguments after the program name), capturing what it prints.
 struct CliResult {
