@@ -121,7 +121,14 @@ class TerminalHost : public Host {
 
   void idle(Pc& pc, double untilSeconds) override {
     service(pc);
-    double wait = std::min(untilSeconds - now(), 0.001);
+    // Input wakes the wait at once, so the host sleeps until the PC's own deadline, the next
+    // frame when something was drawn, or the moment a lone ESC becomes the Esc key.
+    const double t = now();
+    double wake = untilSeconds;
+    if (pc.video().drawCount() != drawCountAtPresent_ || forceRedraw_ || gResized)
+      wake = std::min(wake, lastPresent_ + kFrameSeconds);
+    if (input_.pending()) wake = std::min(wake, t + TerminalInput::escapeDelaySeconds);
+    const double wait = std::min(wake - t, 1.0);
     if (wait <= 0) return;
     pollfd p{inFd_, POLLIN, 0};
     timespec ts{0, static_cast<long>(wait * 1e9)};
@@ -231,6 +238,7 @@ class TerminalHost : public Host {
     cursorRow_ = cr;
     cursorColumn_ = cc;
     lastPresent_ = t;
+    drawCountAtPresent_ = video.drawCount();
     if (!out.empty()) writeAll(outFd_, out.data(), out.size());
   }
 
@@ -256,6 +264,7 @@ class TerminalHost : public Host {
   bool cursorShown_ = false;
   int cursorRow_ = 0, cursorColumn_ = 0;
   double lastRead_ = -1, lastPresent_ = -1;
+  std::uint64_t drawCountAtPresent_ = 0;
 };
 
 }  // namespace

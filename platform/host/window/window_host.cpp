@@ -1,6 +1,8 @@
 #include "platform/host/window/window_host.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <SDL.h>
 
@@ -143,6 +145,20 @@ struct WindowHost::Impl {
   }
 
   void openAudio() {
+    // The sound libraries under SDL print their complaints (no sound card, no sound server)
+    // on standard error; a missing speaker is not worth them: they go to /dev/null.
+    const int savedErr = ::dup(2);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    if (savedErr >= 0 && devNull >= 0) ::dup2(devNull, 2);
+    if (devNull >= 0) ::close(devNull);
+    openAudioDevice();
+    if (savedErr >= 0) {
+      ::dup2(savedErr, 2);
+      ::close(savedErr);
+    }
+  }
+
+  void openAudioDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{}, have{};
     want.freq = kSampleRate;
