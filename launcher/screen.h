@@ -1,0 +1,43 @@
+#pragma once
+// Conventions of every launcher screen: 80x25 text, normal colours bright white on the
+// screen background, inverse the background on light grey, the warning sounds, the mouse
+// buttons, and the internal-error screen through which every unexpected failure ends.
+#include <string>
+#include <string_view>
+
+namespace pc {
+class Pc;
+class Video;
+}  // namespace pc
+
+namespace launcher {
+
+// Key texts the launcher compares with.
+namespace keys {
+inline const std::string enter = "\r";
+inline const std::string esc = "\x1B";
+std::string extended(int scan);  // NUL + scan code
+}  // namespace keys
+
+// BIOS mode 2 (colour, colour burst off) or 7 (monochrome): 80x25, pages 0.
+void setLauncherTextMode(pc::Pc& pc);
+// The warning sound: 1000 Hz then 750 Hz, 0.3 clock ticks each, queued.
+void errorBeep(pc::Pc& pc);
+// The standard beep (800 Hz, a quarter second, queued) and a pause of 8 clock ticks.
+void standardBeep(pc::Pc& pc);
+
+void normalColours(pc::Video& v, int background);
+void inverseColours(pc::Video& v, int background);
+
+// A single-line box from (top, left) to (bottom, right) in the current colours.
+void drawBox(pc::Video& v, int top, int left, int bottom, int right);
+
+// Whether the mouse button (0 left, 1 right) was pressed since the last look: function 5
+// reports an odd press count. The position of the press goes to x, y when given.
+bool buttonPressed(pc::Pc& pc, int button, int* x = nullptr, int* y = nullptr);
+
+// The internal-error screen: "Internal error N at address L", "Please notify BRAKEMOOR",
+// then a wait for a key (not read) and exit code 0. Never returns (throws pc::Halt).
+[[noreturn]] void showInternalError(pc::Pc& pc, int code, int location);
+
+}  // namespace launcher
