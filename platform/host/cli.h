@@ -46,6 +46,15 @@ struct CommandLine {
 // looked at). Throws UsageError naming the bad option or value.
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 
+// The host a run tries first: the --display one when given (a UsageError when that is an
+// interactive host and a headless-only option was given too), headless when a headless-only
+// option was given, else a window when a display is available, the terminal when standard
+// output is one, headless otherwise.
+std::string chooseDisplay(const CommandLine& cl, bool windowAvailable, bool outputIsTerminal);
+// The host to try when `failed` ("window" or "terminal") cannot start and --display was not
+// given: the terminal (when standard output is one) after the window, then headless.
+std::string fallbackDisplay(const std::string& failed, bool outputIsTerminal);
+
 // The --help text of a program.
 std::string usageText(const ProgramInfo& info);
 

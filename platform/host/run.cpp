@@ -81,6 +81,25 @@ void localClock(double& secondsOfDay, Date& date) {
 
 }  // namespace
 
+std::string chooseDisplay(const CommandLine& cl, bool windowAvailable, bool outputIsTerminal) {
+  if (cl.display) {
+    if (*cl.display != "headless" && cl.wantsHeadless()) {
+      throw UsageError(firstHeadlessOption(cl) + " needs --display headless");
+    }
+    return *cl.display;
+  }
+  if (cl.wantsHeadless()) return "headless";
+  if (windowAvailable) return "window";
+  if (outputIsTerminal) return "terminal";
+  return "headless";
+}
+
+std::string fallbackDisplay(const std::string& failed, bool outputIsTerminal) {
+  if (failed == "window") return outputIsTerminal ? "terminal" : "headless";
+  if (failed == "terminal") return "headless";
+  return "";
+}
+
 bool CommandLine::wantsHeadless() const {
   return !eventsFile.empty() || !snapshotDirectory.empty() || untilSeconds || !tonesFile.empty();
 }
@@ -281,21 +300,13 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
   }
 
   const bool explicitDisplay = cl.display.has_value();
+  const bool outputIsTerminal = ::isatty(STDOUT_FILENO) != 0;
   std::string display;
-  if (explicitDisplay) {
-    display = *cl.display;
-    if (display != "headless" && cl.wantsHeadless()) {
-      err << n << ": " << firstHeadlessOption(cl) << " needs --display headless\n";
-      return 2;
-    }
-  } else if (cl.wantsHeadless()) {
-    display = "headless";
-  } else if (windowAvailable()) {
-    display = "window";
-  } else if (::isatty(STDOUT_FILENO) != 0) {
-    display = "terminal";
-  } else {
-    display = "headless";
+  try {
+    display = chooseDisplay(cl, windowAvailable(), outputIsTerminal);
+  } catch (const UsageError& e) {
+    err << n << ": " << e.what() << "\n";
+    return 2;
   }
 
   PcOptions options;
@@ -313,29 +324,20 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
 
   std::unique_ptr<Host> host;
   headless::HeadlessHost* headlessHost = nullptr;
-  if (display == "window") {
+  // An interactive host that cannot start hands over to the next one, unless it was asked for.
+  while (display == "window" || display == "terminal") {
     std::string why;
-    host = makeWindowHost(interactive, why);
-    if (!host) {
-      if (explicitDisplay) {
-        err << n << ": cannot open a window: " << why << "\n";
-        return 2;
-      }
-      display = ::isatty(STDOUT_FILENO) != 0 ? "terminal" : "headless";
-      err << n << ": cannot open a window (" << why << "); using the " << display << "\n";
+    host =
+        display == "window" ? makeWindowHost(interactive, why) : makeTerminalHost(interactive, why);
+    if (host) break;
+    const char* what = display == "window" ? "cannot open a window" : "cannot use the terminal";
+    if (explicitDisplay) {
+      err << n << ": " << what << ": " << why << "\n";
+      return 2;
     }
-  }
-  if (display == "terminal") {
-    std::string why;
-    host = makeTerminalHost(interactive, why);
-    if (!host) {
-      if (explicitDisplay) {
-        err << n << ": cannot use the terminal: " << why << "\n";
-        return 2;
-      }
-      display = "headless";
-      err << n << ": cannot use the terminal (" << why << "); running headless\n";
-    }
+    display = fallbackDisplay(display, outputIsTerminal);
+    err << n << ": " << what << " (" << why << "); "
+        << (display == "terminal" ? "using the terminal" : "running headless") << "\n";
   }
   if (display == "headless") {
     headless::HeadlessOptions ho;

@@ -159,6 +159,35 @@ TEST(CommandLine, ReadsOptionValues) {
   EXPECT_FALSE(pc::host::parseCommandLine({"--machine", "adapter=cga"}).mouseGiven);
 }
 
+TEST(CommandLine, ChoosesTheHostAndFallsBackOnlyWhenNoneWasAsked) {
+  struct Case {
+    std::vector<std::string> args;
+    bool window, terminal;
+    const char* chosen;
+  };
+  const Case cases[] = {
+      {{}, true, true, "window"},
+      {{}, false, true, "terminal"},
+      {{}, false, false, "headless"},
+      {{"--until", "3"}, true, true, "headless"},
+      {{"--tones", "t.txt"}, true, true, "headless"},
+      {{"--display", "terminal"}, true, false, "terminal"},
+      {{"--display", "headless", "--events", "e"}, true, true, "headless"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    auto cl = pc::host::parseCommandLine(c.args);
+    EXPECT_EQ(pc::host::chooseDisplay(cl, c.window, c.terminal), c.chosen);
+  }
+  EXPECT_THROW(
+      pc::host::chooseDisplay(
+          pc::host::parseCommandLine({"--display", "window", "--snapshots", "d"}), true, true),
+      pc::host::UsageError);
+  EXPECT_EQ(pc::host::fallbackDisplay("window", true), "terminal");
+  EXPECT_EQ(pc::host::fallbackDisplay("window", false), "headless");
+  EXPECT_EQ(pc::host::fallbackDisplay("terminal", true), "headless");
+}
+
 TEST(CommandLine, BadOptionsGiveOneLineAndExitCode2WithoutRunning) {
   support::TempDir dir;
   dir.write("bad.ev", "0 key A\n1 fly away\n");
