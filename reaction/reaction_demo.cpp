@@ -130,8 +130,8 @@ bool ReactionDemo::pass() {
 
 void ReactionDemo::end() { shell_.pc.video().cls(); }
 
-// The mouse translation and the script hook of every pass, and fenwire's midnight rule: just
-// before midnight the demonstration ends whether or not a script runs.
+// The mouse translation and the script hook of every pass. The hook carries fenwire's midnight
+// rule: just before midnight it makes the key "X", whether or not a script runs.
 std::string ReactionDemo::mouseAndScript(std::string key) {
   if (shell_.state.mousePresent) {
     if (shell_.pc.mousePresses(0).count % 2 == 1) {
@@ -149,12 +149,7 @@ std::string ReactionDemo::mouseAndScript(std::string key) {
       }
     }
   }
-  key = shell::scriptHook(shell_, std::move(key));
-  if (shell_.pc.timer() > 86399.0) {
-    shell_.pc.sleepSeconds(2);
-    key = "X";
-  }
-  return key;
+  return shell::scriptHook(shell_, std::move(key));
 }
 
 std::string ReactionDemo::handleKey(std::string key) {
