@@ -107,7 +107,11 @@ int openPath(const fs::path& path, int flags, std::string_view dosName) {
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) fail(dosErrorOf(errno), dosName);
+  if (fd < 0) {
+    // Creating a file fails with ENOENT only when its folder is gone.
+    const int e = errno;
+    fail(e == ENOENT && (flags & O_CREAT) ? err::pathNotFound : dosErrorOf(e), dosName);
+  }
   const int fl = ::fcntl(fd, F_GETFL);
   if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   return fd;

@@ -131,6 +131,8 @@ TEST_F(DosFiles, DirectoryListingSortedWithFreeBytes) {
   EXPECT_GT(dos.freeBytes(), 0u);
   pc::Dos gone(dir / "no-such-folder");
   EXPECT_EQ(errorOf([&] { gone.listDirectory(); }), 71);
+  EXPECT_EQ(errorOf([&] { gone.create("NEW.DAT"); }), 76);
+  EXPECT_EQ(errorOf([&] { gone.readFile("OLD.DAT"); }), 53);
 }
 
 TEST_F(DosFiles, CommandsRunInTheRunsFolder) {
