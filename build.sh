@@ -60,7 +60,7 @@ install_packages() {
 
 build() {
   install_packages
-  if [[ ! -f "$build_dir/build.ninja" ]]; then
+  if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
     cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   fi
   cmake --build "$build_dir"
