@@ -22,6 +22,7 @@ struct Probe {
     std::string key;
   };
   int starts = 0;
+  std::vector<double> startTimes;  // host seconds
   std::vector<Key> keys;
   std::vector<support::Screen> screensAtStart;
   // Runs at every start before the key loop (may throw to test the handlers).
@@ -38,6 +39,7 @@ struct Probe {
 inline shell::ProgramTables withProbe(shell::ProgramTables base, std::shared_ptr<Probe> probe) {
   base.runImplementedItem = [probe](shell::Shell& sh) {
     ++probe->starts;
+    probe->startTimes.push_back(sh.pc.hostNow());
     probe->screensAtStart.push_back(support::capture(sh.pc));
     if (probe->onStart) probe->onStart(sh);
     for (;;) {
