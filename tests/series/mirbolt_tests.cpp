@@ -3,6 +3,7 @@
 // its three views with Track, Initial and Final, the value records, the sound, and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -370,6 +371,43 @@ TEST(MirboltGraphBatches, TrackClearsThePlotAndRestartsThePass) {
     EXPECT_EQ(drawn, 0);
     EXPECT_EQ(sh.state.commandLabels[6], "T: Track  ");
   });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MirboltGraph, SoundOnGivesOneNotePerPointInTheTonesLog) {
+  support::HeadlessRun run;
+  run.tones = true;
+  run.key(1.0, "B").key(2.0, "S").key(2.5, "R").key(6.0, "S");
+  run.until = 7.0;
+  run.run(programs::mirboltMain);
+  const std::vector<int> played = tonesOf(run.dir.read("tones.txt"));
+  // From the restart on: the tone of every value of the pass that lies in the tone range.
+  const TimeSeries reference = series::makeSeriesStore(16382, "LOGMAP.DAT");
+  std::vector<int> expected;
+  for (int k = 0; expected.size() < 40; ++k)
+    if (const auto hz = series::toneFrequency(reference.values[k], 0.0f, 1.0f)) expected.push_back(*hz);
+  auto at = std::search(played.begin(), played.end(), expected.begin(), expected.end());
+  EXPECT_NE(at, played.end()) << played.size() << " notes";
+  for (int hz : played) {
+    EXPECT_GE(hz, 100);
+    EXPECT_LE(hz, 3200);
+  }
+}
+
+TEST(MirboltGraph, ExplainShowsTheGraphOfDataPage) {
+  support::HeadlessRun run;
+  run.key(1.0, "B").key(2.0, "E").capture(2.5, "page").key(3.0, "A").capture(3.5, "back");
+  run.until = 4.0;
+  run.run(programs::mirboltMain);
+  const support::Screen& page = run.shot("page");
+  EXPECT_TRUE(page.contains("Graph of Data Explanation"));
+  EXPECT_EQ(page.row(2).substr(2, 40), "       This program has three views.  In");
+  EXPECT_EQ(page.row(23).substr(2, 48), "  itself to the ear more easily than to the eye.");
+  EXPECT_EQ(run.shot("back").info.mode, 12);
+  EXPECT_TRUE(run.shot("back").contains("X(t) versus t"));
 }
 
 }  // namespace
