@@ -88,14 +88,15 @@ struct WindowHost::Impl {
   bool closed = false;
   bool fullscreen = false;
   bool dropText = false;
+  bool inputDelivered = false;  // set when a pump handed a key or pointer event to the PC
   // Whether the video driver can wait for events (the dummy and offscreen drivers, which
   // have none, would otherwise wake every millisecond).
   bool eventsWake = true;
   int cursorShown = -1;
   double lastPump = -1;
   double lastPresent = -1;
-  double lastCheck = -1;
-  std::uint64_t drawCountAtCheck = 0;
+  std::uint64_t drawCountAtCheck = ~std::uint64_t{0};
+  BlinkPhase phaseAtCheck{};
   std::uint64_t frames = 0;
 
   // Audio: the notes the speaker queued, read by the audio callback under the device lock.
@@ -228,8 +229,14 @@ struct WindowHost::Impl {
     dropText = a.dropText;
     switch (a.kind) {
       case KeyAction::Kind::none: break;
-      case KeyAction::Kind::key: pc.keyboard().push(a.code); break;
-      case KeyAction::Kind::keypad: pc.keyboard().pushKeypad(a.keypad); break;
+      case KeyAction::Kind::key:
+        pc.keyboard().push(a.code);
+        inputDelivered = true;
+        break;
+      case KeyAction::Kind::keypad:
+        pc.keyboard().pushKeypad(a.keypad);
+        inputDelivered = true;
+        break;
       case KeyAction::Kind::toggleFullscreen:
         if (!e.repeat) toggleFullscreen();
         break;
@@ -265,15 +272,22 @@ struct WindowHost::Impl {
             dropText = false;
             break;
           }
-          for (const KeyCode& k : mapTextInput(e.text.text)) pc.keyboard().push(k);
+          for (const KeyCode& k : mapTextInput(e.text.text)) {
+            pc.keyboard().push(k);
+            inputDelivered = true;
+          }
           break;
-        case SDL_MOUSEMOTION: moveMouse(pc, e.motion.x, e.motion.y); break;
+        case SDL_MOUSEMOTION:
+          moveMouse(pc, e.motion.x, e.motion.y);
+          inputDelivered = true;
+          break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
           if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT) {
             moveMouse(pc, e.button.x, e.button.y);
             pc.mouse().hostButton(e.button.button == SDL_BUTTON_LEFT ? 0 : 1,
                                   e.type == SDL_MOUSEBUTTONDOWN);
+            inputDelivered = true;
           }
           break;
         default: break;
@@ -293,10 +307,14 @@ struct WindowHost::Impl {
 
   // Presents the screen when a frame is due and something changed.
   void present(Pc& pc, double t) {
-    // One look at the screen per frame: between frames nothing is converted or drawn.
-    if (lastCheck >= 0 && t - lastCheck < kFrameSeconds - 0.0005) return;
-    lastCheck = t;
+    // At most 60 frames a second, and a look at the screen only when something was drawn,
+    // the window needs drawing or the blink phase moved on: otherwise nothing is done.
+    if (lastPresent >= 0 && t - lastPresent < kFrameSeconds - 0.0005) return;
+    const BlinkPhase blink = BlinkPhase::at(t);
+    const bool text = pc.video().info().text;
+    if (!needPresent && pc.video().drawCount() == drawCountAtCheck && (!text || blink == phaseAtCheck)) return;
     drawCountAtCheck = pc.video().drawCount();
+    phaseAtCheck = blink;
     const int cursor = pc.mouse().installed() && pc.mouse().visible() ? SDL_ENABLE : SDL_DISABLE;
     if (cursor != cursorShown) {
       SDL_ShowCursor(cursor);
@@ -374,7 +392,7 @@ struct WindowHost::Impl {
   // When the screen next needs a look: the next frame when something was drawn since the
   // last look (or the window needs drawing), else the next blink of the text cursor.
   double nextLook(Pc& pc, double t) const {
-    if (needPresent || pc.video().drawCount() != drawCountAtCheck) return lastCheck + kFrameSeconds;
+    if (needPresent || pc.video().drawCount() != drawCountAtCheck) return lastPresent + kFrameSeconds;
     if (pc.video().info().text) return (std::floor(t * 60.0 / 8.0) + 1) * 8.0 / 60.0 + 1e-6;
     return t + 1.0;
   }
@@ -498,12 +516,17 @@ double WindowHost::now() { return impl_->now(); }
 void WindowHost::poll(Pc& pc) { impl_->service(pc); }
 
 void WindowHost::idle(Pc& pc, double untilSeconds) {
+  impl_->lastPump = -1;  // nothing that is already queued waits through the sleep
+  impl_->inputDelivered = false;
   impl_->service(pc);
+  if (impl_->inputDelivered) return;  // the program has something to read
   // Input wakes the wait at once (SDL waits on the window system's connection), so the
   // host sleeps until the PC's own deadline or until a frame is due to show what was drawn,
   // whichever comes first: a waiting program then costs next to nothing.
   const double t = impl_->now();
-  const double wait = std::min(untilSeconds, impl_->nextLook(pc, t)) - t;
+  double wait = std::min(untilSeconds, impl_->nextLook(pc, t)) - t;
+  // A driver without events can still get them pushed by another thread: look now and then.
+  if (!impl_->eventsWake) wait = std::min(wait, 0.005);
   if (wait <= 0) return;
   if (wait >= 0.001 && impl_->eventsWake) {
     SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(wait, 1.0) * 1000));
@@ -544,7 +567,6 @@ void WindowHost::resume() {
   if (impl_->audio) SDL_PauseAudioDevice(impl_->audio, 0);
   impl_->picture.invalidate();
   impl_->needPresent = true;
-  impl_->lastCheck = -1;
   // Keys typed into the window while the command ran are not the program's.
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
 }

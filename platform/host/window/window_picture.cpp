@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pc::host {
 
@@ -31,7 +32,15 @@ void Picture::renderRow(const Video& video, int y, bool textOff) {
   video.renderIndexRow(y, indexRow_.data(), textOff);
   std::uint32_t* out = pixels_.data() + std::size_t(y) * width_;
   const std::uint8_t* in = indexRow_.data();
-  for (int x = 0; x < width_; ++x) out[x] = lut_[in[x]];
+  int x = 0;
+  if (pairs_) {
+    // Two pixels per look-up: colour numbers below 16 index the table of pairs.
+    for (; x + 1 < width_; x += 2) {
+      const std::uint64_t two = pairLut_[(in[x] & 15u) | (in[x + 1] & 15u) << 4];
+      std::memcpy(out + x, &two, sizeof two);
+    }
+  }
+  for (; x < width_; ++x) out[x] = lut_[in[x]];
 }
 
 RowSpan Picture::update(Video& video, BlinkPhase phase) {
@@ -91,6 +100,13 @@ RowSpan Picture::update(Video& video, BlinkPhase phase) {
 
   const int colours = std::clamp(mi.colours, 2, 256);
   for (int i = 0; i < 256; ++i) lut_[i] = i < colours ? argbOf(video.colourOf(i)) : 0xFF000000u;
+  pairs_ = colours <= 16;
+  if (pairs_) {
+    for (int i = 0; i < 256; ++i) {
+      const std::uint32_t two[2] = {lut_[i & 15], lut_[i >> 4]};
+      std::memcpy(&pairLut_[i], two, sizeof two);
+    }
+  }
 
   for (int y = 0; y < height_; ++y) {
     if (!dirty_[y]) continue;

@@ -56,6 +56,8 @@ class Picture {
   BlinkPhase phase_{};
   CursorBox cursor_{};
   std::uint32_t lut_[256] = {};
+  std::uint64_t pairLut_[256] = {};  // two neighbouring pixels of colours below 16
+  bool pairs_ = false;
   std::vector<std::uint8_t> indexRow_;
   std::vector<std::uint32_t> pixels_;
   std::vector<char> dirty_;

@@ -1,0 +1,160 @@
+// The window host's picture: converting the PC's screen into the window's pixels, scaling it
+// into a window surface, and the time from a key event to the picture that shows its effect.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/host/window/window_host.h"
+#include "platform/host/window/window_picture.h"
+#include "platform/pc.h"
+
+namespace {
+
+using pc::host::BlinkPhase;
+using pc::host::Picture;
+using pc::host::RowSpan;
+
+void fillScreen(pc::Video& video) {
+  std::mt19937 rng(7);
+  const int w = video.info().width, h = video.info().height;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) video.setPixel(x, y, static_cast<int>(rng() % 16));
+}
+
+// A whole 640 x 480 screen in 16 colours converted, as after a mode switch or palette change.
+void BM_WholeScreen640x480(benchmark::State& state) {
+  pc::Video video{pc::Profile{}};
+  video.setScreen(12);
+  fillScreen(video);
+  Picture picture;
+  picture.update(video, BlinkPhase{});
+  int value = 1;
+  for (auto _ : state) {
+    video.palette(1, value);  // every row looks different now
+    value ^= 3;
+    const RowSpan span = picture.update(video, BlinkPhase{});
+    benchmark::DoNotOptimize(span);
+    if (span.last - span.first != 480) state.SkipWithError("not the whole screen");
+  }
+  state.SetItemsProcessed(state.iterations() * 640 * 480);
+}
+BENCHMARK(BM_WholeScreen640x480)->Unit(benchmark::kMicrosecond);
+
+// No row changed: the update must cost next to nothing.
+void BM_NothingChanged(benchmark::State& state) {
+  pc::Video video{pc::Profile{}};
+  video.setScreen(12);
+  fillScreen(video);
+  Picture picture;
+  picture.update(video, BlinkPhase{});
+  for (auto _ : state) {
+    const RowSpan span = picture.update(video, BlinkPhase{});
+    benchmark::DoNotOptimize(span);
+    if (!span.empty()) state.SkipWithError("a row was converted");
+  }
+}
+BENCHMARK(BM_NothingChanged)->Unit(benchmark::kNanosecond);
+
+// One pixel drawn: one row converted.
+void BM_OneRowChanged(benchmark::State& state) {
+  pc::Video video{pc::Profile{}};
+  video.setScreen(12);
+  fillScreen(video);
+  Picture picture;
+  picture.update(video, BlinkPhase{});
+  int x = 0;
+  for (auto _ : state) {
+    video.setPixel(x, 200, x & 15);
+    x = (x + 1) % 640;
+    benchmark::DoNotOptimize(picture.update(video, BlinkPhase{}));
+  }
+}
+BENCHMARK(BM_OneRowChanged)->Unit(benchmark::kMicrosecond);
+
+// The 80 x 25 text screen (640 x 400) converted whole: glyphs, colours and the cursor.
+void BM_WholeTextScreen(benchmark::State& state) {
+  pc::Video video{pc::Profile{}};
+  video.setScreen(0);
+  for (int r = 1; r <= 25; ++r) {
+    video.color(r % 16, r % 8);
+    video.printAt(r, 1, std::string(79, static_cast<char>('A' + r)));
+  }
+  video.setCursorVisible(true);
+  Picture picture;
+  int value = 1;
+  for (auto _ : state) {
+    video.palette(1, value);
+    value ^= 3;
+    benchmark::DoNotOptimize(picture.update(video, BlinkPhase{}));
+  }
+}
+BENCHMARK(BM_WholeTextScreen)->Unit(benchmark::kMicrosecond);
+
+// The whole picture scaled into a window surface twice its size (the path without a
+// graphics card).
+void BM_ScaleWholePicture2x(benchmark::State& state) {
+  pc::Video video{pc::Profile{}};
+  video.setScreen(12);
+  fillScreen(video);
+  Picture picture;
+  picture.update(video, BlinkPhase{});
+  const pc::host::Rect r = pc::host::pictureRect(1320, 990);
+  std::vector<std::uint32_t> surface(1320u * 990u);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pc::host::scaleRows(picture, RowSpan{0, 480}, surface.data(), 1320, r));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ScaleWholePicture2x)->Unit(benchmark::kMicrosecond);
+
+// From a key event pushed into SDL's queue to the presented frame that shows what the
+// program drew for it. Needs a window: under a display, or SDL's dummy video driver.
+void BM_KeyToPresentedPicture(benchmark::State& state) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  std::string why;
+  pc::host::InteractiveOptions options;
+  options.programName = "window_bench";
+  std::unique_ptr<pc::host::WindowHost> host = pc::host::WindowHost::open(options, why);
+  if (!host) {
+    state.SkipWithError(("no window: " + why).c_str());
+    return;
+  }
+  pc::PcOptions pcOptions;
+  pc::Pc machine(*host, pcOptions);
+  machine.video().setScreen(12);
+  double worst = 0, total = 0;
+  int column = 1;
+  std::mt19937 rng(3);
+  for (auto _ : state) {
+    // Keys come at any moment of a frame: a pause of 0..30 ms first, the program polling.
+    const auto pauseEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 30000);
+    while (std::chrono::steady_clock::now() < pauseEnd) machine.keysWaiting();
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.text[0] = 'k';
+    const auto start = std::chrono::steady_clock::now();
+    SDL_PushEvent(&e);
+    while (machine.inkey().empty()) {
+    }
+    machine.video().printAt(10, column, "X");
+    column = column % 70 + 1;
+    const std::uint64_t frames = host->framesPresented();
+    while (host->framesPresented() == frames) machine.keysWaiting();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    worst = std::max(worst, seconds);
+    total += seconds;
+  }
+  state.counters["worst_ms"] = worst * 1000;
+  state.counters["mean_ms"] = total * 1000 / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+BENCHMARK(BM_KeyToPresentedPicture)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+}  // namespace
