@@ -68,7 +68,6 @@ int moveSelection(int selected, int scan, int entryCount) {
 Launcher::Launcher(pc::Pc& pc) : pc_(pc) {}
 
 void Launcher::write(std::string_view text) { pc_.video().print(text); }
-void Launcher::lineEnd() { pc_.video().newline(); }
 
 void Launcher::run() {
   startUp();
@@ -106,10 +105,12 @@ void Launcher::drawIntroScreen() {
   v.printAt(3, 43, std::string(34, '\xDB'));
   v.color(15);
   v.locate(5, 1);
+  // Long lines push the following ones down; nothing scrolls the title away.
+  ClippedWriter text(v, 25);
   for (int n = 1; n <= 17; ++n) {
-    write("  ");
-    write(buffers_[0].line(n));
-    lineEnd();
+    text.write("  ");
+    text.write(buffers_[0].line(n));
+    text.lineEnd();
   }
   const auto help = [&](int row, int column, std::string_view before, std::string_view label,
                         std::string_view after) {
@@ -298,7 +299,9 @@ void Launcher::writeEntryCell(int n, bool inverse, bool asOnScreen) {
   } else {
     normalColours(v, bg());
   }
-  v.printAt(entryRow(n), entryColumn(n), text);
+  // Names longer than half the box run on into the next rows, but never scroll the screen.
+  v.locate(entryRow(n), entryColumn(n));
+  ClippedWriter(v, 25).write(text);
 }
 
 void Launcher::highlightEntry() {

@@ -68,8 +68,7 @@ class Launcher {
   void printReadme();
   bool printerReady();
 
-  void write(std::string_view text);       // the text output rule, one item
-  void lineEnd();
+  void write(std::string_view text);  // the text output rule, one item
   int bg() const { return screenBackground(machine_); }
 
   pc::Pc& pc_;

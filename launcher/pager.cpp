@@ -63,10 +63,13 @@ class Pager {
         v.color(15, 1);
       }
       v.cls();
+      // Rows 1 to 24 hold the text (23 rows when no line is longer than 76 characters);
+      // what long lines push further down is not drawn, so the page never scrolls.
+      ClippedWriter text(v, 24);
       for (int n = top_; n <= bottom_; ++n) {
-        v.print("    ");
-        v.print(doc_.line(n));
-        if (v.cursorColumn() != 1) v.newline();
+        text.write("    ");
+        text.write(doc_.line(n));
+        if (!text.atColumn1()) text.lineEnd();
       }
       if (colour) {
         visible_ = active;

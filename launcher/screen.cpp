@@ -30,6 +30,35 @@ void standardBeep(pc::Pc& pc) {
 void normalColours(pc::Video& v, int background) { v.color(15, background); }
 void inverseColours(pc::Video& v, int background) { v.color(background, 7); }
 
+void ClippedWriter::write(std::string_view text) {
+  if (full_ || text.empty()) return;
+  const int columns = v_.info().columns;
+  const auto room = static_cast<std::size_t>(columns - v_.cursorColumn() + 1);
+  if (text.size() > room && text.size() <= static_cast<std::size_t>(columns)) lineEnd();
+  for (char c : text) {
+    if (full_) return;
+    if (v_.cursorRow() == v_.info().rows && v_.cursorColumn() == columns) {
+      v_.putCell(v_.cursorRow(), columns, static_cast<std::uint8_t>(c));  // no scroll
+      full_ = true;
+      return;
+    }
+    const int row = v_.cursorRow();
+    v_.print(std::string_view(&c, 1));
+    if (v_.cursorRow() > lastRow_ || (v_.cursorRow() == row && v_.cursorColumn() == 1)) full_ = true;
+  }
+}
+
+void ClippedWriter::lineEnd() {
+  if (full_) return;
+  if (v_.cursorRow() >= lastRow_ || v_.cursorRow() >= v_.info().rows) {
+    full_ = true;
+    return;
+  }
+  v_.newline();
+}
+
+bool ClippedWriter::atColumn1() const { return v_.cursorColumn() == 1; }
+
 void drawBox(pc::Video& v, int top, int left, int bottom, int right) {
   const auto horizontal = std::string(static_cast<std::size_t>(right - left - 1), '\xC4');
   v.printAt(top, left, "\xDA" + horizontal + "\xBF");

@@ -29,6 +29,25 @@ void standardBeep(pc::Pc& pc);
 void normalColours(pc::Video& v, int background);
 void inverseColours(pc::Video& v, int background);
 
+// Writes text by the text output rule (one item at a time: a text that does not fit in the
+// rest of the row but is at most 80 characters long starts on the next row; past column 80
+// writing goes on in the next row) down to `lastRow` and never further: what would go below
+// is dropped, so the screen never scrolls and the top of a page stays in view.
+class ClippedWriter {
+ public:
+  ClippedWriter(pc::Video& v, int lastRow) : v_(v), lastRow_(lastRow) {}
+  void write(std::string_view text);
+  // A line end: column 1 of the next row.
+  void lineEnd();
+  bool atColumn1() const;
+  bool full() const { return full_; }
+
+ private:
+  pc::Video& v_;
+  int lastRow_;
+  bool full_ = false;  // the cursor has passed the last row
+};
+
 // A single-line box from (top, left) to (bottom, right) in the current colours.
 void drawBox(pc::Video& v, int top, int left, int bottom, int right);
 
