@@ -75,14 +75,64 @@ TEST(Script, PauseAtTheMenuWaitsForSpace) {
 }
 
 TEST(Script, EscTypedDuringAScriptCancelsIt) {
+  for (const char* key : {"Esc", "Ctrl+C"}) {
+    ProbedRun p;
+    p.run.tail = "A99XA";
+    p.run.key(3.0, key).capture(30.0, "menu");
+    p.run.key(31.0, "Esc");
+    EXPECT_EQ(p.go(), 0) << key;
+    EXPECT_EQ(p.probe->starts, 1) << key;
+    EXPECT_EQ(p.probe->keyString(), "<Esc>") << key;
+    EXPECT_TRUE(p.run.shot("menu").contains(" MENU OF ZANTRELL ")) << key;
+  }
+}
+
+TEST(Script, TypedEPutsAnXAheadSoTheScriptClosesTheExplanation) {
   ProbedRun p;
-  p.run.tail = "A99XA";
-  p.run.key(3.0, "Esc").capture(30.0, "menu");
-  p.run.key(31.0, "Esc");
+  p.run.tail = "A9VQ";
+  p.run.key(2.0, "E");
+  p.run.key(60.0, "Esc");
   EXPECT_EQ(p.go(), 0);
-  EXPECT_EQ(p.probe->starts, 1);
-  EXPECT_EQ(p.probe->keyString(), "<Esc>");
-  EXPECT_TRUE(p.run.shot("menu").contains(" MENU OF ZANTRELL "));
+  // E postpones the script by 45 s; then the inserted X comes before the script's V.
+  EXPECT_EQ(p.probe->keyString(), "EX");
+  EXPECT_NEAR(p.timeOf("X"), 2 + 45, 0.15);
+}
+
+TEST(Script, F5LoadsTheAutoScriptWhichStartsAtOnce) {
+  ProbedRun p;
+  p.run.key(1.0, "F5").capture(2.0, "title");
+  p.run.key(3.0, "Esc").key(4.0, "Esc");
+  EXPECT_EQ(p.go(), 0);
+  EXPECT_EQ(p.run.shot("title").info.columns, 40);
+  EXPECT_EQ(p.probe->starts, 0);  // Esc cancelled the script on the title screen
+}
+
+TEST(Script, RepeatModeResetsTheGraphicsBetweenPasses) {
+  struct Case {
+    const char* tail;
+    int secondMode, secondRemembered;
+  } cases[] = {
+      // Repeat mode: the next step (the Esc backing out) is due at once: back to mode 12.
+      {"A1R", 12, -1},
+      // Otherwise the settings carry into the next demonstration.
+      {"A1XA", 1, 5},
+  };
+  for (const auto& c : cases) {
+    ProbedRun p;
+    p.run.tail = c.tail;
+    p.run.until = 30;
+    std::vector<std::pair<int, int>> seen;
+    p.probe->onStart = [&](shell::Shell& sh) {
+      seen.emplace_back(sh.state.screenMode, sh.state.rememberedCgaColour);
+      sh.state.screenMode = 1;  // as after a demonstration on a CGA screen ...
+      sh.state.foregroundColour = 5;  // ... whose C command chose colour 5
+    };
+    p.run.key(5.0, "X").key(6.0, "Esc");
+    p.go();
+    ASSERT_GE(seen.size(), 2u) << c.tail;
+    EXPECT_EQ(seen[0], std::make_pair(12, -1)) << c.tail;
+    EXPECT_EQ(seen[1], std::make_pair(c.secondMode, c.secondRemembered)) << c.tail;
+  }
 }
 
 TEST(Script, XTypedSkipsToTheScriptsNextX) {
@@ -212,6 +262,16 @@ TEST(Script, DosCommandRunsAtTheMenuAndInsideADemonstration) {
   EXPECT_EQ(p.run.dir.read("DEMO.TXT"), "demo\n");
   EXPECT_EQ(p.probe->keyString(), "X");
   EXPECT_EQ(rebuilds, 1);  // the demonstration's screen came back after the command
+}
+
+TEST(Script, DigitsAfterADosCommandWaitBeforeTheNextStep) {
+  ProbedRun p;
+  p.run.tail = "[echo hi > OUT.TXT]3A";
+  p.run.key(5.0, "X").key(6.0, "Esc");
+  EXPECT_EQ(p.go(), 0);
+  EXPECT_EQ(p.run.dir.read("OUT.TXT"), "hi\n");
+  ASSERT_EQ(p.probe->starts, 1);
+  EXPECT_NEAR(p.probe->startTimes[0], 3.0, 0.1);
 }
 
 TEST(Script, DataFileFromTheScriptIsCreatedAndClosedAfterTheDemonstration) {
