@@ -296,3 +296,26 @@ TEST(DirectoryListing, AnUnreadableFolderShowsTheDoorMessageAndReturns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MirboltVariant, CommandLineNamesTheFileAndTheItemsHandOver) {
+  auto probe = std::make_shared<Probe>();
+  auto tables = shelltest::withProbe(programs::mirboltTables(), probe);
+  std::vector<std::string> prepared;
+  int summaries = 0;
+  tables.prepareSeries = [&](shell::Shell&, const std::string& name) { prepared.push_back(name); };
+  tables.f4Action = [&](shell::Shell&) { ++summaries; };
+  HeadlessRun run;
+  run.tail = "sun.dat,B";  // the script part starts item B (the graph of data) at once
+  run.key(1.0, "X");
+  run.key(2.0, "O").capture(2.5, "notice").key(3.0, "Q");  // the change-file line: the notice
+  run.key(4.0, "F4").key(5.0, "Esc");
+  EXPECT_EQ(run.run(shelltest::mainOf(tables)), 0);
+  EXPECT_EQ(prepared, (std::vector<std::string>{"SUN.DAT"}));
+  EXPECT_EQ(probe->starts, 1);
+  EXPECT_TRUE(run.shot("notice").contains("DEMO VERSION 1.0 OF MIRBOLT"));
+  EXPECT_EQ(summaries, 1);
+}
+
+}  // namespace
