@@ -267,8 +267,7 @@ void GraphOfData::initGraphView() {
                        0.707f * static_cast<float>(state.zeroX - f.left);
     const float endY = static_cast<float>(state.zeroY) +
                        0.707f * static_cast<float>(f.bottom - state.zeroY);
-    v.line(state.zeroX, state.zeroY, rounded(endX), rounded(endY), axis, pc::LineKind::line,
-           kDotted);
+    v.line(state.zeroX, state.zeroY, endX, endY, axis, pc::LineKind::line, kDotted);
     state.index += 2;
   }
   state.batchSize = s.soundOn ? 1 : 10;

@@ -205,7 +205,8 @@ TEST(MirboltGraph, RecordingWritesEachValueOfOnePass) {
 
 TEST(MirboltGraph, BadInputKeepsItRunning) {
   std::string tail = "a,";
-  for (int i = 0; i < 3000; ++i) tail += "XYZ,;.-?@~ \t\x7f\xe9!%"[i % 18];
+  const std::string odd = "XYZ,;.-?@~ \t\x7f\xe9!%";
+  for (int i = 0; i < 3000; ++i) tail += odd[static_cast<std::size_t>(i) % odd.size()];
   struct Case {
     std::string name, tail;
   };
