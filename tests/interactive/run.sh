@@ -1,0 +1,243 @@
+#!/usr/bin/env bash
+# The programs as a person meets them: zantrell in a real window under Xvfb (keys sent with
+# xdotool), and the launcher in a terminal under tmux.
+#
+#   tests/interactive/run.sh [BUILD_DIR]     (default: build, beside this repository's top)
+#
+# Exits non-zero when a check fails. A part whose tools are missing (Xvfb / xvfb-run and
+# xdotool for the window, tmux for the terminal) is skipped with a message. Pictures are
+# checked with the window host's own screenshots (F12: brakemoor-zantrell-N.png) and, when
+# xwd is installed, with dumps of the window itself.
+set -u
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+top="$(cd "$here/../.." && pwd)"
+build="${1:-${BUILD_DIR:-$top/build}}"
+build="$(cd "$build" 2>/dev/null && pwd || echo "$build")"
+pictures="$here/pictures.py"
+zantrell="$build/programs/zantrell"
+launcher="$build/programs/launcher"
+failures=0
+work="$(mktemp -d "${TMPDIR:-/tmp}/brakemoor-interactive.XXXXXX")"
+xvfb_pid=""
+program_pid=""
+tmux_socket="brakemoor-interactive-$$"
+
+say() { printf '%s\n' "$*"; }
+fail() { say "FAIL: $*"; failures=$((failures + 1)); }
+pass() { say "ok: $*"; }
+
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  tmux -L "$tmux_socket" kill-server 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+have_python=0
+command -v python3 >/dev/null 2>&1 && have_python=1
+
+# picture_info FILE -> "WIDTH HEIGHT COLOURS" (empty without python3)
+picture_info() { [ "$have_python" = 1 ] && python3 "$pictures" info "$1" 2>/dev/null; }
+pictures_differ() {
+  if [ "$have_python" = 1 ]; then python3 "$pictures" differ "$1" "$2"; else ! cmp -s "$1" "$2"; fi
+}
+
+# wait_for SECONDS COMMAND...: retries the command every 0.1 s.
+wait_for() {
+  local limit=$(( $1 * 10 )); shift
+  local i=0
+  until "$@" >/dev/null 2>&1; do
+    i=$((i + 1))
+    [ "$i" -ge "$limit" ] && return 1
+    sleep 0.1
+  done
+}
+
+# ---- the window --------------------------------------------------------------------------
+window_part() {
+  if ! command -v Xvfb >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1; then
+    say "skip: the window checks need Xvfb and xdotool"
+    return
+  fi
+  if [ ! -x "$zantrell" ]; then
+    fail "no zantrell at $zantrell"
+    return
+  fi
+  # A display of our own: Xvfb picks a free number and writes it to the pipe.
+  local fifo="$work/display"
+  mkfifo "$fifo"
+  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 9>"$fifo" &
+  xvfb_pid=$!
+  local number=""
+  read -r -t 10 number <"$fifo" || true
+  if [ -z "$number" ]; then
+    fail "Xvfb did not start ($(tail -1 "$work/xvfb.log"))"
+    return
+  fi
+  export DISPLAY=":$number"
+  say "window: Xvfb on $DISPLAY"
+
+  local dir="$work/window"
+  mkdir -p "$dir"
+  (cd "$dir" && exec "$zantrell" --display window) >"$dir/out.txt" 2>"$dir/err.txt" &
+  program_pid=$!
+  local wid=""
+  if wait_for 10 xdotool search --name '^zantrell'; then
+    wid="$(xdotool search --name '^zantrell' | head -1)"
+    pass "zantrell opened a window ($wid)"
+  else
+    fail "zantrell opened no window: $(head -3 "$dir/err.txt")"
+    return
+  fi
+  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  sleep 1.5
+
+  # shot N: the host's screenshot number N (and an xwd dump of the window beside it).
+  shot() {
+    xdotool key --window "$wid" F12 2>/dev/null || xdotool key F12
+    command -v xwd >/dev/null 2>&1 && xwd -id "$wid" -silent >"$dir/window-$1.xwd" 2>/dev/null
+    wait_for 5 test -s "$dir/brakemoor-zantrell-$1.png"
+  }
+  key() { xdotool key "$@"; }
+
+  if shot 1; then pass "F12 wrote a screenshot of the menu"; else fail "no screenshot after F12"; return; fi
+  local menu; menu="$(picture_info "$dir/brakemoor-zantrell-1.png")"
+  say "window: menu picture $menu"
+  if [ -n "$menu" ]; then
+    set -- $menu
+    if [ "$3" -ge 2 ]; then pass "the menu screen shows something ($3 colours)"; else fail "the menu screen is one colour"; fi
+  fi
+
+  key a
+  sleep 2.5
+  shot 2 || fail "no screenshot of the demonstration"
+  if pictures_differ "$dir/brakemoor-zantrell-1.png" "$dir/brakemoor-zantrell-2.png"; then
+    pass "key A changed the picture (the pendulum opened)"
+  else
+    fail "key A left the picture as it was"
+  fi
+  local demo; demo="$(picture_info "$dir/brakemoor-zantrell-2.png")"
+  say "window: demonstration picture $demo"
+  if [ -n "$demo" ] && [ -n "$menu" ]; then
+    set -- $demo
+    if [ "$2" != "400" ]; then pass "the demonstration runs in a graphics mode (${1}x${2})"; else fail "the demonstration screen is still 640x400 text"; fi
+  fi
+
+  key v
+  sleep 1.5
+  shot 3 || fail "no screenshot after V"
+  if pictures_differ "$dir/brakemoor-zantrell-2.png" "$dir/brakemoor-zantrell-3.png"; then
+    pass "key V changed the view"
+  else
+    fail "key V left the view as it was"
+  fi
+  if command -v xwd >/dev/null 2>&1 && [ -s "$dir/window-1.xwd" ] && [ -s "$dir/window-3.xwd" ]; then
+    if pictures_differ "$dir/window-1.xwd" "$dir/window-3.xwd"; then
+      pass "the window itself shows the change (xwd)"
+    else
+      fail "the window's contents did not change (xwd)"
+    fi
+    [ "$have_python" = 1 ] && python3 "$pictures" png "$dir/window-3.xwd" "$dir/window-3.png" 2>/dev/null
+  fi
+
+  # Resizing keeps the window drawn; closing it ends the program cleanly.
+  xdotool windowsize "$wid" 900 500 2>/dev/null
+  sleep 0.5
+  kill -0 "$program_pid" 2>/dev/null && pass "zantrell survives a resize" || fail "zantrell died on a resize"
+  kill -TERM "$program_pid"   # SDL turns it into the window's quit request
+  local rc=0
+  wait "$program_pid" || rc=$?
+  program_pid=""
+  if [ "$rc" = 0 ]; then pass "closing the window ended zantrell with exit code 0"; else fail "zantrell ended with $rc on close"; fi
+  if grep -qi "error\|abort" "$dir/err.txt"; then fail "zantrell wrote errors: $(head -3 "$dir/err.txt")"; fi
+
+  [ -n "${KEEP_SHOTS:-}" ] && cp "$dir"/*.png "$KEEP_SHOTS"/ 2>/dev/null
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
+}
+
+# ---- the terminal ------------------------------------------------------------------------
+terminal_part() {
+  if ! command -v tmux >/dev/null 2>&1; then
+    say "skip: the terminal checks need tmux"
+    return
+  fi
+  if [ ! -x "$launcher" ]; then
+    fail "no launcher at $launcher"
+    return
+  fi
+  local dir="$work/terminal"
+  mkdir -p "$dir"
+  for f in README.TXT BRKDRVR.MNU; do [ -f "$top/package/$f" ] && cp "$top/package/$f" "$dir/"; done
+  if [ ! -f "$dir/README.TXT" ]; then
+    # A README of DOS lines, long enough for the pager.
+    for i in $(seq 1 40); do printf 'Line %d of the package notes.\r\n' "$i"; done >"$dir/README.TXT"
+  fi
+  local t=(tmux -L "$tmux_socket")
+  # The pane records the terminal's settings before and after the run, and the exit code.
+  "${t[@]}" new-session -d -s launcher -x 100 -y 30 \
+    "cd '$dir'; stty -g > before.txt; TERM=xterm-256color '$launcher' --display terminal; echo \$? > rc.txt; stty -g > after.txt; sleep 60"
+  screen() { "${t[@]}" capture-pane -p -t launcher; }
+  if wait_for 10 sh -c "tmux -L '$tmux_socket' capture-pane -p -t launcher | grep -q BRAKEMOOR"; then
+    pass "the launcher shows its start screen in the terminal"
+  else
+    fail "no start screen in the terminal:"; screen | head -30
+    return
+  fi
+  screen >"$dir/start.txt"
+  if [ "$("${t[@]}" display -p -t launcher '#{alternate_on}')" = 1 ]; then pass "the launcher draws on the alternate screen"; fi
+
+  "${t[@]}" send-keys -t launcher F1
+  sleep 1
+  screen >"$dir/f1.txt"
+  if ! cmp -s "$dir/start.txt" "$dir/f1.txt"; then pass "F1 reached the launcher (the screen changed)"; else fail "F1 changed nothing"; fi
+  "${t[@]}" send-keys -t launcher Escape
+  if wait_for 5 sh -c "tmux -L '$tmux_socket' capture-pane -p -t launcher | grep -q 'to exit'"; then
+    pass "Esc went back to the start screen"
+  else
+    fail "Esc did not bring the start screen back"
+  fi
+  sleep 0.3
+  "${t[@]}" send-keys -t launcher Escape
+  if wait_for 5 test -s "$dir/rc.txt"; then
+    local rc; rc="$(cat "$dir/rc.txt")"
+    if [ "$rc" = 0 ]; then pass "Esc ended the launcher with exit code 0"; else fail "the launcher ended with $rc"; fi
+  else
+    fail "the launcher did not end on Esc"
+    return
+  fi
+  wait_for 3 test -s "$dir/after.txt"
+  if cmp -s "$dir/before.txt" "$dir/after.txt"; then pass "the terminal's settings are as they were"; else fail "stty -g differs after the run"; fi
+  if [ "$("${t[@]}" display -p -t launcher '#{alternate_on}')" = 0 ]; then pass "the alternate screen was left"; else fail "still on the alternate screen"; fi
+  "${t[@]}" kill-session -t launcher
+
+  # A signal: the terminal is restored before the program dies.
+  rm -f "$dir/before.txt" "$dir/after.txt" "$dir/rc.txt"
+  "${t[@]}" new-session -d -s signal -x 100 -y 30 \
+    "cd '$dir'; stty -g > before.txt; '$launcher' --display terminal; echo \$? > rc.txt; stty -g > after.txt; sleep 60"
+  if wait_for 10 sh -c "tmux -L '$tmux_socket' capture-pane -p -t signal | grep -q BRAKEMOOR"; then
+    local pid; pid="$(pgrep -n -f "^$launcher --display terminal")"
+    kill -TERM "$pid"
+    if wait_for 5 test -s "$dir/after.txt"; then
+      if cmp -s "$dir/before.txt" "$dir/after.txt"; then pass "after SIGTERM the terminal's settings are as they were"; else fail "SIGTERM left the terminal changed"; fi
+      [ "$("${t[@]}" display -p -t signal '#{alternate_on}')" = 0 ] || fail "SIGTERM left the alternate screen on"
+    else
+      fail "the launcher did not end on SIGTERM"
+    fi
+  else
+    fail "the launcher did not start for the signal check"
+  fi
+  "${t[@]}" kill-server 2>/dev/null
+}
+
+window_part
+terminal_part
+
+if [ "$failures" -gt 0 ]; then
+  say "interactive checks: $failures failed"
+  exit 1
+fi
+say "interactive checks: all passed"
