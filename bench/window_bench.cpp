@@ -2,8 +2,6 @@
 // into a window surface, and the time from a key event to the picture that shows its effect.
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -113,7 +111,7 @@ void BM_ScaleWholePicture2x(benchmark::State& state) {
 }
 BENCHMARK(BM_ScaleWholePicture2x)->Unit(benchmark::kMicrosecond);
 
-// From a key event pushed into SDL's queue to the presented frame that shows what the
+// From a key event put into SDL's queue to the presented frame that shows what the
 // program drew for it. Needs a window: under a display, or SDL's dummy video driver.
 void BM_KeyToPresentedPicture(benchmark::State& state) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -136,11 +134,8 @@ void BM_KeyToPresentedPicture(benchmark::State& state) {
     // Keys come at any moment of a frame: a pause of 0..30 ms first, the program polling.
     const auto pauseEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 30000);
     while (std::chrono::steady_clock::now() < pauseEnd) machine.keysWaiting();
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    e.text.text[0] = 'k';
     const auto start = std::chrono::steady_clock::now();
-    SDL_PushEvent(&e);
+    host->pushText("k");
     while (machine.inkey().empty()) {
     }
     machine.video().printAt(10, column, "X");

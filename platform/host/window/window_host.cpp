@@ -573,6 +573,15 @@ void WindowHost::resume() {
 
 std::uint64_t WindowHost::framesPresented() const { return impl_->frames; }
 double WindowHost::lastPresentSeconds() const { return impl_->lastPresent; }
+void WindowHost::pushText(const std::string& utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = SDL_GetWindowID(impl_->window);
+  const std::size_t n = std::min(utf8.size(), sizeof e.text.text - 1);
+  std::copy(utf8.begin(), utf8.begin() + static_cast<std::ptrdiff_t>(n), e.text.text);
+  SDL_PushEvent(&e);
+}
+
 bool WindowHost::hasSound() const { return impl_->audio != 0; }
 bool WindowHost::screenshot(const std::string& path) const { return impl_->writePng(path); }
 

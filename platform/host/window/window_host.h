@@ -42,6 +42,9 @@ class WindowHost : public Host {
   // For measurements: frames presented so far and the host time of the last one.
   std::uint64_t framesPresented() const;
   double lastPresentSeconds() const;
+  // For measurements: puts a text-input event (UTF-8, at most 31 bytes) into SDL's event
+  // queue, as the window system would deliver a typed character.
+  void pushText(const std::string& utf8);
   // Whether the speaker is being played (an audio device was opened).
   bool hasSound() const;
   // Writes the picture as a PNG; false when it cannot be written.
