@@ -319,3 +319,34 @@ TEST(MirboltVariant, CommandLineNamesTheFileAndTheItemsHandOver) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartUp, MachineDetectionDecidesMouseAndDisplay) {
+  struct Case {
+    const char* machine;
+    pc::host::ProgramMain main;
+    bool mouse;
+    int attr;  // of the menu text
+  } cases[] = {
+      {"mouse=yes", programs::zantrellMain, true, 0x1F},
+      {"mouse=no", programs::zantrellMain, false, 0x1F},
+      {"mouse=yes,dos=2.11", programs::zantrellMain, true, 0x1F},
+      {"mouse=no,dos=2.11", programs::mirboltMain, false, 0x1F},
+      {"display=mono", programs::zantrellMain, true, 0x07},
+      {"adapter=mda,display=mono,mouse=no", programs::mirboltMain, false, 0x07},
+      {"display=mono", programs::fenwireMain, true, 0x07},  // read from 0000:0410
+  };
+  for (const auto& c : cases) {
+    HeadlessRun run;
+    run.machine = c.machine;
+    run.capture(1.0, "menu").key(2.0, "Esc");
+    EXPECT_EQ(run.run(c.main), 0) << c.machine;
+    const auto& s = run.shot("menu");
+    EXPECT_EQ(s.contains("Press key or point and click mouse"), c.mouse) << c.machine;
+    EXPECT_EQ(s.contains("Press a key"), !c.mouse) << c.machine;
+    EXPECT_EQ(s.attrAt(5, 10), c.attr) << c.machine;
+  }
+}
+
+}  // namespace

@@ -173,6 +173,17 @@ TEST(Script, RepeatModeReplaysTheAutoScriptForever) {
   EXPECT_NEAR(p.probe->startTimes[1] - p.probe->startTimes[0], 8 * 13 + 13 + 6, 1.0);
 }
 
+TEST(Script, RepeatModeResumesItsScriptWhenTheVisitorLeaves) {
+  ProbedRun p;
+  p.run.tail = "A9R";
+  p.run.until = 70;
+  p.run.key(3.0, "Esc");  // the visitor cancels the script and then walks away
+  EXPECT_EQ(p.go(), 124);
+  ASSERT_GE(p.probe->starts, 2);
+  // 45 s after the last key the program backs out to the menu and starts over.
+  EXPECT_NEAR(p.probe->startTimes[1], 3.0 + 45, 0.3);
+}
+
 TEST(Script, QuitKeyEndsRepeatModeAndRestoresNumLockOnlyThen) {
   ProbedRun p;
   p.run.machine = "numlock=on";
