@@ -12,7 +12,14 @@ namespace pendulum {
 
 namespace {
 
-int roundInt(double x) { return static_cast<int>(pc::roundHalfEven(x)); }
+// Nearest integer, halves to even (the default rounding of nearbyint), held within the
+// 16-bit range of screen coordinates.
+int roundInt(double x) {
+  const double r = std::nearbyint(x);
+  if (!(r > -32768.0)) return -32768;  // also NaN
+  if (r > 32767.0) return 32767;
+  return static_cast<int>(r);
+}
 
 constexpr const char* kTitles[9] = {
     "Real-space View",  "Sin(X) versus Time", "Velocity versus Time",
@@ -40,9 +47,12 @@ PendulumDemo::~PendulumDemo() {
 }
 
 int& PendulumDemo::lastBin() {
-  if (!shell_.programState.has_value()) shell_.programState = PendulumRunState{};
-  if (auto* run = std::any_cast<PendulumRunState>(&shell_.programState)) return run->lastBin;
-  return ownLastBin_;  // a program whose run state is something else: per visit
+  if (lastBin_ == nullptr) {
+    if (!shell_.programState.has_value()) shell_.programState = PendulumRunState{};
+    auto* run = std::any_cast<PendulumRunState>(&shell_.programState);
+    lastBin_ = run != nullptr ? &run->lastBin : &ownLastBin_;  // else: kept per visit
+  }
+  return *lastBin_;
 }
 
 FrameGeometry PendulumDemo::geometry() const {

@@ -82,6 +82,7 @@ class PendulumDemo {
 
   shell::Shell& shell_;
   int ownLastBin_ = 0;
+  int* lastBin_ = nullptr;
 };
 
 // Entry from the menu (item "Driven Pendulum").

@@ -73,6 +73,13 @@ void PhaseSectionStore::release() {
   writeRow = filledMax = movieRow = moviePhase = 0;
 }
 
+int screenRound(double x) {
+  const double r = std::nearbyint(x);
+  if (!(r > -32768.0)) return -32768;  // also NaN
+  if (r > 32767.0) return 32767;
+  return static_cast<int>(r);
+}
+
 std::optional<Boundary> detectBoundary(const PendulumState& s, const PendulumParameters& p,
                                        const FrameGeometry& f, int& lastBin) {
   const double w = p.w;
@@ -84,8 +91,8 @@ std::optional<Boundary> detectBoundary(const PendulumState& s, const PendulumPar
   const double vb = s.v - tau * s.accel;
   Boundary b;
   b.bin = static_cast<int>(bin);
-  b.px = static_cast<int>(pc::roundHalfEven(f.cx + xb * f.W / kTwoPi));
-  b.py = static_cast<int>(pc::roundHalfEven(f.cy - 0.1 * f.H * vb));
+  b.px = screenRound(f.cx + xb * f.W / kTwoPi);
+  b.py = screenRound(f.cy - 0.1 * f.H * vb);
   b.inside = f.left <= b.px && b.px <= f.right && f.top <= b.py && b.py <= f.bottom;
   lastBin = b.bin;
   return b;

@@ -92,6 +92,9 @@ struct FrameGeometry {
   int cx = 0, cy = 0;
 };
 
+// A screen coordinate: the nearest integer, halves to even, within the 16-bit range.
+int screenRound(double x);
+
 // A drive-phase boundary crossed by the latest step: its bin and the world coordinates of
 // the linearly back-stepped phase-space point.
 struct Boundary {

@@ -363,7 +363,10 @@ std::string readKey(Shell& shell, bool withMotion, bool backlogRule) {
   auto& pc = shell.pc;
   std::string k = pc.inkey();
   if (backlogRule && !k.empty()) discardKeyBacklog(pc);
-  if (s.mousePresent) {
+  // The driver's counters change only with the host's mouse events: without a new event
+  // there is no press and no motion to read.
+  if (s.mousePresent && pc.mouse().eventCount() != s.mouseEventsSeen) {
+    s.mouseEventsSeen = pc.mouse().eventCount();
     const pc::MousePresses leftPress = pc.mousePresses(0);
     const pc::MousePresses rightPress = pc.mousePresses(1);
     if (k.empty()) {

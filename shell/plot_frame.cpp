@@ -1,6 +1,7 @@
 #include "shell/plot_frame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/errors.h"
@@ -206,13 +207,19 @@ void anaglyphLine(Shell& shell, const PlotFrame& f, int x1, int y1, int x2, int 
   const int dy = y2 - y1;
   const int adx = std::abs(dx);
   const int ady = std::abs(dy);
+  // Pixels through the drawing space's mapping onto the screen (Video's window mapping:
+  // round((x - 0) * (width - 1) / 639), likewise y), read and set directly.
+  const double scaleX = (video.info().width - 1) / 639.0;
+  const double scaleY = (video.info().height - 1) / 479.0;
   const auto mix = [&](int px, int py) {
     if (!(f.left < px && px < f.right && f.top < py && py < f.bottom)) return;
-    const int c0 = video.point(px, py);
+    const int qx = static_cast<int>(std::nearbyint(px * scaleX));
+    const int qy = static_cast<int>(std::nearbyint(py * scaleY));
+    const int c0 = video.pixel(qx, qy);
     if (c0 == f.paper)
-      video.pset(px, py, colour);
+      video.setPixel(qx, qy, colour);
     else if (c0 != colour)
-      video.pset(px, py, f.overlap);
+      video.setPixel(qx, qy, f.overlap);
   };
   if (adx > ady) {
     const int sx = dx > 0 ? 1 : -1;

@@ -75,6 +75,7 @@ struct ShellState {
   std::string lastKey;             // the last key read by the command poll
   int shownViewNumber = -1;        // view number last printed after the View entry; -1 none
   int mouseMotionSum = 0;          // vertical mickeys summed by the command poll
+  unsigned long long mouseEventsSeen = ~0ULL;  // mouse driver events at the last mouse query
 
   // --- Command script, usage log, data recording -------------------------------------------
   std::string commandScript;       // pending scripted keystrokes; first char is the next step
