@@ -115,32 +115,41 @@ TEST(MenuScreen, FenwireHasItsTitleAndTenItems) {
 }
 
 TEST(MenuScreen, KeyboardHighlightIsAnInverseCellThatMovesAndChooses) {
-  auto probe = std::make_shared<Probe>();
-  HeadlessRun run;
-  run.machine = "mouse=no";
-  run.capture(0.5, "start");
-  run.key(1.0, "Down").capture(1.5, "down");
-  run.key(2.0, "End").capture(2.5, "end");
-  run.key(3.0, "Down").capture(3.5, "wrapped");
-  run.key(4.0, "Up").key(4.1, "Left").key(4.2, "Home").key(4.3, "Enter");  // V, K, A, chosen
-  run.key(5.0, "X").key(6.0, "Esc");
-  EXPECT_EQ(run.run(shelltest::mainOf(shelltest::withProbe(programs::zantrellTables(), probe))), 0);
-  const int inverse = (7 ^ 1) * 16 + (7 ^ 15);
-  struct Cell {
-    const char* shot;
-    int column, row;
-  } cells[] = {{"start", 4, 5}, {"down", 4, 6}, {"end", 40, 15}, {"wrapped", 4, 5}};
-  for (const auto& c : cells) {
-    const auto& s = run.shot(c.shot);
-    EXPECT_EQ(s.attrAt(c.row, c.column), inverse) << c.shot;
-    int others = 0;
-    for (int r = 1; r <= 25; ++r)
-      for (int col = 1; col <= 80; ++col) others += s.attrAt(r, col) == inverse;
-    EXPECT_EQ(others, 1) << c.shot << ": one highlighted cell only";
-    EXPECT_EQ(std::make_pair(s.cursorRow, s.cursorColumn), std::make_pair(18, 60)) << c.shot;
+  struct Display {
+    const char* machine;
+    int inverse;
+  } displays[] = {
+      {"mouse=no", (7 ^ 1) * 16 + (7 ^ 15)},           // 7 XOR the menu colours
+      {"mouse=no,display=mono", 0x70},                 // black on white
+  };
+  for (const auto& d : displays) {
+    auto probe = std::make_shared<Probe>();
+    HeadlessRun run;
+    run.machine = d.machine;
+    run.capture(0.5, "start");
+    run.key(1.0, "Down").capture(1.5, "down");
+    run.key(2.0, "End").capture(2.5, "end");
+    run.key(3.0, "Down").capture(3.5, "wrapped");
+    run.key(4.0, "Up").key(4.1, "Left").key(4.2, "Home").key(4.3, "Enter");  // V, K, A, chosen
+    run.key(5.0, "X").key(6.0, "Esc");
+    EXPECT_EQ(run.run(shelltest::mainOf(shelltest::withProbe(programs::zantrellTables(), probe))), 0);
+    struct Cell {
+      const char* shot;
+      int column, row;
+    } cells[] = {{"start", 4, 5}, {"down", 4, 6}, {"end", 40, 15}, {"wrapped", 4, 5}};
+    for (const auto& c : cells) {
+      const auto& s = run.shot(c.shot);
+      EXPECT_EQ(s.attrAt(c.row, c.column), d.inverse) << d.machine << " " << c.shot;
+      int others = 0;
+      for (int r = 1; r <= 25; ++r)
+        for (int col = 1; col <= 80; ++col) others += s.attrAt(r, col) == d.inverse;
+      EXPECT_EQ(others, 1) << d.machine << " " << c.shot << ": one highlighted cell only";
+      EXPECT_EQ(std::make_pair(s.cursorRow, s.cursorColumn), std::make_pair(18, 60)) << c.shot;
+    }
+    // Home, then Enter on the highlight starts item A (on a monochrome display the pendulum
+    // is the probe, which does not need graphics).
+    EXPECT_EQ(probe->starts, 1) << d.machine;
   }
-  // Home, then Enter on the highlight starts item A.
-  EXPECT_EQ(probe->starts, 1);
 }
 
 TEST(MenuScreen, MouseClicksChooseItemsAndBoxesButNotTheGaps) {
