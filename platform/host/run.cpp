@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <memory>
@@ -45,8 +46,25 @@ std::optional<double> number(std::string_view s) {
   return v;
 }
 
+// A command-line word for a message, with control characters as \xNN so that a stray escape
+// sequence cannot disturb the terminal the message lands on.
+std::string printable(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 UsageError badValue(const std::string& option, const std::string& value, const std::string& form) {
-  return UsageError("bad value '" + value + "' for " + option + " (" + form + ")");
+  return UsageError("bad value '" + printable(value) + "' for " + option + " (" + form + ")");
 }
 
 // Whether a --machine value names the mouse key.
@@ -211,7 +229,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       }
       cl.scale = static_cast<int>(*n);
     } else {
-      throw UsageError("unknown option " + name);
+      throw UsageError("unknown option " + printable(name));
     }
   }
   return cl;

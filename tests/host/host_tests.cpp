@@ -82,7 +82,7 @@ TEST(EventFile, TextKeepsInnerBlanksAndHashesInsideWords) {
 
 TEST(EventFile, MalformedLinesNameTheFileAndLine) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* message;  // expected start of what()
     const char* mentions;
   };
@@ -107,6 +107,7 @@ TEST(EventFile, MalformedLinesNameTheFileAndLine) {
       {"1 snapshot ../etc/x\n", "ev.txt:1: ", "bad name"},
       {"1 snapshot .hidden\n", "ev.txt:1: ", "bad name"},
       {"1 quit now\n", "ev.txt:1: ", "quit"},
+      {std::string("\x00\xff key A\n", 9), "ev.txt:1: ", "bad time '\\x00\\xFF'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -199,6 +200,7 @@ TEST(CommandLine, BadOptionsGiveOneLineAndExitCode2WithoutRunning) {
   const std::string bad = (dir / "bad.ev").string();
   const Case cases[] = {
       {{"--bogus"}, "unknown option --bogus"},
+      {{"--\x1b[2J"}, "unknown option --\\x1B[2J"},
       {{"--display", "tv"}, "--display"},
       {{"--display"}, "--display needs a value"},
       {{"--machine", "adapter=xyz"}, "--machine"},

@@ -69,7 +69,22 @@ std::optional<int> parseButton(std::string_view s) {
   return std::nullopt;
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+// A piece of a line for a message: control characters and bytes beyond ASCII as \xNN, so a
+// binary file still gives a readable one-line message.
+std::string quoted(std::string_view s) {
+  std::string out = "'";
+  for (char c : s) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u >= 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
 
 // One event line (already known not to be blank or a comment). Throws std::string reason.
 Event parseLine(std::string_view line) {
