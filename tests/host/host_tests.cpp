@@ -123,6 +123,39 @@ TEST(EventFile, MalformedLinesNameTheFileAndLine) {
   }
 }
 
+TEST(EventFile, ArbitraryBytesGiveEventsOrAnEventErrorNeverACrash) {
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 24;
+  };
+  const std::string pieces[] = {"0 ",        "1.5 ", "key ", "text ", "mouse ", "click ",
+                                "snapshot ", "quit", "#",    " ",     "\t",     "\n",
+                                "Enter",     "left", "-",    "9e9",   "x"};
+  for (int round = 0; round < 500; ++round) {
+    std::string text;
+    for (int k = 0; k < 12; ++k) {
+      if (next() % 3 == 0) {
+        text += static_cast<char>(next());
+      } else {
+        text += pieces[next() % std::size(pieces)];
+      }
+    }
+    try {
+      parse(text);
+    } catch (const pc::headless::EventError& e) {
+      EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+    }
+    std::vector<std::string> args;
+    std::istringstream words(text);
+    for (std::string w; words >> w;) args.push_back("--" + w);
+    try {
+      pc::host::parseCommandLine(args);
+    } catch (const pc::host::UsageError&) {
+    }
+  }
+}
+
 // ---- the shared command line ---------------------------------------------------------------
 
 TEST(CommandLine, HostOptionsComeFirstAndTheRestIsTheCommandTail) {
