@@ -1,0 +1,116 @@
+// The plot frame's rules (edges by screen and zoom, the title field, label form and
+// placement) and the anaglyph line's colour mixing, pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "programs/tables.h"
+#include "shell/command_bar.h"
+#include "shell/plot_frame.h"
+#include "tests/support/headless_run.h"
+
+namespace {
+
+TEST(PlotFrameRules, EdgesCentreAndSizeByScreenAndZoom) {
+  struct Case {
+    int width, height;
+    bool zoomed;
+    int left, top, right, bottom, cx, cy;
+    float W, H;
+  };
+  const Case cases[] = {
+      {640, 480, false, 26, 86, 414, 438, 220, 262, 388, 352},
+      {640, 480, true, 25, 2, 634, 453, 330, 228, 609, 451},  // centre 329.5 -> 330
+      {320, 200, false, 50, 86, 414, 438, 232, 262, 364, 352},
+      {640, 350, true, 25, 3, 634, 453, 330, 228, 609, 450},
+      {720, 348, false, 27, 87, 414, 438, 220, 262, 387, 351},  // one unit in on wide screens
+  };
+  for (const auto& c : cases) {
+    const shell::PlotFrame f = shell::plotFrameEdges(c.width, c.height, c.zoomed);
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.zoomed ? " zoomed" : ""));
+    EXPECT_EQ(f.left, c.left);
+    EXPECT_EQ(f.top, c.top);
+    EXPECT_EQ(f.right, c.right);
+    EXPECT_EQ(f.bottom, c.bottom);
+    EXPECT_EQ(f.cx, c.cx);
+    EXPECT_EQ(f.cy, c.cy);
+    EXPECT_EQ(f.W, c.W);
+    EXPECT_EQ(f.H, c.H);
+    EXPECT_EQ(f.depthScale, c.W / 5);
+  }
+}
+
+TEST(PlotFrameRules, TitleFieldCentresPadsAndCuts) {
+  const std::string threeD = "3-D Phase-space Plot  (Use colored glasses)";
+  ASSERT_EQ(threeD.size(), 43u);
+  EXPECT_EQ(shell::titleField(threeD, 640), std::string(5, ' ') + threeD + std::string(3, ' '));
+  EXPECT_EQ(shell::titleField(threeD, 320), threeD.substr(0, 25));
+  EXPECT_EQ(shell::titleField("Return Map", 640).size(), 51u);
+  EXPECT_EQ(shell::titleField("Return Map", 640).find("Return"), 21u);  // (51 - 10) / 2 + 1
+}
+
+TEST(PlotFrameRules, LabelFormAndColumns) {
+  struct Form {
+    const char* text;
+    const char* shown;
+  };
+  const Form forms[] = {{"Time", "Time"},     {"-pi", "-pi"},       {"20pi", "20pi"},
+                        {"1.2", "1.2"},       {"1E+00", "1E+00"},   {"123456", "123456"},
+                        {"1234567", "1E+06"}, {"-1234567", "-1E+06"}, {"2.5E+00", "3E+00"}};
+  for (const auto& f : forms) EXPECT_EQ(shell::labelForm(f.text), f.shown) << f.text;
+  EXPECT_EQ(shell::trimLabel(" 5"), "5");
+  EXPECT_EQ(shell::trimLabel(" 0"), " 0");
+  // The normal frame of a 640-pixel screen: left 26, centre 220, right 414.
+  EXPECT_EQ(shell::xLabelColumn("20pi", 414, 414, 640), 49);
+  EXPECT_EQ(shell::xLabelColumn("pi", 414, 414, 640), 51);
+  EXPECT_EQ(shell::xLabelColumn("-pi", 26, 414, 640), 3);
+  EXPECT_EQ(shell::xLabelColumn("10pi", 414, 414, 320), 23);  // 16 units per column
+}
+
+// An anaglyph line on the 3-D view's paper (colour 15) of a VGA screen.
+void onPaper(const std::function<void(shell::Shell&, shell::PlotFrame&, pc::Video&)>& body) {
+  support::HeadlessRun run;
+  run.run([&](pc::Pc& pc) {
+    const shell::ProgramTables tables = programs::zantrellTables();
+    shell::Shell sh(pc, tables);
+    sh.state.commandKeys = "EX";
+    sh.state.highestModeUsed = 12;
+    shell::drawFrame(sh);
+    shell::PlotFrame frame;
+    shell::setupPlotFrame(sh, frame);
+    pc.video().line(frame.left, frame.top, frame.right, frame.bottom, 15, pc::LineKind::filledBox);
+    body(sh, frame, pc.video());
+  });
+  ASSERT_TRUE(run.errors.empty()) << run.errors;
+}
+
+TEST(AnaglyphLine, SkipsTheStartPointAndMixesLikeInks) {
+  onPaper([](shell::Shell& sh, shell::PlotFrame& f, pc::Video& video) {
+    ASSERT_EQ(f.cyanEye, 11);
+    ASSERT_EQ(f.redEye, 12);
+    shell::anaglyphLine(sh, f, 100, 100, 100, 100, f.cyanEye);
+    EXPECT_EQ(video.pixel(100, 100), 15);  // a zero-length line draws nothing
+    shell::anaglyphLine(sh, f, 100, 100, 103, 101, f.cyanEye);
+    EXPECT_EQ(video.pixel(100, 100), 15);
+    EXPECT_EQ(video.pixel(101, 100), 11);
+    EXPECT_EQ(video.pixel(102, 100), 11);
+    EXPECT_EQ(video.pixel(103, 101), 11);
+    EXPECT_EQ(video.pixel(103, 100), 15);
+    // A red-eye line across the cyan one: the crossing takes the overlap colour, and stays so
+    // when the red line is drawn again; the cyan line drawn again leaves its pixels.
+    shell::anaglyphLine(sh, f, 102, 95, 102, 105, f.redEye);
+    EXPECT_EQ(video.pixel(102, 100), 8);
+    EXPECT_EQ(video.pixel(102, 99), 12);
+    shell::anaglyphLine(sh, f, 102, 95, 102, 105, f.redEye);
+    EXPECT_EQ(video.pixel(102, 100), 8);
+    EXPECT_EQ(video.pixel(102, 99), 12);
+    shell::anaglyphLine(sh, f, 100, 100, 103, 101, f.cyanEye);
+    EXPECT_EQ(video.pixel(101, 100), 11);
+    // Nothing outside the plot area, not even on its edge.
+    shell::anaglyphLine(sh, f, f.left - 5, 200, f.left + 2, 200, f.cyanEye);
+    EXPECT_NE(video.pixel(f.left, 200), 11);
+    EXPECT_EQ(video.pixel(f.left + 1, 200), 11);
+  });
+}
+
+}  // namespace
