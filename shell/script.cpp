@@ -228,6 +228,9 @@ std::string scriptHook(Shell& shell, std::string k) {
   auto& pc = shell.pc;
   auto& script = s.commandScript;
   double now = pc.timer();
+  // Only a key the visitor typed opens or extends a visit of the usage log; the Esc that
+  // step 1 makes up when a repeat run has been left alone is not one.
+  const bool typed = !k.empty();
 
   // 1. A repeat run whose script is used up backs out once the pause has passed.
   if (s.repeatMode && script.empty() && now > s.scriptDeadline) k = escKey();
@@ -243,7 +246,7 @@ std::string scriptHook(Shell& shell, std::string k) {
   if (script.empty() && k.empty()) return k;
   // 3. Usage log: a key opens or extends a visit; the idle time closes it.
   if (s.usageLogging) {
-    if (!k.empty()) {
+    if (typed) {
       if (s.visitStart == 0) s.visitStart = now;
       s.visitIdleDeadline = now + s.idleSeconds;
       if (s.currentItem >= 1 && s.currentItem <= s.lastMenuIndex) {

@@ -252,6 +252,18 @@ TEST(Script, UsageLogRecordsVisitsInTheNamedFile) {
   EXPECT_FALSE(p.run.dir.exists("USE.LOG"));
 }
 
+TEST(Script, UsageLogVisitEndsAtTheIdleTimeAfterTheVisitorsLastKey) {
+  // The visitor cancels the script with Esc and walks away: the visit ends 45 s later, when
+  // the program backs out on its own (that Esc is not the visitor's).
+  ProbedRun p;
+  p.run.tail = "{}R";
+  p.run.until = 200;
+  p.run.key(10.0, "Esc");
+  EXPECT_EQ(p.go(), 124);
+  const std::string log = p.run.dir.read("USE.LOG");
+  EXPECT_TRUE(std::regex_match(log, std::regex("01-04-1993 09:00:5[5-6]  1 A\r\n"))) << log;
+}
+
 TEST(Script, UsageLogThatCannotBeWrittenIsDroppedSilently) {
   ProbedRun p;
   p.run.tail = "{NOFOLDER\\USE.LOG}R";
