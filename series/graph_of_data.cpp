@@ -8,6 +8,7 @@
 #include "platform/numbers.h"
 #include "series/time_series.h"
 #include "shell/command_bar.h"
+#include "shell/plot_frame.h"
 #include "shell/shell.h"
 
 namespace series {
@@ -20,28 +21,24 @@ constexpr float kLimit = 32000.0f;
 int rounded(double x) { return static_cast<int>(pc::roundHalfEven(x)); }
 int rounded(float x) { return rounded(static_cast<double>(x)); }
 
-bool startsWithNumber(std::string_view text) {
-  // val() skips leading blanks; a text counts as a number when val() read something.
-  const auto first = text.find_first_not_of(" \t\n");
-  if (first == std::string_view::npos) return false;
-  const char c = text[first];
-  return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+';
+// Text on the screen without scrolling it: on the bottom row the text is cut at the row's end
+// and its last cell written in place (printing into the last cell would scroll the picture).
+void printInPlace(pc::Video& v, int row, int column, std::string_view text) {
+  const int rows = v.info().rows, columns = v.info().columns;
+  row = std::clamp(row, 1, rows);
+  column = std::clamp(column, 1, columns);
+  if (row < rows || column + static_cast<int>(text.size()) - 1 < columns) {
+    v.printAt(row, column, text);
+    return;
+  }
+  text = text.substr(0, static_cast<std::size_t>(columns - column + 1));
+  if (text.size() > 1) v.printAt(row, column, text.substr(0, text.size() - 1));
+  v.putCell(row, columns, static_cast<std::uint8_t>(text.back()));
 }
 
-// Axis labels: a non-zero number loses the blank that stands for its sign.
-std::string withoutSignBlank(std::string text) {
-  if (!text.empty() && text[0] == ' ' && pc::val(text) != 0) text.erase(0, 1);
-  return text;
-}
-
-// The label form: unchanged unless a long or exponent-form number, which is shown as a sign
-// and the "#^^^^" picture.
-std::string labelForm(const std::string& text) {
-  const double value = pc::val(text);
-  const bool exponent00 =
-      text.find("E+00") != std::string::npos || text.find("E-00") != std::string::npos;
-  if (value == 0 || (text.size() < 7 && !exponent00)) return text;
-  return (value < 0 ? "-" : "") + pc::formatUsing("#^^^^", std::fabs(value));
+// Text on a row of the 25-row layout (scaled by rowScale, as every text of the plot frame).
+void printAtLayoutRow(shell::Shell& shell, int row, int column, std::string_view text) {
+  printInPlace(shell.pc.video(), shell::scaledRow(shell.state, row), column, text);
 }
 
 }  // namespace
@@ -96,73 +93,54 @@ void GraphOfData::run() {
   }
 }
 
+// The plot frame of the demonstration screen with this program's differences: no anaglyph
+// colours or depth values; when not zoomed, old vertical-axis labels are removed and the line
+// down the screen's left edge is drawn right after the rectangle is known.
 void GraphOfData::setupGraphFrame() {
   pc::Video& v = shell_.pc.video();
   shell::ShellState& s = shell_.state;
-  if (v.info().text) return;
-  const int hp = s.horizontalPixels;
+  if (s.screenMode == 0 || v.info().text) return;
+  const std::uint32_t records = state.frame.recordCount;
   GraphFrame& f = state.frame;
-  if (s.zoomed) {
-    f.left = hp > 320 ? 1 : 2;
-    f.top = s.verticalPixels == 350 ? 3 : 2;
-    f.right = hp > 320 ? 638 : 637;
-    f.bottom = 477;
-    v.cls();
-  } else {
-    f.left = 2;
-    f.top = 86;
-    f.right = 418;
-    f.bottom = 462;
-  }
-  if (hp > 640) {
-    f.left += 1;
-    f.top += 1;
-  }
-  f.left += 24;
-  if (hp < 640) f.left += 24;
-  f.right -= 4;
-  f.bottom -= 24;
+  f = shell::plotFrameEdges(s.horizontalPixels, s.verticalPixels, s.zoomed);
+  f.recordCount = records;
+  if (s.zoomed) v.cls();
 
   const int columns = v.info().columns;
   const int rows = v.info().rows;
   if (!s.zoomed) {
-    // Old vertical-axis labels (column 2 or 3 in use) are removed from the left margin.
     const int lastRow = std::min(rows, rounded(24 * s.rowScale));
     for (int row = rounded(5 * s.rowScale); row <= lastRow; ++row) {
       if (v.charAt(row, 2) != ' ' || v.charAt(row, 3) != ' ') v.printAt(row, 1, "      ");
     }
     v.line(0, 10, 0, 465, s.axisColour);
   }
-  v.printAt(24, 2, std::string(hp > 320 ? 51 : 25, ' '));
+  printAtLayoutRow(shell_, 24, 2, std::string(s.horizontalPixels > 320 ? 51 : 25, ' '));
   v.line(f.left, f.top, f.right, f.bottom, 0, pc::LineKind::filledBox);
   const int lowerEdge = s.verticalPixels < 300 ? f.bottom + 2 : f.bottom + 1;
   v.line(f.left - 1, f.top - 1, f.right + 2, lowerEdge, s.axisColour, pc::LineKind::box);
-  f.W = static_cast<float>(f.right - f.left);
-  f.H = static_cast<float>(f.bottom - f.top);
-  f.cx = rounded((f.left + f.right) / 2.0);
-  f.cy = rounded((f.top + f.bottom) / 2.0);
 
   const int c = s.commandColumn;
   if (!s.zoomed) {
     const auto viewEntry = s.commandKeys.find('V');
     if (viewEntry != std::string::npos) {
-      const int row = rounded(s.rowScale * 4 + static_cast<double>(viewEntry));
+      const int row = shell::commandEntryRow(s, static_cast<int>(viewEntry));
       if (row >= 1 && row <= rows && c + 4 <= columns)
         v.printAt(row, c + 4, pc::formatNumber(s.currentView + 1));
     }
   }
   if (!s.dataFileName.empty()) {
-    v.printAt(25, c - 3, std::string(10, ' '));
+    printAtLayoutRow(shell_, 25, c - 3, std::string(10, ' '));
     s.recording = true;
     if (s.dataFileNumber != 0) shell_.pc.dos().close(s.dataFileNumber);
     s.dataFileNumber = 0;
-    state.frame.recordCount = 0;
+    f.recordCount = 0;
     try {
       s.dataFileNumber = shell_.pc.dos().create(s.dataFileName);
     } catch (const pc::DosError&) {
       // Recording stays marked active, so the first record write reports the failure again
       // and stops it.
-      v.printAt(25, c - 3, "Disk error");
+      printAtLayoutRow(shell_, 25, c - 3, "Disk error");
     }
   }
 }
@@ -177,35 +155,32 @@ void GraphOfData::printGraphTitle(std::string_view title) {
   if (p.nameColumn) v.printAt(p.row, *p.nameColumn, series_.seriesFileName);
 }
 
+// The vertical-axis label of the demonstration screen, without the four blanks it would
+// print first (the frame set-up has already removed old labels).
 void GraphOfData::labelYAxis(int y, std::string text) {
   pc::Video& v = shell_.pc.video();
   shell::ShellState& s = shell_.state;
   const GraphFrame& f = state.frame;
-  text = withoutSignBlank(std::move(text));
+  text = shell::trimLabel(text);
   const int length = static_cast<int>(text.size());
-  const int row = std::clamp(rounded(y / 20.0 + 1), 1, std::min(25, v.info().rows));
+  const int row = std::min(rounded(y / 20.0 + 1), 25);
   const int column = length == 1 ? 2 : std::max(1, 4 - length);
   const int lowerEdge = s.verticalPixels < 300 ? f.bottom + 2 : f.bottom + 1;
   v.line(f.left - 1, f.top - 1, f.left - 1, f.bottom + 1, s.axisColour);
   v.line(f.left - 1, f.top - 1, f.left + 100, f.top - 1, s.axisColour);
   v.line(f.left - 1, lowerEdge, f.right + 1, lowerEdge, s.axisColour);
-  v.printAt(row, column, labelForm(text));
+  printAtLayoutRow(shell_, row, column, shell::labelForm(text));
   if (!s.zoomed) v.line(0, 10, 0, 465, s.axisColour);
 }
 
+// The horizontal-axis label of the demonstration screen; one that ends in the last cell of
+// the bottom row (the right label of a zoomed view) is written without scrolling the screen.
 void GraphOfData::labelXAxis(int x, std::string text) {
-  pc::Video& v = shell_.pc.video();
   const GraphFrame& f = state.frame;
-  text = withoutSignBlank(std::move(text));
-  int length = static_cast<int>(text.size());
-  const double value = pc::val(text);
-  if (length > 6 && value != 0 && startsWithNumber(text)) length = value > 0 ? 5 : 6;
-  const int charW = shell_.state.horizontalPixels >= 640 ? 8 : 16;
-  const int row = std::clamp(rounded(f.bottom / 20.0 + 2), 1, v.info().rows);
-  int column = (x / charW + 1) - (length / 2);
-  while (column + length > f.right / charW + 2) --column;
-  column = std::max(column, 1);
-  v.printAt(row, std::min(column, v.info().columns), labelForm(text));
+  text = shell::trimLabel(text);
+  const int row = rounded(f.bottom / 20.0 + 2);
+  const int column = shell::xLabelColumn(text, x, f.right, shell_.state.horizontalPixels);
+  printAtLayoutRow(shell_, row, column, shell::labelForm(text));
 }
 
 void GraphOfData::labelAxes(const std::string& yTop, const std::string& yMiddle,
@@ -335,7 +310,6 @@ void GraphOfData::plotBatch() {
 // One record per point: the value itself in the standard number form without blanks.
 void GraphOfData::writeValueRecord(float value) {
   shell::ShellState& s = shell_.state;
-  pc::Video& v = shell_.pc.video();
   const int c = s.commandColumn;
   try {
     if (s.dataFileNumber == 0) throw pc::DosError(pc::err::badFileNumber);
@@ -343,13 +317,14 @@ void GraphOfData::writeValueRecord(float value) {
     if (!line.empty() && line[0] == ' ') line.erase(0, 1);
     shell_.pc.dos().write(s.dataFileNumber, line + "\r\n");
   } catch (const pc::DosError& e) {
-    v.printAt(25, c - 3, e.code() == pc::err::diskFull ? "Disk full" : "Disk error");
+    printAtLayoutRow(shell_, 25, c - 3, e.code() == pc::err::diskFull ? "Disk full" : "Disk error");
     s.recording = false;
     return;
   }
   state.frame.recordCount += 1;
   if (!s.zoomed)
-    v.printAt(25, c - 4, pc::formatNumber(static_cast<long long>(state.frame.recordCount)) + "  ");
+    printAtLayoutRow(shell_, 25, c - 4,
+                     pc::formatNumber(static_cast<long long>(state.frame.recordCount)) + "  ");
 }
 
 void GraphOfData::printTrackLabel() {

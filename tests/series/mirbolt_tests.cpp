@@ -137,14 +137,14 @@ TEST(MirboltGraph, ScreenShowsTitleFileNameAndTheStretchWhereTheyBelong) {
   EXPECT_EQ(g.find("F = 2000 "), std::make_pair(25, 61));
   EXPECT_EQ(g.find("T: Untrack"), std::make_pair(11, 61));
   EXPECT_EQ(g.find("I: Initial"), std::make_pair(15, 61));
-  EXPECT_EQ(g.charAt(14, 2), 'X');  // the vertical label at the frame's centre row
+  EXPECT_EQ(g.charAt(17, 2), 'X');  // the vertical label: layout row 14 at the frame's centre
   EXPECT_EQ(g.pixel(0, 300), 3);    // the line down the left edge of the screen
   const support::Screen& v3 = run.shot("view3");
-  // In the 30-row mode the top label "X(t)" shares the title's row and covers its column 4.
-  EXPECT_EQ(v3.row(5).substr(0, 27), "X(t)(t) vs X(t-1) vs X(t-2)");
+  EXPECT_EQ(v3.row(5).substr(3, 24), "X(t) vs X(t-1) vs X(t-2)");
+  EXPECT_EQ(v3.row(6).substr(0, 4), "X(t)");  // the top label, layout row 5
   EXPECT_EQ(v3.find("LOGMAP.DAT"), std::make_pair(5, 43));
   EXPECT_EQ(v3.find("V: View 3"), std::make_pair(12, 61));
-  EXPECT_EQ(v3.charAt(14, 2), ' ');  // the old "X" label was removed
+  EXPECT_EQ(v3.charAt(17, 2), ' ');  // the old "X" label was removed
   EXPECT_EQ(run.shot("untracked").find("T: Track  "), std::make_pair(11, 61));
   EXPECT_EQ(run.shot("tracked").find("T: Untrack"), std::make_pair(11, 61));
 }
@@ -178,7 +178,7 @@ TEST(MirboltGraph, InitialAndFinalStepBy125AndWrap) {
   run.until = t + 1.2;
   run.run(programs::mirboltMain);
   EXPECT_EQ(run.shot("I126").find("I = 126 "), std::make_pair(24, 61));
-  EXPECT_EQ(run.shot("I126").row(24).substr(2, 4), "126 ");  // the time axis starts at 126
+  EXPECT_EQ(run.shot("I126").row(29).substr(2, 4), "126 ");  // the time axis starts at 126
   EXPECT_EQ(run.shot("I1").find("I = 1 "), std::make_pair(24, 61));  // 16 presses: back to 1
   EXPECT_EQ(run.shot("F2").find("F = 2 "), std::make_pair(25, 61));  // F = count wraps to I + 1
   EXPECT_EQ(run.shot("F127").find("F = 127 "), std::make_pair(25, 61));
@@ -200,7 +200,7 @@ TEST(MirboltGraph, RecordingWritesEachValueOfOnePass) {
     if (digits[0] == ' ') digits.erase(0, 1);
     ASSERT_EQ(lines[k], digits) << k;
   }
-  EXPECT_EQ(run.shot("graph").row(25).substr(59, 7), " 2000  ");  // the record counter
+  EXPECT_EQ(run.shot("graph").row(30).substr(59, 7), " 2000  ");  // the record counter
 }
 
 TEST(MirboltGraph, BadInputKeepsItRunning) {
@@ -351,8 +351,13 @@ TEST(MirboltGraphBatches, ZoomedViewHasNoTitleNorStretchLinesButKeepsItsLabels) 
     EXPECT_FALSE(s.contains("F ="));
     EXPECT_EQ(g.state.frame.left, 25);
     EXPECT_EQ(g.state.frame.bottom, 453);
-    EXPECT_EQ(s.charAt(12, 2), 'X');  // centre row of the zoomed frame
-    EXPECT_TRUE(s.contains("time"));
+    // Layout rows 1, 12 and 24 beside the zoomed frame, and row 25 below it, where the right
+    // label ends in the very last cell without scrolling the screen.
+    EXPECT_EQ(s.charAt(1, 2), '1');
+    EXPECT_EQ(s.charAt(15, 2), 'X');
+    EXPECT_EQ(s.charAt(29, 2), '0');
+    EXPECT_EQ(s.row(30).substr(76, 4), "2000");
+    EXPECT_TRUE(s.row(30).find("time") != std::string::npos);
   });
 }
 
@@ -365,10 +370,8 @@ TEST(MirboltGraphBatches, TrackClearsThePlotAndRestartsThePass) {
     EXPECT_EQ(g.state.index, 0);
     int drawn = 0;
     const auto& f = g.state.frame;
-    for (int y = f.top; y < f.bottom; ++y) {
-      if (y >= 368 && y < 384) continue;  // text row 24 of the 30-row mode: the time axis labels
+    for (int y = f.top; y < f.bottom; ++y)
       for (int x = f.left; x <= f.right; ++x) drawn += pc.video().point(x, y) == 15;
-    }
     EXPECT_EQ(drawn, 0);
     EXPECT_EQ(sh.state.commandLabels[6], "T: Track  ");
   });
@@ -394,7 +397,7 @@ TEST(MirboltGraph, SoundOnGivesOneNotePerPointInTheTonesLog) {
   EXPECT_NE(at, played.end()) << played.size() << " notes";
   for (int hz : played) {
     EXPECT_GE(hz, 100);
-    EXPECT_LE(hz, 3200);
+    EXPECT_LE(hz, 3201);  // round(f) for f just below the limit of 3201
   }
 }
 
