@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -201,6 +202,18 @@ TEST(MirboltGraph, RecordingWritesEachValueOfOnePass) {
     ASSERT_EQ(lines[k], digits) << k;
   }
   EXPECT_EQ(run.shot("graph").row(30).substr(59, 7), " 2000  ");  // the record counter
+}
+
+TEST(MirboltGraph, AFullDiskStopsTheRecordingWithAMessage) {
+  support::HeadlessRun run;
+  std::filesystem::create_symlink("/dev/full", run.dir / "REC.DAT");
+  run.tail = ",{REC}B";
+  run.capture(3.0, "graph");
+  run.until = 3.5;
+  run.run(programs::mirboltMain);
+  const support::Screen& g = run.shot("graph");
+  EXPECT_EQ(g.row(30).substr(60, 10), "Disk full ");
+  EXPECT_TRUE(g.contains("X(t) versus t"));  // the graph goes on without recording
 }
 
 TEST(MirboltGraph, BadInputKeepsItRunning) {
