@@ -3,5 +3,7 @@
 #include "programs/tables.h"
 
 int main(int argc, char** argv) {
-  return pc::host::runProgram(argc, argv, {"fenwire", "1.2", "Demonstrations of physics experiments"}, programs::fenwireMain);
+  return pc::host::runProgram(argc, argv,
+                              {"fenwire", "1.2", "Demonstrations of physics experiments"},
+                              programs::fenwireMain);
 }

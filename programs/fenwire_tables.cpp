@@ -27,29 +27,28 @@ shell::ProgramTables fenwireTables() {
                   titleLine("Brakemoor Science Teaching Software")};
   t.menuCreditLine = "Version 1.2 - Demonstrations of Physics Experiments";
   t.menuInstitutionLine = "Brakemoor Science Teaching Software";
-  t.helpLines = {
-      "                        DEMO VERSION 1.2 OF FENWIRE",
-      "",
-      "This demonstration version of FENWIRE contains a single demonstration,",
-      "the Reaction Time, item A of the menu.  Choosing any of the other entries",
-      "of the menu brings you back to this screen.  This demonstration version",
-      "may be copied freely and given to anyone who is interested in it.",
-      "",
-      "The complete version of FENWIRE has many more demonstrations of physics",
-      "experiments, from the ballistics car and the monkey and the coconut to",
-      "the Doppler effect, and many more features for use in the lecture hall.",
-      "",
-      "Ordering: the complete version comes with its manual and a licence for",
-      "all the computers of one school or university department.  Write for the",
-      "current price list and for information on site licences.",
-      "",
-      "Distribution: user groups and bulletin boards may pass this demonstration",
-      "version on, provided that it is passed on unchanged and complete, with all",
-      "of its files, and that no fee is charged beyond the cost of the disk.",
-      "",
-      "",
-      "",
-      "Press any key to return to the menu."};
+  t.helpLines = {"                        DEMO VERSION 1.2 OF FENWIRE",
+                 "",
+                 "This demonstration version of FENWIRE contains a single demonstration,",
+                 "the Reaction Time, item A of the menu.  Choosing any of the other entries",
+                 "of the menu brings you back to this screen.  This demonstration version",
+                 "may be copied freely and given to anyone who is interested in it.",
+                 "",
+                 "The complete version of FENWIRE has many more demonstrations of physics",
+                 "experiments, from the ballistics car and the monkey and the coconut to",
+                 "the Doppler effect, and many more features for use in the lecture hall.",
+                 "",
+                 "Ordering: the complete version comes with its manual and a licence for",
+                 "all the computers of one school or university department.  Write for the",
+                 "current price list and for information on site licences.",
+                 "",
+                 "Distribution: user groups and bulletin boards may pass this demonstration",
+                 "version on, provided that it is passed on unchanged and complete, with all",
+                 "of its files, and that no fee is charged beyond the cost of the disk.",
+                 "",
+                 "",
+                 "",
+                 "Press any key to return to the menu."};
   t.autoScript = "@6XA9X";
   t.implementedItem = 1;
   t.runImplementedItem = runFenwireDemo;

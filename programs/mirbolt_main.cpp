@@ -3,5 +3,6 @@
 #include "programs/tables.h"
 
 int main(int argc, char** argv) {
-  return pc::host::runProgram(argc, argv, {"mirbolt", "1.0", "Analysis of a time series"}, programs::mirboltMain);
+  return pc::host::runProgram(argc, argv, {"mirbolt", "1.0", "Analysis of a time series"},
+                              programs::mirboltMain);
 }

@@ -31,30 +31,29 @@ shell::ProgramTables mirboltTables() {
                   titleLine("Brakemoor Science Teaching Software")};
   t.menuCreditLine = "Version 1.0 - Analysis of Time Series";
   t.menuInstitutionLine = "Brakemoor Science Teaching Software";
-  t.helpLines = {
-      "                        DEMO VERSION 1.0 OF MIRBOLT",
-      "",
-      "This demonstration version of MIRBOLT contains a single program, the Graph",
-      "of Data, item B of the menu, and one sample of data from the logistic",
-      "equation.  Choosing any of the other entries of the menu brings you back",
-      "to this screen.  This demonstration version may be copied freely and given",
-      "to anyone who is interested in it.",
-      "",
-      "The complete version of MIRBOLT has many more programs for the analysis of",
-      "time series, from power spectra and dominant frequencies to Lyapunov",
-      "exponents and correlation dimensions, and many more features: it reads",
-      "your own data files, edits them and prints its pictures.",
-      "",
-      "Ordering: the complete version comes with its manual and a licence for",
-      "all the computers of one school or university department.  Write for the",
-      "current price list and for information on site licences.",
-      "",
-      "Distribution: user groups and bulletin boards may pass this demonstration",
-      "version on, provided that it is passed on unchanged and complete, with all",
-      "of its files, and that no fee is charged beyond the cost of the disk.",
-      "",
-      "",
-      "Press any key to return to the menu."};
+  t.helpLines = {"                        DEMO VERSION 1.0 OF MIRBOLT",
+                 "",
+                 "This demonstration version of MIRBOLT contains a single program, the Graph",
+                 "of Data, item B of the menu, and one sample of data from the logistic",
+                 "equation.  Choosing any of the other entries of the menu brings you back",
+                 "to this screen.  This demonstration version may be copied freely and given",
+                 "to anyone who is interested in it.",
+                 "",
+                 "The complete version of MIRBOLT has many more programs for the analysis of",
+                 "time series, from power spectra and dominant frequencies to Lyapunov",
+                 "exponents and correlation dimensions, and many more features: it reads",
+                 "your own data files, edits them and prints its pictures.",
+                 "",
+                 "Ordering: the complete version comes with its manual and a licence for",
+                 "all the computers of one school or university department.  Write for the",
+                 "current price list and for information on site licences.",
+                 "",
+                 "Distribution: user groups and bulletin boards may pass this demonstration",
+                 "version on, provided that it is passed on unchanged and complete, with all",
+                 "of its files, and that no fee is charged beyond the cost of the disk.",
+                 "",
+                 "",
+                 "Press any key to return to the menu."};
   t.explanationText = mirboltExplanationText();
   t.autoScript = "@5;XB9;VT9;V9;X!95;.";
   t.implementedItem = 2;

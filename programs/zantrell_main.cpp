@@ -3,5 +3,6 @@
 #include "programs/tables.h"
 
 int main(int argc, char** argv) {
-  return pc::host::runProgram(argc, argv, {"zantrell", "2.0", "Demonstrations of chaotic systems"}, programs::zantrellMain);
+  return pc::host::runProgram(argc, argv, {"zantrell", "2.0", "Demonstrations of chaotic systems"},
+                              programs::zantrellMain);
 }

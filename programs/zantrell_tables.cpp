@@ -39,29 +39,28 @@ shell::ProgramTables zantrellTables() {
                   titleLine("Brakemoor Science Teaching Software")};
   t.menuCreditLine = "Version 2.0 - Demonstrations of Chaotic Systems";
   t.menuInstitutionLine = "Brakemoor Science Teaching Software";
-  t.helpLines = {
-      "                        DEMO VERSION 2.0 OF ZANTRELL",
-      "",
-      "This demonstration version of ZANTRELL contains a single demonstration,",
-      "the Driven Pendulum, item A of the menu.  Choosing any of the other entries",
-      "of the menu brings you back to this screen.  This demonstration version",
-      "may be copied freely and given to anyone who is interested in it.",
-      "",
-      "The complete version of ZANTRELL has many more demonstrations of chaotic",
-      "systems, from the Lorenz and Rossler attractors to fractals and cellular",
-      "automata, and many more features: data recording, printed pictures and a",
-      "quiz on every topic.",
-      "",
-      "Ordering: the complete version comes with its manual and a licence for",
-      "all the computers of one school or university department.  Write for the",
-      "current price list and for information on site licences.",
-      "",
-      "Distribution: user groups and bulletin boards may pass this demonstration",
-      "version on, provided that it is passed on unchanged and complete, with all",
-      "of its files, and that no fee is charged beyond the cost of the disk.",
-      "",
-      "",
-      "Press any key to return to the menu."};
+  t.helpLines = {"                        DEMO VERSION 2.0 OF ZANTRELL",
+                 "",
+                 "This demonstration version of ZANTRELL contains a single demonstration,",
+                 "the Driven Pendulum, item A of the menu.  Choosing any of the other entries",
+                 "of the menu brings you back to this screen.  This demonstration version",
+                 "may be copied freely and given to anyone who is interested in it.",
+                 "",
+                 "The complete version of ZANTRELL has many more demonstrations of chaotic",
+                 "systems, from the Lorenz and Rossler attractors to fractals and cellular",
+                 "automata, and many more features: data recording, printed pictures and a",
+                 "quiz on every topic.",
+                 "",
+                 "Ordering: the complete version comes with its manual and a licence for",
+                 "all the computers of one school or university department.  Write for the",
+                 "current price list and for information on site licences.",
+                 "",
+                 "Distribution: user groups and bulletin boards may pass this demonstration",
+                 "version on, provided that it is passed on unchanged and complete, with all",
+                 "of its files, and that no fee is charged beyond the cost of the disk.",
+                 "",
+                 "",
+                 "Press any key to return to the menu."};
   t.explanationText = zantrellExplanationText();
   t.autoScript = "@6;XAAA94;V94;V94;V94;V94;V94;V94;V94;V94;X";
   t.implementedItem = 1;

@@ -46,16 +46,24 @@ struct Layout {
 Layout layoutOf(Variant variant, int half) {
   switch (variant) {
     case Variant::mirbolt:
-      return {" MENU OF MIRBOLT PROGRAMS ", 22, "Which program do you want to run?", 9 + half, 24,
+      return {" MENU OF MIRBOLT PROGRAMS ",
+              22,
+              "Which program do you want to run?",
+              9 + half,
+              24,
               11 + half};
     case Variant::fenwire:
-      return {" MENU OF FENWIRE ", 25, "Which demonstration do you want to run?", 7 + half, 21,
+      return {" MENU OF FENWIRE ",
+              25,
+              "Which demonstration do you want to run?",
+              7 + half,
+              21,
               9 + half};
     case Variant::zantrell:
       break;
   }
-  return {" MENU OF ZANTRELL ", 26, "Which demonstration do you want to run?", 7 + half, 21,
-          9 + half};
+  return {
+      " MENU OF ZANTRELL ", 26, "Which demonstration do you want to run?", 7 + half, 21, 9 + half};
 }
 
 // mirbolt's change-file line: its row, first column and text.
@@ -65,8 +73,8 @@ struct ChangeFileLine {
   std::string text;
 };
 ChangeFileLine changeFileLine(const ShellState& s) {
-  const auto column = static_cast<int>(
-      pc::roundHalfEven(25 - static_cast<double>(s.seriesFileName.size()) / 2));
+  const auto column =
+      static_cast<int>(pc::roundHalfEven(25 - static_cast<double>(s.seriesFileName.size()) / 2));
   return {6 + s.halfCount, std::max(1, column),  // a name too long to centre starts at column 1
           std::string(1, static_cast<char>(65 + s.lastMenuIndex)) +
               ": Change file being analyzed - " + s.seriesFileName};
@@ -93,9 +101,9 @@ void drawBar(pc::Video& video, Variant variant) {
     }
     return t + " ";
   }({9, 8, 7}, " ");
-  const std::string left =
-      ch(205) + ch(181) + "Esc: Exit" + ch(198) + repeatChar(205, 3) + ch(181) + "F1: Help" +
-      ch(198) + repeatChar(205, 3) + ch(181) + "F2: Dir" + ch(198) + ch(205);
+  const std::string left = ch(205) + ch(181) + "Esc: Exit" + ch(198) + repeatChar(205, 3) +
+                           ch(181) + "F1: Help" + ch(198) + repeatChar(205, 3) + ch(181) +
+                           "F2: Dir" + ch(198) + ch(205);
   const std::string f3 = mirbolt ? "F3: Logo" : "F3: Log";
   const std::string f4 = mirbolt ? "F4: Sum" : "F4: Quiz";
   const std::string f5 = "F5: Auto";
@@ -471,13 +479,31 @@ void runMenu(Shell& shell) {
       const char c = script[0];
       script.erase(0, 1);
       switch (c) {
-        case '.': s.chosenKey = 27; break;
-        case '?': s.chosenKey = 0; s.functionKey = pc::key::f1; break;
-        case '$': s.chosenKey = 0; s.functionKey = pc::key::f2; break;
-        case '@': s.chosenKey = 0; s.functionKey = pc::key::f3; break;
-        case '!': s.chosenKey = 0; s.functionKey = pc::key::f4; break;
-        case '%': s.chosenKey = 0; s.functionKey = pc::key::f5; break;
-        default: break;
+        case '.':
+          s.chosenKey = 27;
+          break;
+        case '?':
+          s.chosenKey = 0;
+          s.functionKey = pc::key::f1;
+          break;
+        case '$':
+          s.chosenKey = 0;
+          s.functionKey = pc::key::f2;
+          break;
+        case '@':
+          s.chosenKey = 0;
+          s.functionKey = pc::key::f3;
+          break;
+        case '!':
+          s.chosenKey = 0;
+          s.functionKey = pc::key::f4;
+          break;
+        case '%':
+          s.chosenKey = 0;
+          s.functionKey = pc::key::f5;
+          break;
+        default:
+          break;
       }
       if (s.repeatMode && script.empty()) {
         s.chosenKey = 27;

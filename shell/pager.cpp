@@ -42,10 +42,9 @@ void showPager(Shell& shell) {
   }
   video.cls();
   for (int line = 1; line <= 23; ++line) {
-    const std::string text =
-        line <= s.helpLineCount && line <= static_cast<int>(s.helpLines.size())
-            ? s.helpLines[static_cast<std::size_t>(line - 1)]
-            : std::string();
+    const std::string text = line <= s.helpLineCount && line <= static_cast<int>(s.helpLines.size())
+                                 ? s.helpLines[static_cast<std::size_t>(line - 1)]
+                                 : std::string();
     video.printAt(line, 1, "    " + text);
   }
   if (colour) {
@@ -62,8 +61,7 @@ void showPager(Shell& shell) {
   for (;;) {
     const std::string key = scriptHook(shell, pc.inkey());
     if (!key.empty()) break;
-    if (s.mousePresent &&
-        (pc.mousePresses(0).count % 2 == 1 || pc.mousePresses(1).count % 2 == 1))
+    if (s.mousePresent && (pc.mousePresses(0).count % 2 == 1 || pc.mousePresses(1).count % 2 == 1))
       break;
   }
   s.suppressFrameRebuild = false;

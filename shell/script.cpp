@@ -153,7 +153,8 @@ MirboltCommandLine splitMirboltCommandLine(std::string_view tail) {
   MirboltCommandLine out;
   const auto comma = line.find(',');
   out.dataFileName = line.substr(0, comma);
-  for (auto& c : out.dataFileName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (auto& c : out.dataFileName)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (out.dataFileName.empty()) out.dataFileName = "LOGMAP.DAT";
   if (comma != std::string::npos) out.script = line.substr(comma + 1);
   return out;
@@ -365,7 +366,8 @@ void runScriptDosCommand(Shell& shell) {
     pc.runCommand(command);
   } catch (const pc::DosError&) {
     s.commandScript.clear();
-    showLocalError(shell, "Unable to execute your DOS Shell command.  Check that COMMAND.COM is on disk.");
+    showLocalError(shell,
+                   "Unable to execute your DOS Shell command.  Check that COMMAND.COM is on disk.");
     throw BackToMenu{};
   }
   // The script may hold the command's output on screen: a pause until Space or the deadline,

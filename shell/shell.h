@@ -19,18 +19,18 @@ enum class Variant { zantrell, mirbolt, fenwire };
 
 // The built-in tables of one program (programs/<name>_tables.cpp).
 struct ProgramTables {
-  std::string programName;             // "zantrell", "mirbolt", "fenwire"
+  std::string programName;  // "zantrell", "mirbolt", "fenwire"
   Variant variant = Variant::zantrell;
-  std::vector<std::string> menuItems;  // index 0..lastMenuIndex (index 0: F4 name / unused)
-  std::vector<std::string> titleBlock; // the five 38-character lines of the title screen
-  std::string menuCreditLine;          // menu row 2 (from column 19)
-  std::string menuInstitutionLine;     // menu row 3 (from column 20)
-  std::vector<std::string> helpLines;  // the build notice (22 or 23 lines)
-  std::string explanationText;         // the explanation viewer's text
-  std::string autoScript;              // loaded by F5 and by repeat mode with an empty line
+  std::vector<std::string> menuItems;   // index 0..lastMenuIndex (index 0: F4 name / unused)
+  std::vector<std::string> titleBlock;  // the five 38-character lines of the title screen
+  std::string menuCreditLine;           // menu row 2 (from column 19)
+  std::string menuInstitutionLine;      // menu row 3 (from column 20)
+  std::vector<std::string> helpLines;   // the build notice (22 or 23 lines)
+  std::string explanationText;          // the explanation viewer's text
+  std::string autoScript;               // loaded by F5 and by repeat mode with an empty line
   int idleSeconds = 45;
   int lastMenuIndex = 22;
-  int implementedItem = 1;             // the menu item whose demonstration is in this build
+  int implementedItem = 1;  // the menu item whose demonstration is in this build
   std::function<void(Shell&)> runImplementedItem;
   std::function<void(Shell&)> f4Action;  // empty: F4 shows the pager
   // mirbolt: the start-up step that fixes the series store and generates the series once the

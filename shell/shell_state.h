@@ -18,36 +18,36 @@ namespace shell {
 struct ShellState {
   // --- Machine facts and start-up (filled by runShell) -----------------------------------
   int dosMajorVersion = 0;
-  bool isColourDisplay = true;     // false when the equipment word reports 80x25 monochrome
-  bool mousePresent = false;       // the mouse driver answered the reset call
+  bool isColourDisplay = true;           // false when the equipment word reports 80x25 monochrome
+  bool mousePresent = false;             // the mouse driver answered the reset call
   unsigned char savedKeyboardFlags = 0;  // 0040:0017 as found at start (restored at a real end)
-  int lastMenuIndex = 22;          // 22 zantrell / 14 mirbolt / 10 fenwire
-  int screenMode = 12;             // graphics mode used by demonstrations (classic mode numbers)
+  int lastMenuIndex = 22;                // 22 zantrell / 14 mirbolt / 10 fenwire
+  int screenMode = 12;  // graphics mode used by demonstrations (classic mode numbers)
   int defaultForeground = 15;
   int defaultBackground = 1;
   int foregroundColour = 15;
   int backgroundColour = 1;
-  int rememberedCgaColour = -1;    // C-command colour of modes 1 and 2 carried over; -1 = none
-  int idleSeconds = 45;            // 30 in fenwire
+  int rememberedCgaColour = -1;        // C-command colour of modes 1 and 2 carried over; -1 = none
+  int idleSeconds = 45;                // 30 in fenwire
   std::vector<std::string> menuItems;  // index 0..lastMenuIndex (index 0: F4 name or unused)
   std::vector<std::string> helpLines;  // the notice; helpLines[0] is line 1
-  int helpLineCount = 22;          // 22 (zantrell, fenwire) or 23 (mirbolt)
-  std::string explanationText;     // searched by the explanation viewer
-  int currentItem = 0;             // menu item whose demonstration/action runs; 0 = none
-  std::string seriesFileName;      // mirbolt: the data file under analysis (menu line)
+  int helpLineCount = 22;              // 22 (zantrell, fenwire) or 23 (mirbolt)
+  std::string explanationText;         // searched by the explanation viewer
+  int currentItem = 0;                 // menu item whose demonstration/action runs; 0 = none
+  std::string seriesFileName;          // mirbolt: the data file under analysis (menu line)
 
   // --- Menu --------------------------------------------------------------------------------
-  int halfCount = 11;              // floor(lastMenuIndex / 2 + 0.6)
-  int highlightColumn = 4;         // text cell (1-based) of the highlight / mouse cursor
+  int halfCount = 11;       // floor(lastMenuIndex / 2 + 0.6)
+  int highlightColumn = 4;  // text cell (1-based) of the highlight / mouse cursor
   int highlightRow = 5;
   int rememberedHighlightColumn = 4;  // the highlight kept while an item runs
   int rememberedHighlightRow = 5;
-  int promptRow = 18;              // where the text cursor waits at the menu
+  int promptRow = 18;  // where the text cursor waits at the menu
   int promptColumn = 60;
-  bool menuActive = true;          // the menu (not the directory listing) is on screen
-  int chosenKey = 0;               // code of the chosen letter, 27 for Esc, 0 for none
-  int functionKey = 0;             // 59..63 for F1..F5, 0 for none
-  std::string pendingKey;          // last key text read
+  bool menuActive = true;  // the menu (not the directory listing) is on screen
+  int chosenKey = 0;       // code of the chosen letter, 27 for Esc, 0 for none
+  int functionKey = 0;     // 59..63 for F1..F5, 0 for none
+  std::string pendingKey;  // last key text read
 
   // --- What a demonstration declares before startDemoScreen --------------------------------
   std::string commandKeys;                 // e.g. "EPRGCVZXABW"; shell commands end with "X"
@@ -62,40 +62,40 @@ struct ShellState {
   bool soundOn = false;
   bool tracking = false;
   bool exitRequested = false;
-  int parameterDirection = 1;      // +1, or -1 when reached with Left or PgDn
-  int highlightIndex = 0;          // index into commandLabels of the highlighted entry
-  int commandColumn = 64;          // round(4/5 x text columns)
-  double rowScale = 1.0;           // 1.21 in screen modes 11 and above
+  int parameterDirection = 1;  // +1, or -1 when reached with Left or PgDn
+  int highlightIndex = 0;      // index into commandLabels of the highlighted entry
+  int commandColumn = 64;      // round(4/5 x text columns)
+  double rowScale = 1.0;       // 1.21 in screen modes 11 and above
   int horizontalPixels = 640;
   int verticalPixels = 480;
   int axisColour = 3;
   int shadowColour = 5;
-  int highestModeUsed = 0;         // highest screen mode successfully set so far
+  int highestModeUsed = 0;  // highest screen mode successfully set so far
   std::array<int, 16> paletteTable{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-  std::string lastKey;             // the last key read by the command poll
-  int shownViewNumber = -1;        // view number last printed after the View entry; -1 none
-  int mouseMotionSum = 0;          // vertical mickeys summed by the command poll
+  std::string lastKey;       // the last key read by the command poll
+  int shownViewNumber = -1;  // view number last printed after the View entry; -1 none
+  int mouseMotionSum = 0;    // vertical mickeys summed by the command poll
   unsigned long long mouseEventsSeen = ~0ULL;  // mouse driver events at the last mouse query
 
   // --- Command script, usage log, data recording -------------------------------------------
-  std::string commandScript;       // pending scripted keystrokes; first char is the next step
-  double scriptDeadline = 0.0;     // seconds since midnight of the next step; 0 = at once
+  std::string commandScript;    // pending scripted keystrokes; first char is the next step
+  double scriptDeadline = 0.0;  // seconds since midnight of the next step; 0 = at once
   bool repeatMode = false;
-  bool usageLogging = false;       // zantrell only
+  bool usageLogging = false;  // zantrell only
   std::string usageLogName = "USE.LOG";
-  double visitStart = 0.0;         // 0 = no visit open
+  double visitStart = 0.0;  // 0 = no visit open
   double visitIdleDeadline = 0.0;
-  std::string usedLetters;         // demonstration letters of the visit, each once
-  std::string dataFileName;        // data recording file; empty = none
-  bool recording = false;          // the data recording file is open
-  int dataFileNumber = 0;          // DOS file number of the open recording file; 0 = none
-  bool keepDataFileOpen = false;   // the script began with a brace group
-  bool explainerOpen = false;      // the explanation viewer is on screen
+  std::string usedLetters;            // demonstration letters of the visit, each once
+  std::string dataFileName;           // data recording file; empty = none
+  bool recording = false;             // the data recording file is open
+  int dataFileNumber = 0;             // DOS file number of the open recording file; 0 = none
+  bool keepDataFileOpen = false;      // the script began with a brace group
+  bool explainerOpen = false;         // the explanation viewer is on screen
   bool suppressFrameRebuild = false;  // title screen / pager waiting: transitions don't rebuild
 
   // --- Errors ------------------------------------------------------------------------------
-  int lastErrorCode = 0;           // 5 illegal function call, 7 out of memory, 61 disk full...
-  int lastErrorLocation = 0;       // stable number naming the place of the failure
+  int lastErrorCode = 0;      // 5 illegal function call, 7 out of memory, 61 disk full...
+  int lastErrorLocation = 0;  // stable number naming the place of the failure
 };
 
 }  // namespace shell

@@ -58,11 +58,8 @@ TEST(CommandLine, MirboltSplitsTheDataFileNameAtTheFirstComma) {
     const char* name;
     const char* script;
   } cases[] = {
-      {"", "LOGMAP.DAT", ""},
-      {"mydata.dat", "MYDATA.DAT", ""},
-      {"R", "R", ""},
-      {",B9X", "LOGMAP.DAT", "B9X"},
-      {"  sun.dat,B9X,Y", "SUN.DAT", "B9X,Y"},
+      {"", "LOGMAP.DAT", ""},        {"mydata.dat", "MYDATA.DAT", ""},        {"R", "R", ""},
+      {",B9X", "LOGMAP.DAT", "B9X"}, {"  sun.dat,B9X,Y", "SUN.DAT", "B9X,Y"},
   };
   for (const auto& c : cases) {
     const auto m = shell::splitMirboltCommandLine(c.tail);

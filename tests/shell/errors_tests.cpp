@@ -39,7 +39,8 @@ TEST(GeneralHandler, ReportsInternalErrorsAndMemoryShortage) {
     run.tones = true;
     run.key(0.5, "A").capture(1.0, "message");
     run.key(3.0, "Q");
-    EXPECT_EQ(run.run(shelltest::mainOf(shelltest::withProbe(programs::zantrellTables(), probe))), 0)
+    EXPECT_EQ(run.run(shelltest::mainOf(shelltest::withProbe(programs::zantrellTables(), probe))),
+              0)
         << c.what;
     const auto& s = run.shot("message");
     EXPECT_EQ(s.trimmedRow(1), c.line1) << c.what;

@@ -11,13 +11,16 @@ namespace {
 using shelltest::Probe;
 using support::HeadlessRun;
 
-std::string ch(int code, int count = 1) { return std::string(static_cast<std::size_t>(count), static_cast<char>(code)); }
+std::string ch(int code, int count = 1) {
+  return std::string(static_cast<std::size_t>(count), static_cast<char>(code));
+}
 
 // An 80 x 25 grid of blanks that expected texts are laid over.
 struct Grid {
   std::vector<std::string> rows = std::vector<std::string>(25, std::string(80, ' '));
   Grid& at(int row, int column, const std::string& text) {
-    rows[static_cast<std::size_t>(row - 1)].replace(static_cast<std::size_t>(column - 1), text.size(), text);
+    rows[static_cast<std::size_t>(row - 1)].replace(static_cast<std::size_t>(column - 1),
+                                                    text.size(), text);
     return *this;
   }
 };
@@ -46,7 +49,8 @@ Grid menuFrame(const std::string& time) {
 
 void expectRows(const support::Screen& screen, const Grid& want) {
   ASSERT_EQ(screen.info.columns, 80);
-  for (int r = 1; r <= 25; ++r) EXPECT_EQ(screen.row(r), want.rows[static_cast<std::size_t>(r - 1)]) << "row " << r;
+  for (int r = 1; r <= 25; ++r)
+    EXPECT_EQ(screen.row(r), want.rows[static_cast<std::size_t>(r - 1)]) << "row " << r;
 }
 
 TEST(MenuScreen, ZantrellDrawsItsMenuCellForCell) {
@@ -58,8 +62,10 @@ TEST(MenuScreen, ZantrellDrawsItsMenuCellForCell) {
   const auto t = programs::zantrellTables();
   Grid want = menuFrame(screen.row(1).substr(68, 8));
   want.at(1, 26, " MENU OF ZANTRELL ").at(2, 19, t.menuCreditLine).at(3, 20, t.menuInstitutionLine);
-  for (int i = 1; i <= 11; ++i) want.at(4 + i, 4, std::string(1, char(64 + i)) + ": " + t.menuItems[i]);
-  for (int i = 12; i <= 22; ++i) want.at(i - 7, 40, std::string(1, char(64 + i)) + ": " + t.menuItems[i]);
+  for (int i = 1; i <= 11; ++i)
+    want.at(4 + i, 4, std::string(1, char(64 + i)) + ": " + t.menuItems[i]);
+  for (int i = 12; i <= 22; ++i)
+    want.at(i - 7, 40, std::string(1, char(64 + i)) + ": " + t.menuItems[i]);
   want.at(18, 21, "Which demonstration do you want to run?");
   want.at(20, 24, "Press key or point and click mouse");
   expectRows(screen, want);
@@ -83,17 +89,23 @@ TEST(MenuScreen, MirboltHasItsTitleBarPromptAndChangeFileLine) {
   const auto& s = run.shot("menu");
   const auto t = programs::mirboltTables();
   Grid want = menuFrame(s.row(1).substr(68, 8));
-  want.at(1, 22, " MENU OF MIRBOLT PROGRAMS ").at(2, 19, t.menuCreditLine).at(3, 20, t.menuInstitutionLine);
-  for (int i = 1; i <= 7; ++i) want.at(4 + i, 4, std::string(1, char(64 + i)) + ": " + t.menuItems[i]);
-  for (int i = 8; i <= 14; ++i) want.at(i - 3, 40, std::string(1, char(64 + i)) + ": " + t.menuItems[i]);
+  want.at(1, 22, " MENU OF MIRBOLT PROGRAMS ")
+      .at(2, 19, t.menuCreditLine)
+      .at(3, 20, t.menuInstitutionLine);
+  for (int i = 1; i <= 7; ++i)
+    want.at(4 + i, 4, std::string(1, char(64 + i)) + ": " + t.menuItems[i]);
+  for (int i = 8; i <= 14; ++i)
+    want.at(i - 3, 40, std::string(1, char(64 + i)) + ": " + t.menuItems[i]);
   // 25 - 7/2 rounds to 22 (half to even of 21.5).
   want.at(13, 22, "O: Change file being analyzed - SUN.DAT");
   want.at(16, 24, "Which program do you want to run?");
   want.at(18, 35, "Press a key");
-  want.at(24, 41, "  " + ch(218) + ch(196, 8) + ch(191) + "   " + ch(218) + ch(196, 7) + ch(191) + "   " +
-                      ch(218) + ch(196, 8) + ch(191) + " ");
-  want.at(25, 41, ch(205, 2) + ch(181) + "F3: Logo" + ch(198) + ch(205, 3) + ch(181) + "F4: Sum" +
-                      ch(198) + ch(205, 3) + ch(181) + "F5: Auto" + ch(198) + ch(205));
+  want.at(24, 41,
+          "  " + ch(218) + ch(196, 8) + ch(191) + "   " + ch(218) + ch(196, 7) + ch(191) + "   " +
+              ch(218) + ch(196, 8) + ch(191) + " ");
+  want.at(25, 41,
+          ch(205, 2) + ch(181) + "F3: Logo" + ch(198) + ch(205, 3) + ch(181) + "F4: Sum" + ch(198) +
+              ch(205, 3) + ch(181) + "F5: Auto" + ch(198) + ch(205));
   expectRows(s, want);
   EXPECT_EQ(std::make_pair(s.cursorRow, s.cursorColumn), std::make_pair(16, 57));
 }
@@ -107,8 +119,10 @@ TEST(MenuScreen, FenwireHasItsTitleAndTenItems) {
   const auto t = programs::fenwireTables();
   Grid want = menuFrame(s.row(1).substr(68, 8));
   want.at(1, 25, " MENU OF FENWIRE ").at(2, 19, t.menuCreditLine).at(3, 20, t.menuInstitutionLine);
-  for (int i = 1; i <= 5; ++i) want.at(4 + i, 4, std::string(1, char(64 + i)) + ": " + t.menuItems[i]);
-  for (int i = 6; i <= 10; ++i) want.at(i - 1, 40, std::string(1, char(64 + i)) + ": " + t.menuItems[i]);
+  for (int i = 1; i <= 5; ++i)
+    want.at(4 + i, 4, std::string(1, char(64 + i)) + ": " + t.menuItems[i]);
+  for (int i = 6; i <= 10; ++i)
+    want.at(i - 1, 40, std::string(1, char(64 + i)) + ": " + t.menuItems[i]);
   want.at(12, 21, "Which demonstration do you want to run?");
   want.at(14, 24, "Press key or point and click mouse");
   expectRows(s, want);
@@ -119,8 +133,8 @@ TEST(MenuScreen, KeyboardHighlightIsAnInverseCellThatMovesAndChooses) {
     const char* machine;
     int inverse;
   } displays[] = {
-      {"mouse=no", (7 ^ 1) * 16 + (7 ^ 15)},           // 7 XOR the menu colours
-      {"mouse=no,display=mono", 0x70},                 // black on white
+      {"mouse=no", (7 ^ 1) * 16 + (7 ^ 15)},  // 7 XOR the menu colours
+      {"mouse=no,display=mono", 0x70},        // black on white
   };
   for (const auto& d : displays) {
     auto probe = std::make_shared<Probe>();
@@ -132,7 +146,8 @@ TEST(MenuScreen, KeyboardHighlightIsAnInverseCellThatMovesAndChooses) {
     run.key(3.0, "Down").capture(3.5, "wrapped");
     run.key(4.0, "Up").key(4.1, "Left").key(4.2, "Home").key(4.3, "Enter");  // V, K, A, chosen
     run.key(5.0, "X").key(6.0, "Esc");
-    EXPECT_EQ(run.run(shelltest::mainOf(shelltest::withProbe(programs::zantrellTables(), probe))), 0);
+    EXPECT_EQ(run.run(shelltest::mainOf(shelltest::withProbe(programs::zantrellTables(), probe))),
+              0);
     struct Cell {
       const char* shot;
       int column, row;
@@ -161,7 +176,7 @@ TEST(MenuScreen, MouseClicksChooseItemsAndBoxesButNotTheGaps) {
   run.mouse(2.0, 5 * 8, 4 * 8).click(2.1);  // "A: Driven Pendulum"
   run.key(3.0, "X");
   run.mouse(4.0, 20 * 8, 24 * 8).click(4.1).capture(4.5, "help");  // F1: the pager
-  run.click(5.0, "right");                                          // closes it
+  run.click(5.0, "right");                                         // closes it
   run.capture(5.5, "back");
   run.click(6.0, "right");  // Esc at the menu
   EXPECT_EQ(run.run(shelltest::mainOf(shelltest::withProbe(programs::zantrellTables(), probe))), 0);
@@ -259,7 +274,8 @@ TEST(Pager, ShowsTheNoticeWithAClickableExit) {
     const auto& s = run.shot("pager");
     const auto& lines = c.tables.helpLines;
     for (std::size_t i = 0; i < lines.size(); ++i)
-      EXPECT_EQ(s.trimmedRow(static_cast<int>(i + 1)), lines[i].empty() ? "" : "    " + lines[i]) << c.what;
+      EXPECT_EQ(s.trimmedRow(static_cast<int>(i + 1)), lines[i].empty() ? "" : "    " + lines[i])
+          << c.what;
     EXPECT_EQ(s.trimmedRow(25), "   Esc: Exit") << c.what;
     EXPECT_EQ(s.attrAt(25, 4), 0x70 | (c.attr >> 4)) << c.what;
     EXPECT_EQ(s.attrAt(3, 5), c.attr) << c.what;

@@ -124,7 +124,7 @@ TEST(Script, RepeatModeResetsTheGraphicsBetweenPasses) {
     std::vector<std::pair<int, int>> seen;
     p.probe->onStart = [&](shell::Shell& sh) {
       seen.emplace_back(sh.state.screenMode, sh.state.rememberedCgaColour);
-      sh.state.screenMode = 1;  // as after a demonstration on a CGA screen ...
+      sh.state.screenMode = 1;        // as after a demonstration on a CGA screen ...
       sh.state.foregroundColour = 5;  // ... whose C command chose colour 5
     };
     p.run.key(5.0, "X").key(6.0, "Esc");

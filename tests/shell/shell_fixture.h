@@ -30,7 +30,8 @@ struct Probe {
 
   std::string keyString() const {
     std::string s;
-    for (const auto& k : keys) s += k.key.size() == 1 && k.key[0] == 27 ? std::string("<Esc>") : k.key;
+    for (const auto& k : keys)
+      s += k.key.size() == 1 && k.key[0] == 27 ? std::string("<Esc>") : k.key;
     return s;
   }
 };
@@ -63,7 +64,8 @@ inline pc::host::ProgramMain mainOf(shell::ProgramTables tables) {
 
 // A PC on the headless host, owned by the test.
 struct DirectPc {
-  explicit DirectPc(pc::PcOptions options = defaultOptions(), pc::headless::HeadlessOptions hostOptions = {})
+  explicit DirectPc(pc::PcOptions options = defaultOptions(),
+                    pc::headless::HeadlessOptions hostOptions = {})
       : host(std::move(hostOptions)), pc(host, std::move(options)) {}
   static pc::PcOptions defaultOptions() {
     pc::PcOptions o;

@@ -9,7 +9,8 @@
 namespace {
 
 struct Transition {
-  explicit Transition(const std::string& machine) : machineOptions(optionsFor(machine)), m(machineOptions) {}
+  explicit Transition(const std::string& machine)
+      : machineOptions(optionsFor(machine)), m(machineOptions) {}
   static pc::PcOptions optionsFor(const std::string& machine) {
     pc::PcOptions o = shelltest::DirectPc::defaultOptions();
     if (!machine.empty()) o.profile = pc::parseProfile(machine);
@@ -40,7 +41,7 @@ TEST(Transition, VgaGraphicsFadeToBlackInEightTenthsAndRestoreTheColours) {
   EXPECT_NEAR(t.run(), 0.8, 0.06);
   EXPECT_GT(red[0], 0);
   EXPECT_LT(halfway[0], red[0]);
-  EXPECT_EQ(video.dacEntry(4), red);  // the saved table is written back
+  EXPECT_EQ(video.dacEntry(4), red);    // the saved table is written back
   EXPECT_EQ(video.point(200, 150), 0);  // after the screen was cleared
   EXPECT_EQ(t.rebuilds, 1);
 }
@@ -68,7 +69,9 @@ TEST(Transition, TextScreensCloseWithACurtainInFourTenths) {
     for (int r = 1; r <= 25; ++r)
       for (int c = 1; c <= 80; ++c) left += video.charAt(r, c) != ' ';
     EXPECT_EQ(left, 0) << machine;
-    if (t.sh.state.isColourDisplay) EXPECT_EQ(video.attrAt(12, 40) >> 4, 0) << "black curtain";
+    if (t.sh.state.isColourDisplay) {
+      EXPECT_EQ(video.attrAt(12, 40) >> 4, 0) << "black curtain";
+    }
   }
 }
 
