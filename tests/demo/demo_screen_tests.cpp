@@ -41,9 +41,11 @@ int countIn(const Screen& s, int x1, int y1, int x2, int y2, int colour) {
 
 // A zantrell run that enters the pendulum at 1 s.
 struct Pendulum : HeadlessRun {
-  explicit Pendulum(const std::string& profile = "") {
+  // `script`: the command tail, whose first letter enters the demonstration instead of a key.
+  explicit Pendulum(const std::string& profile = "", const std::string& script = "") {
     machine = profile;
-    key(1.0, "A");
+    tail = script;
+    if (script.empty()) key(1.0, "A");
   }
   int go() { return run(programs::zantrellMain); }
 };
@@ -354,6 +356,46 @@ TEST(DataRecording, RecordsFollowThePenAndAFullDiskStopsThem) {
     run.go();
     EXPECT_EQ(cells(run.shot("full"), 30, 61, 9), "Disk full");
   }
+}
+
+TEST(Lifecycle, LeadingScriptViewsAndTheDefaultsOfEveryNewVisit) {
+  Pendulum run("", "AVVV");  // item A, then three views ahead before the first picture
+  run.capture(2.0, "start");
+  run.key(2.5, "A").key(2.6, "W").capture(3.0, "changed");
+  run.key(3.5, "X").capture(4.0, "menu");
+  run.key(4.5, "A").capture(5.0, "again");
+  run.until = 6;
+  run.go();
+  EXPECT_EQ(cells(run.shot("start"), 10, 68, 3), " 4 ");
+  EXPECT_TRUE(run.shot("start").contains("Phase-space Plot"));
+  EXPECT_EQ(cells(run.shot("changed"), 24, 61, 7), "A = 0.5");
+  EXPECT_EQ(cells(run.shot("changed"), 26, 61, 7), "w = 0.8");
+  EXPECT_EQ(run.shot("menu").info.mode, 0);
+  const Screen& again = run.shot("again");
+  EXPECT_EQ(again.info.mode, 12);
+  EXPECT_EQ(cells(again, 24, 61, 7), "A = 0.4");
+  EXPECT_EQ(cells(again, 26, 61, 7), "w = 0.7");
+  EXPECT_EQ(cells(again, 10, 68, 3), " 1 ");  // a new visit starts in the real-space view
+}
+
+TEST(Lifecycle, GraphicsDoesNothingOnAMonochromeDisplay) {
+  Pendulum run("adapter=hercules");
+  run.key(2.0, "G").capture(3.0, "after");
+  run.until = 4;
+  run.go();
+  EXPECT_EQ(run.shot("after").info.mode, 3);
+  EXPECT_TRUE(run.shot("after").contains("Commands"));
+}
+
+TEST(Explanation, SpaceClosesThePageWhileAScriptRuns) {
+  Pendulum run("", "AE5X");  // the E at the script's head opens the page at the start
+  run.capture(1.5, "page");
+  run.key(2.0, "Space").capture(2.5, "closed");
+  run.until = 3;
+  run.go();
+  EXPECT_EQ(run.shot("page").info.mode, 0);
+  EXPECT_TRUE(run.shot("page").contains(" Driven Pendulum Explanation "));
+  EXPECT_EQ(run.shot("closed").info.mode, 12);
 }
 
 TEST(AutoScript, FFiveRunsThroughAllNineViewsUnattendedAndBackToTheMenu) {

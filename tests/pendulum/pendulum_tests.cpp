@@ -232,6 +232,63 @@ TEST(PendulumStore, SurvivesExplainAndViewButNotRestartZoomOrTheAutomaticClear) 
   });
 }
 
+TEST(PendulumViews, TimeTracesAdvanceTwoUnitsOnlyOnNarrowScreens) {
+  struct Case {
+    const char* machine;
+    int advance;
+  };
+  for (const Case c : {Case{"", 1}, Case{"adapter=cga", 2}, Case{"adapter=hercules", 1}}) {
+    withDemo(c.machine, [&c](PendulumDemo& demo, shell::Shell& sh) {
+      sh.state.currentView = 1;
+      demo.initPendulumView();
+      EXPECT_EQ(demo.timeEndLabel, c.advance == 2 ? "10pi" : "20pi") << c.machine;
+      const int start = demo.penX;
+      demo.stepBatch();  // four steps
+      EXPECT_EQ(demo.penX, start + 4 * c.advance) << c.machine;
+    });
+  }
+}
+
+TEST(PendulumViews, VelocityTraceIsHeldAtTheFrameEdge) {
+  withDemo("", [](PendulumDemo& demo, shell::Shell& sh) {
+    sh.state.currentView = 2;
+    demo.initPendulumView();
+    demo.state.v = 8;  // above the scale of +-5
+    demo.stepBatch();
+    EXPECT_EQ(demo.penY, demo.frame.top);
+    const auto& video = sh.pc.video();
+    int above = 0;
+    for (int x = demo.frame.left; x <= demo.frame.right; ++x) above += video.pixel(x, demo.frame.top - 2) != 0;
+    EXPECT_EQ(above, 0);
+  });
+}
+
+TEST(PendulumViews, ReturnMapPlotsNothingAtTheFirstCrossing) {
+  withDemo("", [](PendulumDemo& demo, shell::Shell& sh) {
+    sh.state.currentView = 6;
+    demo.initPendulumView();
+    const auto& f = demo.frame;
+    const auto plotted = [&] {
+      int n = 0;
+      // (Beside the left edge, from x = 32 on: the label "V(0)" reaches into the frame.)
+      for (int y = f.top + 1; y < f.bottom; ++y)
+        for (int x = 32; x < f.right; ++x) n += sh.pc.video().pixel(x, y) == 15;
+      return n;
+    };
+    int crossings = 0;
+    float previous = demo.state.x;
+    while (crossings < 1) {
+      demo.stepBatch();
+      if ((demo.state.x > 0) != (previous > 0)) ++crossings;
+      previous = demo.state.x;
+    }
+    EXPECT_NE(demo.V0, 0.0f);
+    EXPECT_EQ(plotted(), 0);
+    for (int i = 0; i < 200; ++i) demo.stepBatch();
+    EXPECT_GT(plotted(), 0);
+  });
+}
+
 TEST(PendulumParameters, StepsWrapAndStayOnTheirGrid) {
   struct Case {
     char key;
