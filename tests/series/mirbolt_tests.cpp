@@ -150,18 +150,44 @@ TEST(MirboltGraph, ScreenShowsTitleFileNameAndTheStretchWhereTheyBelong) {
   EXPECT_EQ(run.shot("tracked").find("T: Untrack"), std::make_pair(11, 61));
 }
 
-TEST(MirboltGraph, OnA40ColumnScreenTheTitleMovesLeftAndTheNameStaysOut) {
+TEST(MirboltGraph, EachScreenPutsTitleNameAndStretchInItsOwnPlace) {
+  using Cell = std::pair<int, int>;
+  struct Case {
+    std::string machine;
+    int mode;
+    Cell title, name, initial, finalLine, label;
+    Cell view3Title;
+  };
+  const Cell none{0, 0};
+  const std::vector<Case> cases = {
+      {"adapter=ega", 9, {4, 4}, {4, 43}, {20, 61}, {21, 61}, {14, 2}, {4, 4}},
+      {"adapter=cga", 1, {4, 4}, none, {20, 29}, {21, 29}, {14, 2}, {4, 3}},  // 40 columns
+  };
+  for (const Case& c : cases) {
+    support::HeadlessRun run;
+    run.machine = c.machine;
+    run.key(1.0, "B").capture(3.0, "view1").key(4.0, "V").key(4.1, "V").capture(5.0, "view3");
+    run.until = 5.5;
+    run.run(programs::mirboltMain);
+    const support::Screen& v1 = run.shot("view1");
+    ASSERT_EQ(v1.info.mode, c.mode) << c.machine;
+    EXPECT_EQ(v1.find("X(t) versus t"), c.title) << c.machine;
+    EXPECT_EQ(v1.find("LOGMAP.DAT"), c.name) << c.machine;
+    EXPECT_EQ(v1.find("I = 1 "), c.initial) << c.machine;
+    EXPECT_EQ(v1.find("F = 2000 "), c.finalLine) << c.machine;
+    EXPECT_EQ(v1.charAt(c.label.first, c.label.second), 'X') << c.machine;
+    EXPECT_EQ(run.shot("view3").find("X(t) vs X(t-1) vs X(t-2)"), c.view3Title) << c.machine;
+  }
+}
+
+TEST(MirboltGraph, WithoutGraphicsTheGraphRefusesAndTheMenuReturns) {
   support::HeadlessRun run;
-  run.machine = "adapter=cga";
-  run.key(1.0, "B").capture(3.0, "view1").key(4.0, "V").key(4.1, "V").capture(5.0, "view3");
-  run.until = 5.5;
+  run.machine = "adapter=mda";
+  run.key(1.0, "B").capture(1.5, "refusal").capture(4.0, "menu");
+  run.until = 4.5;
   run.run(programs::mirboltMain);
-  const support::Screen& v1 = run.shot("view1");
-  ASSERT_EQ(v1.info.mode, 1);
-  EXPECT_EQ(v1.find("X(t) versus t"), std::make_pair(4, 4));
-  EXPECT_FALSE(v1.contains("LOGMAP"));
-  EXPECT_EQ(v1.find("I = 1 "), std::make_pair(20, 29));
-  EXPECT_EQ(run.shot("view3").find("X(t) vs X(t-1) vs X(t-2)"), std::make_pair(4, 3));
+  EXPECT_TRUE(run.shot("refusal").contains("This program requires at least a color graphics"));
+  EXPECT_TRUE(run.shot("menu").contains("MENU OF MIRBOLT"));
 }
 
 TEST(MirboltGraph, InitialAndFinalStepBy125AndWrap) {
