@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const launcher::DocumentBuffer doc = launcher::parseDocument(bytes);
   if (doc.lineCount() > launcher::kMaxDocumentLines) std::abort();
-  if (!doc.line(doc.lineCount() + 1).empty() || !doc.line(doc.lineCount() + 2).empty()) std::abort();
+  if (!doc.line(doc.lineCount() + 1).empty() || !doc.line(doc.lineCount() + 2).empty())
+    std::abort();
 
   const launcher::Requirements r = launcher::parseRequirements(menu.requirementLine);
   (void)launcher::failureMask(r, launcher::MachineProfile{});

@@ -53,13 +53,20 @@ std::string pagerStatusClick(int x) {
 
 int moveSelection(int selected, int scan, int entryCount) {
   switch (scan) {
-    case pc::key::home: return 1;
-    case pc::key::up: return selected - 1 < 1 ? entryCount : selected - 1;
-    case pc::key::left: return selected - 13 >= 1 ? selected - 13 : 0;
-    case pc::key::right: return selected + 13 <= entryCount ? selected + 13 : 0;
-    case pc::key::end: return entryCount;
-    case pc::key::down: return selected + 1 > entryCount ? 1 : selected + 1;
-    default: return 0;
+    case pc::key::home:
+      return 1;
+    case pc::key::up:
+      return selected - 1 < 1 ? entryCount : selected - 1;
+    case pc::key::left:
+      return selected - 13 >= 1 ? selected - 13 : 0;
+    case pc::key::right:
+      return selected + 13 <= entryCount ? selected + 13 : 0;
+    case pc::key::end:
+      return entryCount;
+    case pc::key::down:
+      return selected + 1 > entryCount ? 1 : selected + 1;
+    default:
+      return 0;
   }
 }
 
@@ -121,7 +128,10 @@ void Launcher::drawIntroScreen() {
     normalColours(v, bg());
     write(after);
   };
-  help(22, 5, "Press ", " \x1B" "Enter ", " to run program.");
+  help(22, 5, "Press ",
+       " \x1B"
+       "Enter ",
+       " to run program.");
   help(22, 42, "Press ", " Esc ", " to exit.");
   help(24, 5, "Press ", " F1 ", " to view documentation.");
   help(24, 42, "Press ", " F2 ", " to print documentation.");
@@ -219,8 +229,8 @@ void Launcher::chooseEntry() {
     }
     if (key.size() == 2) {
       previousHighlight_ = selectedEntry_;
-      const int next = moveSelection(selectedEntry_, static_cast<unsigned char>(key[1]),
-                                     menu_.entryCount);
+      const int next =
+          moveSelection(selectedEntry_, static_cast<unsigned char>(key[1]), menu_.entryCount);
       if (next == 0) {
         errorBeep(pc_);
       } else if (next != selectedEntry_) {
@@ -258,8 +268,14 @@ void Launcher::drawMenuScreen() {
   normalColours(v, bg());
   drawBox(v, 5, 3, 21, 76);
   v.printAt(5, 5, " Menu ");
-  const auto normal = [&](std::string_view t) { normalColours(v, bg()); write(t); };
-  const auto inverse = [&](std::string_view t) { inverseColours(v, bg()); write(t); };
+  const auto normal = [&](std::string_view t) {
+    normalColours(v, bg());
+    write(t);
+  };
+  const auto inverse = [&](std::string_view t) {
+    inverseColours(v, bg());
+    write(t);
+  };
   v.locate(22, 4);
   normal("Press ");
   inverse(std::string(" A-") + static_cast<char>(64 + menu_.entryCount) + " ");
@@ -268,7 +284,9 @@ void Launcher::drawMenuScreen() {
   normal(" or ");
   inverse(" \x18 ");
   normal(" to select an option, then press ");
-  inverse(" \x1B" "Enter ");
+  inverse(
+      " \x1B"
+      "Enter ");
   normalColours(v, bg());
   v.locate(24, 4);
   normal("Press ");

@@ -34,7 +34,15 @@ int moveSelection(int selected, int scan, int entryCount);
 inline bool isPaged(int count) { return count > 23; }
 
 // Where the run is, shown as the location on the internal-error screen.
-enum class Location { startUp = 1, startScreen = 2, requirementCheck = 3, menu = 4, document = 5, printing = 6, exit = 7 };
+enum class Location {
+  startUp = 1,
+  startScreen = 2,
+  requirementCheck = 3,
+  menu = 4,
+  document = 5,
+  printing = 6,
+  exit = 7
+};
 
 // The text cell of a menu entry's cell.
 inline int entryRow(int n) { return n <= 13 ? n + 6 : n - 7; }

@@ -12,12 +12,18 @@ namespace launcher {
 
 std::string_view adapterClassName(AdapterClass c) {
   switch (c) {
-    case AdapterClass::mda: return "MDA";
-    case AdapterClass::hercules: return "Hercules";
-    case AdapterClass::cga: return "CGA";
-    case AdapterClass::mcga: return "MCGA";
-    case AdapterClass::ega: return "EGA";
-    case AdapterClass::vga: return "VGA";
+    case AdapterClass::mda:
+      return "MDA";
+    case AdapterClass::hercules:
+      return "Hercules";
+    case AdapterClass::cga:
+      return "CGA";
+    case AdapterClass::mcga:
+      return "MCGA";
+    case AdapterClass::ega:
+      return "EGA";
+    case AdapterClass::vga:
+      return "VGA";
   }
   return "MDA";
 }
@@ -194,7 +200,8 @@ void showCapabilityTable(pc::Pc& pc, const MachineProfile& m, const Requirements
     v.printAt(at, 43, " " + current);
     v.printAt(at, 57, " " + required);
   };
-  row(14, "Total Memory", std::to_string(m.memoryKB) + "K", std::to_string(r.requiredMemoryKB) + "K");
+  row(14, "Total Memory", std::to_string(m.memoryKB) + "K",
+      std::to_string(r.requiredMemoryKB) + "K");
   row(15, "Graphics Adapter", m.adapterName, r.requiredAdapterName);
   row(16, "Math Coprocessor", yesNo(m.hasCoprocessor), yesNo(r.needsCoprocessor));
   row(17, "Mouse", yesNo(m.hasMouse), yesNo(r.needsMouse));

@@ -26,7 +26,8 @@ MenuTable parseMenuFile(std::string_view bytes) {
   if (lines.empty()) return table;
   table.requirementLine = upperCase(lines[0]);
   int n = 0;
-  for (std::size_t i = 1; i < lines.size(); ++i) table.entries[static_cast<std::size_t>(n++)] = parseMenuEntry(lines[i]);
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    table.entries[static_cast<std::size_t>(n++)] = parseMenuEntry(lines[i]);
   if (n > 0 && table.entries[static_cast<std::size_t>(n - 1)].entryName.empty()) {
     table.entries[static_cast<std::size_t>(n - 1)] = MenuEntry{};
     --n;

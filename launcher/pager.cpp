@@ -136,22 +136,40 @@ class Pager {
       top_ = bottom_ - 22;
       switch (static_cast<unsigned char>(key[1])) {
         case pc::key::home:
-          if (top_ > 1) top_ = 1; else errorBeep(pc_);
+          if (top_ > 1)
+            top_ = 1;
+          else
+            errorBeep(pc_);
           break;
         case pc::key::end:
-          if (count_ - 22 > top_) top_ = count_ - 22; else errorBeep(pc_);
+          if (count_ - 22 > top_)
+            top_ = count_ - 22;
+          else
+            errorBeep(pc_);
           break;
         case pc::key::pgUp:
-          if (top_ > 1) top_ -= 22; else errorBeep(pc_);
+          if (top_ > 1)
+            top_ -= 22;
+          else
+            errorBeep(pc_);
           break;
         case pc::key::pgDn:
-          if (top_ + 21 < count_) top_ += 22; else errorBeep(pc_);
+          if (top_ + 21 < count_)
+            top_ += 22;
+          else
+            errorBeep(pc_);
           break;
         case pc::key::up:
-          if (top_ > 1) --top_; else errorBeep(pc_);
+          if (top_ > 1)
+            --top_;
+          else
+            errorBeep(pc_);
           break;
         case pc::key::down:
-          if (top_ + 22 < count_) ++top_; else errorBeep(pc_);
+          if (top_ + 22 < count_)
+            ++top_;
+          else
+            errorBeep(pc_);
           break;
         default:
           break;  // 74 to 78: the page stays
@@ -222,9 +240,12 @@ void Launcher::printReadme() {
     std::string text = readme.line(n);
     for (char& c : text) {
       const auto code = static_cast<unsigned char>(c);
-      if (code == 179) c = '|';
-      else if (code == 196) c = '-';
-      else if (code > 127) c = ' ';
+      if (code == 179)
+        c = '|';
+      else if (code == 196)
+        c = '-';
+      else if (code > 127)
+        c = ' ';
     }
     ok = sendLine(text);
   }

@@ -6,9 +6,7 @@
 
 namespace launcher {
 
-std::string keys::extended(int scan) {
-  return std::string(1, '\0') + static_cast<char>(scan);
-}
+std::string keys::extended(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
 
 void setLauncherTextMode(pc::Pc& pc) {
   auto& v = pc.video();
@@ -44,7 +42,8 @@ void ClippedWriter::write(std::string_view text) {
     }
     const int row = v_.cursorRow();
     v_.print(std::string_view(&c, 1));
-    if (v_.cursorRow() > lastRow_ || (v_.cursorRow() == row && v_.cursorColumn() == 1)) full_ = true;
+    if (v_.cursorRow() > lastRow_ || (v_.cursorRow() == row && v_.cursorColumn() == 1))
+      full_ = true;
   }
 }
 

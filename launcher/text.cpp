@@ -9,14 +9,29 @@ std::string upperCase(std::string_view text) {
     unsigned char u = c;
     if (c >= 'a' && c <= 'z') u = static_cast<unsigned char>(c - 'a' + 'A');
     switch (c) {
-      case 0x84: u = 0x8E; break;
-      case 0x94: u = 0x99; break;
-      case 0x81: u = 0x9A; break;
-      case 0x82: u = 0x90; break;
-      case 0xA4: u = 0xA5; break;
-      case 0x86: u = 0x8F; break;
-      case 0x87: u = 0x80; break;
-      default: break;
+      case 0x84:
+        u = 0x8E;
+        break;
+      case 0x94:
+        u = 0x99;
+        break;
+      case 0x81:
+        u = 0x9A;
+        break;
+      case 0x82:
+        u = 0x90;
+        break;
+      case 0xA4:
+        u = 0xA5;
+        break;
+      case 0x86:
+        u = 0x8F;
+        break;
+      case 0x87:
+        u = 0x80;
+        break;
+      default:
+        break;
     }
     ch = static_cast<char>(u);
   }

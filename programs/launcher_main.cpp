@@ -4,7 +4,7 @@
 #include "programs/launcher_run.h"
 
 int main(int argc, char** argv) {
-  return pc::host::runProgram(
-      argc, argv, {"launcher", "1.0", "Start screen and menu of the BRAKEMOOR package"},
-      programs::launcherMain);
+  return pc::host::runProgram(argc, argv,
+                              {"launcher", "1.0", "Start screen and menu of the BRAKEMOOR package"},
+                              programs::launcherMain);
 }

@@ -16,7 +16,9 @@ namespace {
 using namespace launcher;
 
 TEST(MenuFile, EmptyOrRequirementOnlyFilesHaveNoEntries) {
-  for (const char* bytes : {"", "\x1A", "\r\n", "vga\r\n", "vga", "vga\r\n\x1A" "A,b\r\n"}) {
+  for (const char* bytes : {"", "\x1A", "\r\n", "vga\r\n", "vga",
+                            "vga\r\n\x1A"
+                            "A,b\r\n"}) {
     const MenuTable t = parseMenuFile(bytes);
     EXPECT_EQ(t.entryCount, 0) << bytes;
   }
@@ -32,13 +34,15 @@ TEST(MenuFile, LineEndsCtrlZAndTrailingEmptyLines) {
   } cases[] = {
       {"R\r\nA\r\nB", 2, "B"},
       {"R\r\nA\r\nB\r\n", 2, "B"},
-      {"R\r\nA\r\nB\r\n\r\n", 2, "B"},      // one trailing empty line is no entry
-      {"R\r\nA\r\nB\r\n\r\n\r\n", 3, ""},   // a second one is
-      {"R\rA\rB\r", 2, "B"},                // CR alone ends a line
-      {"R\r\nA\nB\r\n", 1, "A\nB"},         // LF alone does not
-      {"R\r\nA\r\nB\x1A" "C\r\nD\r\n", 2, "B"},
-      {"R\r\nA,x\r\n,y.txt", 1, "A"},       // a last line with an empty name is dropped
-      {"R\r\n\r\nB\r\n", 2, "B"},           // an empty line inside is an entry
+      {"R\r\nA\r\nB\r\n\r\n", 2, "B"},     // one trailing empty line is no entry
+      {"R\r\nA\r\nB\r\n\r\n\r\n", 3, ""},  // a second one is
+      {"R\rA\rB\r", 2, "B"},               // CR alone ends a line
+      {"R\r\nA\nB\r\n", 1, "A\nB"},        // LF alone does not
+      {"R\r\nA\r\nB\x1A"
+       "C\r\nD\r\n",
+       2, "B"},
+      {"R\r\nA,x\r\n,y.txt", 1, "A"},  // a last line with an empty name is dropped
+      {"R\r\n\r\nB\r\n", 2, "B"},      // an empty line inside is an entry
   };
   for (const auto& c : cases) {
     const MenuTable t = parseMenuFile(c.bytes);
@@ -105,9 +109,9 @@ TEST(Requirements, NumberAtPosition) {
     long long q;
     double value;
   } cases[] = {
-      {"DOS 3.31", 4, 3.31}, {"3.1", 1, 3.1},      {"10.0", 2, 0},    {".5", 0, 0.5},
-      {"  -2.5X", 1, -2.5},  {"\t\n7", 1, 7},      {"abc", 1, 0},     {"5", 2, 0},
-      {"1E3", 1, 1},         {"- 3", 1, 0},        {"12.", 1, 12},    {"x", -5, 0},
+      {"DOS 3.31", 4, 3.31}, {"3.1", 1, 3.1}, {"10.0", 2, 0}, {".5", 0, 0.5},
+      {"  -2.5X", 1, -2.5},  {"\t\n7", 1, 7}, {"abc", 1, 0},  {"5", 2, 0},
+      {"1E3", 1, 1},         {"- 3", 1, 0},   {"12.", 1, 12}, {"x", -5, 0},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(numberAt(c.line, c.q), c.value) << c.line;
 }
@@ -177,7 +181,10 @@ TEST(Requirements, LinesAgainstMachines) {
       {"640K", &mem639, 0},
       {"641K", &vga, 0},  // one KB of slack
       {"642K", &vga, failure::memory},
-      {"EGA", &vga, 0}, {"MCGA", &vga, 0}, {"CGA", &vga, 0}, {"HERC", &vga, 0},
+      {"EGA", &vga, 0},
+      {"MCGA", &vga, 0},
+      {"CGA", &vga, 0},
+      {"HERC", &vga, 0},
       {"MCGA", &ega, failure::adapter},
       {"CGA", &herc, failure::adapter},
       {"HERC", &cga, 0},
@@ -197,30 +204,48 @@ TEST(ClickMaps, StartScreen) {
     int row, column;
     std::string key;
   } cases[] = {
-      {22, 8, ""},  {22, 9, keys::enter}, {22, 18, keys::enter}, {22, 19, ""},
-      {22, 48, keys::esc}, {22, 52, keys::esc}, {22, 53, ""},
-      {24, 9, keys::extended(59)}, {24, 14, keys::extended(59)}, {24, 15, ""},
-      {24, 48, keys::extended(60)}, {24, 51, keys::extended(60)}, {23, 10, ""},
+      {22, 8, ""},  {22, 9, keys::enter},         {22, 18, keys::enter},
+      {22, 19, ""}, {22, 48, keys::esc},          {22, 52, keys::esc},
+      {22, 53, ""}, {24, 9, keys::extended(59)},  {24, 14, keys::extended(59)},
+      {24, 15, ""}, {24, 48, keys::extended(60)}, {24, 51, keys::extended(60)},
+      {23, 10, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(startScreenClick(c.row, c.column), c.key) << c.row << "," << c.column;
+  for (const auto& c : cases)
+    EXPECT_EQ(startScreenClick(c.row, c.column), c.key) << c.row << "," << c.column;
 }
 
 TEST(ClickMaps, MenuCellsAndKeyHelp) {
   MenuTable t;
   t.entryCount = 15;
-  for (int n = 1; n <= 15; ++n) t.entries[static_cast<std::size_t>(n - 1)] = parseMenuEntry("Entry" + std::to_string(n));
+  for (int n = 1; n <= 15; ++n)
+    t.entries[static_cast<std::size_t>(n - 1)] = parseMenuEntry("Entry" + std::to_string(n));
   // "Entry1" is 6 characters: cell width 11, columns 4 to 14.
   struct Case {
     int row, column;
     std::string key;
   } cases[] = {
-      {7, 3, ""}, {7, 4, "A"}, {7, 14, "A"}, {7, 15, ""}, {19, 4, "M"}, {20, 4, ""},
-      {7, 43, "N"}, {7, 54, "N"}, {8, 43, "O"}, {9, 43, ""},  // entries 14 and 15 only
-      {22, 25, keys::extended(80)}, {22, 27, keys::extended(80)}, {22, 32, keys::extended(72)},
-      {22, 68, keys::enter}, {22, 75, keys::enter}, {22, 76, ""}, {24, 10, keys::esc},
-      {24, 14, keys::esc}, {24, 15, ""},
+      {7, 3, ""},
+      {7, 4, "A"},
+      {7, 14, "A"},
+      {7, 15, ""},
+      {19, 4, "M"},
+      {20, 4, ""},
+      {7, 43, "N"},
+      {7, 54, "N"},
+      {8, 43, "O"},
+      {9, 43, ""},  // entries 14 and 15 only
+      {22, 25, keys::extended(80)},
+      {22, 27, keys::extended(80)},
+      {22, 32, keys::extended(72)},
+      {22, 68, keys::enter},
+      {22, 75, keys::enter},
+      {22, 76, ""},
+      {24, 10, keys::esc},
+      {24, 14, keys::esc},
+      {24, 15, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(menuClick(t, c.row, c.column), c.key) << c.row << "," << c.column;
+  for (const auto& c : cases)
+    EXPECT_EQ(menuClick(t, c.row, c.column), c.key) << c.row << "," << c.column;
   t.entryCount = 3;
   EXPECT_EQ(menuClick(t, 9, 4), "C");
   EXPECT_EQ(menuClick(t, 10, 4), "");
@@ -231,10 +256,20 @@ TEST(ClickMaps, PagerStatusLine) {
     int x;
     std::string key;
   } cases[] = {
-      {0, keys::enter}, {79, keys::enter}, {80, ""}, {120, keys::extended(71)},
-      {160, keys::extended(71)}, {200, keys::extended(73)}, {288, keys::extended(72)},
-      {344, keys::extended(80)}, {400, keys::extended(81)}, {480, keys::extended(79)},
-      {552, keys::esc}, {632, keys::esc}, {633, ""}, {520, ""},
+      {0, keys::enter},
+      {79, keys::enter},
+      {80, ""},
+      {120, keys::extended(71)},
+      {160, keys::extended(71)},
+      {200, keys::extended(73)},
+      {288, keys::extended(72)},
+      {344, keys::extended(80)},
+      {400, keys::extended(81)},
+      {480, keys::extended(79)},
+      {552, keys::esc},
+      {632, keys::esc},
+      {633, ""},
+      {520, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(pagerStatusClick(c.x), c.key) << c.x;
 }
@@ -243,9 +278,9 @@ TEST(MenuKeys, MovementWrapsAndRefuses) {
   struct Case {
     int selected, scan, count, next;
   } cases[] = {
-      {1, 72, 5, 5},  {5, 80, 5, 1},  {3, 71, 5, 1},  {2, 79, 5, 5},
-      {5, 75, 20, 0}, {14, 75, 20, 1}, {7, 77, 20, 20}, {8, 77, 20, 0},
-      {3, 73, 5, 0},  // PgUp is no movement key of the menu
+      {1, 72, 5, 5},   {5, 80, 5, 1},   {3, 71, 5, 1},  {2, 79, 5, 5}, {5, 75, 20, 0},
+      {14, 75, 20, 1}, {7, 77, 20, 20}, {8, 77, 20, 0}, {3, 73, 5, 0},  // PgUp is no movement key
+                                                                        // of the menu
   };
   for (const auto& c : cases)
     EXPECT_EQ(moveSelection(c.selected, c.scan, c.count), c.next) << c.selected << " " << c.scan;

@@ -83,7 +83,8 @@ TEST(LauncherMenu, ScreenCellsHighlightAndBeeps) {
   EXPECT_EQ(menu.charAt(5, 76), 0xBF);
   EXPECT_EQ(menu.charAt(21, 3), 0xC0);
   EXPECT_EQ(menu.trimmedRow(22),
-            "   Press  A-E  or press  \x19  or  \x18  to select an option, then press  \x1B" "Enter");
+            "   Press  A-E  or press  \x19  or  \x18  to select an option, then press  \x1B"
+            "Enter");
   EXPECT_EQ(menu.trimmedRow(24), "   Press  Esc  to quit");
   EXPECT_EQ(menu.attrAt(7, 4), 0x71);   // entry A in inverse: blue on light grey
   EXPECT_EQ(menu.attrAt(7, 23), 0x71);  // ... over its whole cell (width 20)
@@ -129,7 +130,9 @@ TEST(LauncherStart, StartScreenTextKeyHelpAndRightButton) {
   EXPECT_EQ(s.trimmedRow(8), "  " + std::string(78, 'x'));
   EXPECT_EQ(s.trimmedRow(9), "");  // the 80-character row is followed by an empty row
   EXPECT_EQ(s.trimmedRow(10), "  after");
-  EXPECT_EQ(s.trimmedRow(22), "    Press  \x1B" "Enter  to run program.       Press  Esc  to exit.");
+  EXPECT_EQ(s.trimmedRow(22),
+            "    Press  \x1B"
+            "Enter  to run program.       Press  Esc  to exit.");
   EXPECT_EQ(s.attrAt(22, 11), 0x71);
   EXPECT_EQ(s.trimmedRow(24),
             "    Press  F1  to view documentation.    Press  F2  to print documentation.");
@@ -180,7 +183,8 @@ TEST(LauncherStart, OtherKeysAndClicksElsewhereBeep) {
   EXPECT_EQ(run.go(), 0);
   const std::string tones = run.dir.read("tones.txt");
   std::size_t beeps = 0;
-  for (auto p = tones.find(" 1000 "); p != std::string::npos; p = tones.find(" 1000 ", p + 1)) ++beeps;
+  for (auto p = tones.find(" 1000 "); p != std::string::npos; p = tones.find(" 1000 ", p + 1))
+    ++beeps;
   EXPECT_EQ(beeps, 2u);
 }
 
@@ -206,7 +210,8 @@ TEST(CapabilityTable, OneArrowPerFailingRow) {
     EXPECT_EQ(run.go(), 0) << c.line;
     const auto& s = run.shot("table");
     for (int row = 13; row <= 18; ++row) {
-      const bool arrow = std::find(c.arrowRows.begin(), c.arrowRows.end(), row) != c.arrowRows.end();
+      const bool arrow =
+          std::find(c.arrowRows.begin(), c.arrowRows.end(), row) != c.arrowRows.end();
       EXPECT_EQ(s.row(row).substr(10, 3) == "-->", arrow) << c.line << " row " << row;
       if (arrow) {
         EXPECT_EQ(s.attrAt(row, 11), 0x9F) << c.line;  // blinking bright white
@@ -245,14 +250,13 @@ TEST(CapabilityTable, LayoutAndValues) {
   EXPECT_EQ(s.find("Check the table below to determine what corrections are needed."),
             std::make_pair(8, 10));
   EXPECT_EQ(s.row(11).substr(41, 22), "Current       Required");
-  EXPECT_EQ(s.row(13).substr(10, 50),
-            "--> DOS Version                  3.3           3.3");
+  EXPECT_EQ(s.row(13).substr(10, 50), "--> DOS Version                  3.3           3.3");
   EXPECT_EQ(s.row(14).substr(14, 50), tableRow("Total Memory", "640K", "640K"));
   EXPECT_EQ(s.row(15).substr(14, 50), tableRow("Graphics Adapter", "EGA", "VGA"));
   EXPECT_EQ(s.row(16).substr(14, 50), tableRow("Math Coprocessor", "No", "No"));
   EXPECT_EQ(s.row(17).substr(14, 50), tableRow("Mouse", "No", "Yes"));
   EXPECT_EQ(s.row(18).substr(14, 50), tableRow("Printer", "No", "Yes"));
-  EXPECT_EQ(s.attrAt(7, 8), 0x1C);    // light red on blue
+  EXPECT_EQ(s.attrAt(7, 8), 0x1C);  // light red on blue
   EXPECT_EQ(s.attrAt(4, 1), 0x1F);
   EXPECT_EQ(s.charAt(13, 11), '-');  // DOS 3.31 rounds to 3.3 on screen but fails
   EXPECT_NE(s.charAt(14, 11), '-');  // 640K against 639 KB (detected as 640) passes
@@ -275,8 +279,10 @@ TEST(Detection, AdaptersAndMouseOfProfiles) {
     const char* adapter;
     int background;
   } cases[] = {
-      {"adapter=vga", "VGA", 1},           {"adapter=ega", "EGA", 1},
-      {"adapter=mcga", "MCGA", 1},         {"adapter=cga", "CGA", 1},
+      {"adapter=vga", "VGA", 1},
+      {"adapter=ega", "EGA", 1},
+      {"adapter=mcga", "MCGA", 1},
+      {"adapter=cga", "CGA", 1},
       {"adapter=hercules,display=mono", "Hercules", 0},
       {"adapter=mda,display=mono", "MDA", 0},
       {"adapter=vga,display=mono", "VGA", 0},
@@ -288,7 +294,8 @@ TEST(Detection, AdaptersAndMouseOfProfiles) {
     EXPECT_EQ(run.go(), 0) << c.machine;
     const auto& s = run.shot("table");
     EXPECT_EQ(s.row(15).substr(14, 50).substr(0, 29 + std::string(c.adapter).size()),
-              tableRow("Graphics Adapter", c.adapter, "VGA").substr(0, 29 + std::string(c.adapter).size()))
+              tableRow("Graphics Adapter", c.adapter, "VGA")
+                  .substr(0, 29 + std::string(c.adapter).size()))
         << c.machine;
     EXPECT_EQ(s.row(17).substr(42, 3), " No") << c.machine;
     EXPECT_EQ(s.attrAt(4, 1), 0x0F | (c.background << 4)) << c.machine;
@@ -312,9 +319,14 @@ TEST(Pager, ThirtyLineDocumentPages) {
   EXPECT_EQ(first.trimmedRow(23), "    Line 23");
   EXPECT_EQ(first.trimmedRow(24), "");
   std::string status(80, ' ');
-  for (const auto& [column, text] : std::vector<std::pair<int, std::string>>{
-           {1, "-- More --"}, {16, " Home "}, {26, " PgUp "}, {36, " \x18 "}, {43, " \x19 "},
-           {50, " PgDn "}, {60, " End "}, {70, " Esc: Exit "}})
+  for (const auto& [column, text] : std::vector<std::pair<int, std::string>>{{1, "-- More --"},
+                                                                             {16, " Home "},
+                                                                             {26, " PgUp "},
+                                                                             {36, " \x18 "},
+                                                                             {43, " \x19 "},
+                                                                             {50, " PgDn "},
+                                                                             {60, " End "},
+                                                                             {70, " Esc: Exit "}})
     status.replace(static_cast<std::size_t>(column - 1), text.size(), text);
   EXPECT_EQ(first.row(25), status);
   EXPECT_EQ(first.attrAt(25, 80), 0x71);

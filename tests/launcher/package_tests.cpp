@@ -1,7 +1,6 @@
 // The package around the programs: its menu file and README, and the start script run from
 // an installed package (cmake --install into a temporary prefix).
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -61,9 +60,9 @@ TEST(StartScript, RunsTheChosenProgramAndComesBackToTheMenu) {
   events.write("2.events", "2 snapshot program\n2.5 quit\n");
   events.write("3.events", "0.5 snapshot menu\n1.0 key Esc\n1.5 snapshot start\n2.0 key Esc\n");
   const std::string script = (prefix.path() / "bin/brakemoor").string();
-  const int code = runShell("cd / && BRAKEMOOR_EVENTS='" + events.path().string() + "' '" + script +
-                            "' --display headless --until 60 --snapshots '" +
-                            snapshots.path().string() + "'");
+  const int code =
+      runShell("cd / && BRAKEMOOR_EVENTS='" + events.path().string() + "' '" + script +
+               "' --display headless --until 60 --snapshots '" + snapshots.path().string() + "'");
   EXPECT_EQ(code, 0);
   EXPECT_NE(snapshots.read("program.txt").find("MIRBOLT"), std::string::npos);
   EXPECT_NE(snapshots.read("menu.txt").find("B: Time-series analysis"), std::string::npos);
