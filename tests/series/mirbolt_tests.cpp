@@ -86,6 +86,8 @@ TEST(MirboltSummary, EscRightClickAndAClickOnEscExitReturnButOtherKeysDoNot) {
       {"Esc", [](support::HeadlessRun& r) { r.key(2.0, "Esc"); }},
       {"right click", [](support::HeadlessRun& r) { r.click(2.0, "right"); }},
       {"click on Esc: Exit", [](support::HeadlessRun& r) { r.mouse(1.9, 48, 192).click(2.0); }},
+      // The summary puts the pointer on "Esc: Exit" itself.
+      {"click where the pointer was put", [](support::HeadlessRun& r) { r.click(2.0); }},
   };
   for (const auto& c : cases) {
     support::HeadlessRun run;
