@@ -44,7 +44,8 @@ class EventError : public std::runtime_error {
 // Reads an event file: one event a line, "SECONDS VERB ARGS", seconds never decreasing; a
 // "#" at the start of a line or after a blank starts a comment (except as the key of
 // "key #"); blank lines are ignored. Verbs: key NAME (pc::keyFromName), text STRING (the rest
-// of the line, each character typed as a key), mouse X Y, press|release|click left|right,
+// of the line without its outer blanks, UTF-8, each character typed as a key; a leading or
+// trailing blank is typed with "key Space"), mouse X Y, press|release|click left|right,
 // snapshot NAME (letters, digits, "_", "-" and "."; not starting with "."), quit.
 // `name` is the file name used in messages. Throws EventError for the first malformed line.
 std::vector<Event> parseEvents(std::istream& in, const std::string& name);
