@@ -309,11 +309,16 @@ TEST(Pager, ThirtyLineDocumentPages) {
   Launch run;
   run.tones = true;
   run.key(0.5, "F1").capture(1.0, "first").key(1.5, "Enter").capture(2.0, "second");
+  // Each page is drawn on the hidden text page, then shown: the pages take turns.
+  std::vector<int> visible;
+  for (double t : {1.0, 2.0})
+    run.at(t, [&](pc::Pc& p) { visible.push_back(p.video().visualPage()); });
   run.key(2.5, "Enter").capture(3.0, "back");
   run.key(3.5, "F1").key(4.0, "End").capture(4.5, "end").key(5.0, "Down").capture(5.5, "refused");
   run.key(6.0, "Home").key(6.5, "PgDn").capture(7.0, "pgdn").key(7.5, "PgUp").capture(8.0, "pgup");
   run.key(8.5, "Left").key(9.0, "Esc").key(9.5, "Esc");
   EXPECT_EQ(run.go(), 0);
+  EXPECT_EQ(visible, (std::vector<int>{1, 0}));
   const auto& first = run.shot("first");
   EXPECT_EQ(first.trimmedRow(1), "    Line 1");
   EXPECT_EQ(first.trimmedRow(23), "    Line 23");
@@ -464,13 +469,17 @@ TEST(Printing, ReadmeGoesToThePrinterWithReplacements) {
   EXPECT_EQ(s.row(21).substr(28, 23), " Printing is Completed ");
 }
 
-TEST(Printing, MissingPrinterIsReported) {
-  Launch run;
-  run.key(0.5, "F2").capture(1.5, "report").key(2.0, "Esc");
-  EXPECT_EQ(run.go(), 0);
-  const auto& s = run.shot("report");
-  EXPECT_EQ(s.row(21).substr(27, 25), " Printer not operational ");
-  EXPECT_EQ(s.attrAt(21, 28), 0x9C);  // blinking light red on blue
+TEST(Printing, MissingOrFailingPrinterIsReported) {
+  // No printer at all, and a printer whose output cannot be written.
+  for (const char* machine : {"printer=none", "printer=/nonexistent-folder/printer.out"}) {
+    Launch run;
+    run.machine = machine;
+    run.key(0.5, "F2").capture(1.5, "report").key(2.0, "Esc");
+    EXPECT_EQ(run.go(), 0) << machine;
+    const auto& s = run.shot("report");
+    EXPECT_EQ(s.row(21).substr(27, 25), " Printer not operational ") << machine;
+    EXPECT_EQ(s.attrAt(21, 28), 0x9C) << machine;  // blinking light red on blue
+  }
 }
 
 // ---- the internal-error screen -------------------------------------------------------------
