@@ -130,3 +130,29 @@ TEST(WindowPicture, PointerMapsOntoTheDriversRange) {
 
 }  // namespace
 }  // namespace pc::host
+
+namespace pc::host {
+namespace {
+
+TEST(WindowPicture, ScalingWritesOnlyTheRowsOfTheChangedSpan) {
+  Video video{Profile{}};
+  video.setScreen(2);  // 640 x 200: each row is 2.4 window rows at 480
+  video.line(0, 100, 639, 100, 1);
+  Picture picture;
+  picture.update(video, kSteady);
+  const Rect r{10, 5, 640, 480};
+  std::vector<std::uint32_t> surface(660u * 495u, 0x12345678u);
+  const RowSpan rows = scaleRows(picture, RowSpan{100, 101}, surface.data(), 660, r);
+  EXPECT_EQ(rows.first, 5 + 240);  // ceil(100 * 480 / 200)
+  EXPECT_EQ(rows.last, 5 + 243);   // ceil(101 * 480 / 200)
+  const std::uint32_t white = argbOf(video.colourOf(1));
+  for (int y = 0; y < 495; ++y) {
+    const bool inside = y >= rows.first && y < rows.last;
+    EXPECT_EQ(surface[std::size_t(y) * 660 + 10] == white, inside) << "row " << y;
+  }
+  EXPECT_EQ(surface[std::size_t(rows.first) * 660 + 9], 0x12345678u);    // left of the picture
+  EXPECT_EQ(surface[std::size_t(rows.first) * 660 + 650], 0x12345678u);  // right of it
+}
+
+}  // namespace
+}  // namespace pc::host

@@ -582,6 +582,14 @@ void WindowHost::pushText(const std::string& utf8) {
   SDL_PushEvent(&e);
 }
 
+void WindowHost::pushClose() {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  e.window.windowID = SDL_GetWindowID(impl_->window);
+  SDL_PushEvent(&e);
+}
+
 bool WindowHost::hasSound() const { return impl_->audio != 0; }
 bool WindowHost::screenshot(const std::string& path) const { return impl_->writePng(path); }
 

@@ -45,6 +45,8 @@ class WindowHost : public Host {
   // For measurements: puts a text-input event (UTF-8, at most 31 bytes) into SDL's event
   // queue, as the window system would deliver a typed character.
   void pushText(const std::string& utf8);
+  // For measurements and tests: asks the window to close, as the window manager would.
+  void pushClose();
   // Whether the speaker is being played (an audio device was opened).
   bool hasSound() const;
   // Writes the picture as a PNG; false when it cannot be written.
