@@ -138,6 +138,22 @@ TEST(LauncherStart, StartScreenTextKeyHelpAndRightButton) {
             "    Press  F1  to view documentation.    Press  F2  to print documentation.");
 }
 
+TEST(LauncherStart, LongLinesNeverScrollTheTitleOrAPageAway) {
+  std::string readme;
+  for (int i = 1; i <= 40; ++i)
+    readme += "Long " + std::to_string(i) + std::string(150, '-') + "\r\n";
+  Launch run(kMenu, readme);
+  run.capture(0.5, "start").key(1.0, "F1").capture(1.5, "page").key(2.0, "Esc").key(2.5, "Esc");
+  EXPECT_EQ(run.go(), 0);
+  const auto& start = run.shot("start");
+  EXPECT_EQ(start.row(2).substr(44, 9), "BRAKEMOOR");
+  EXPECT_EQ(start.row(5).substr(0, 8), "  Long 1");
+  EXPECT_TRUE(start.contains("Press  F1  to view documentation."));
+  const auto& page = run.shot("page");
+  EXPECT_EQ(page.row(1).substr(0, 10), "    Long 1");
+  EXPECT_EQ(page.row(25).substr(0, 10), "-- More --");
+}
+
 TEST(LauncherStart, EscQuitsAndRestoresNumLock) {
   Launch run;
   run.machine = "numlock=on";
