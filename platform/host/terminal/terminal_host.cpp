@@ -35,6 +35,7 @@ constexpr char kLeave[] =
 struct Restore {
   std::atomic<bool> active{false};  // the terminal is in our mode
   std::atomic<bool> owned{false};   // a terminal host exists
+  std::atomic<bool> suspended{false};  // a command has the terminal
   int outFd = 1;
   int inFd = 0;
   termios saved{};
@@ -69,6 +70,9 @@ void restoreTerminal() {
 }
 
 void onSignal(int sig) {
+  // While a command runs in the terminal, Ctrl+C and Ctrl+\ are meant for it (the whole
+  // foreground group gets them), not for the program that waits for it.
+  if (gRestore.suspended && (sig == SIGINT || sig == SIGQUIT)) return;
   restoreTerminal();
   // Give the signal its previous meaning and let it happen.
   ::sigaction(sig, &gRestore.previous[sig], nullptr);
@@ -97,10 +101,12 @@ class TerminalHost : public Host {
     }
     struct sigaction sa {};
     sa.sa_handler = onSignal;
+    sa.sa_flags = SA_RESTART;  // an ignored Ctrl+C does not break the wait for a command
     sigemptyset(&sa.sa_mask);
     for (int s : kSignals) ::sigaction(s, &sa, &gRestore.previous[s]);
     struct sigaction wa {};
     wa.sa_handler = onResize;
+    wa.sa_flags = SA_RESTART;
     sigemptyset(&wa.sa_mask);
     ::sigaction(SIGWINCH, &wa, &previousWinch_);
     enter();
@@ -137,9 +143,13 @@ class TerminalHost : public Host {
     service(pc);
   }
 
-  void suspend() override { restoreTerminal(); }
+  void suspend() override {
+    restoreTerminal();
+    gRestore.suspended = true;
+  }
 
   void resume() override {
+    gRestore.suspended = false;
     enter();
     forceRedraw_ = true;
   }

@@ -569,6 +569,9 @@ void WindowHost::resume() {
   impl_->needPresent = true;
   // Keys typed into the window while the command ran are not the program's.
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+  // Ctrl+C typed in the terminal for the command reaches this process too, and SDL makes a
+  // quit request of it; a close of the window itself still comes as its window event.
+  SDL_FlushEvent(SDL_QUIT);
 }
 
 std::uint64_t WindowHost::framesPresented() const { return impl_->frames; }
