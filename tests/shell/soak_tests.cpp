@@ -8,6 +8,19 @@
 
 namespace {
 
+// AddressSanitizer keeps freed memory in quarantine, so resident memory says nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResidentMemoryMeaningful = false;
+#else
+constexpr bool kResidentMemoryMeaningful = true;
+#endif
+#else
+constexpr bool kResidentMemoryMeaningful = true;
+#endif
+
 // Resident memory of this process in kilobytes.
 long residentKB() {
   std::ifstream statm("/proc/self/statm");
@@ -26,11 +39,14 @@ TEST(Kiosk, ZantrellRunsADayInRepeatModeWithFlatMemory) {
   run.capture(86390.0, "late");
   EXPECT_EQ(run.run(programs::zantrellMain), 124);
   ASSERT_EQ(memory.size(), 4u);
-  EXPECT_LT(memory[3] - memory[0], 4096)
-      << "resident memory grew from " << memory[0] << " KB to " << memory[3] << " KB";
+  if (kResidentMemoryMeaningful)
+    EXPECT_LT(memory[3] - memory[0], 4096)
+        << "resident memory grew from " << memory[0] << " KB to " << memory[3] << " KB";
   EXPECT_NEAR(run.endSeconds(), 86400, 1);
   // Still running its script the next morning.
   EXPECT_TRUE(run.errors.empty()) << run.errors;
+  EXPECT_EQ(run.pc().dateText(), "01-05-1993");
+  EXPECT_FALSE(run.shot("late").contains("Internal error"));
 }
 
 }  // namespace
