@@ -53,7 +53,9 @@ TEST(WindowKeys, KeyPressesBecomeThePcsKeys) {
     SCOPED_TRACE(c.label);
     const KeyAction a = mapKeyDown(c.scancode, c.sym, c.mod);
     EXPECT_EQ(a.kind, c.kind);
-    if (c.keyName) EXPECT_EQ(a.code, keyFromName(c.keyName).value());
+    if (c.keyName) {
+      EXPECT_EQ(a.code, keyFromName(c.keyName).value());
+    }
   }
 }
 
