@@ -329,9 +329,13 @@ TEST(DataRecording, RecordsFollowThePenAndAFullDiskStopsThem) {
   {
     Pendulum run;
     run.tail = "{REC}";
-    run.type(1.5, "VV").key(6.0, "X");
+    run.type(1.5, "VV").capture(5.0, "counting").key(6.0, "X");
     run.until = 7;
     run.go();
+    // The record counter beside the command bar, in number form.
+    const std::string counter = cells(run.shot("counting"), 30, 60, 8);
+    EXPECT_EQ(counter[0], ' ');
+    EXPECT_GT(std::stoi(counter), 100) << counter;
     const std::string data = run.dir.read("REC.DAT");
     std::istringstream lines(data);
     std::string line;
@@ -355,6 +359,20 @@ TEST(DataRecording, RecordsFollowThePenAndAFullDiskStopsThem) {
     run.until = 4;
     run.go();
     EXPECT_EQ(cells(run.shot("full"), 30, 61, 9), "Disk full");
+  }
+  {
+    // The file cannot be made anew at the next view: "Disk error", and no more records.
+    Pendulum run;
+    run.tail = "{GONE}";
+    run.at(2.0, [&run](pc::Pc&) {
+      std::filesystem::remove(run.dir / "GONE.DAT");
+      std::filesystem::create_directory(run.dir / "GONE.DAT");
+    });
+    run.key(2.5, "V").capture(3.5, "error").capture(5.0, "later");
+    run.until = 6;
+    run.go();
+    EXPECT_EQ(cells(run.shot("error"), 30, 61, 10), "Disk error");
+    EXPECT_EQ(run.shot("error").row(30), run.shot("later").row(30));
   }
 }
 
