@@ -4,7 +4,6 @@
 #include <any>
 #include <cctype>
 
-#include "platform/errors.h"
 #include "platform/keys.h"
 #include "platform/numbers.h"
 #include "shell/shell.h"
