@@ -1,5 +1,7 @@
 // The window host's picture: converting the PC's screen into the window's pixels, scaling it
 // into a window surface, and the time from a key event to the picture that shows its effect.
+// Built with the window host only (BRAKEMOOR_WINDOW=ON, which defines BRAKEMOOR_HAVE_WINDOW).
+#ifdef BRAKEMOOR_HAVE_WINDOW
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -153,3 +155,5 @@ void BM_KeyToPresentedPicture(benchmark::State& state) {
 BENCHMARK(BM_KeyToPresentedPicture)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+#endif  // BRAKEMOOR_HAVE_WINDOW

@@ -1,6 +1,8 @@
 // The window host itself, on SDL's dummy video driver (no display needed): keys reach the
 // program, the picture is presented, F12's screenshot is a PNG of the screen, and closing
 // the window ends the program.
+// Built with the window host only (BRAKEMOOR_WINDOW=ON, which defines BRAKEMOOR_HAVE_WINDOW).
+#ifdef BRAKEMOOR_HAVE_WINDOW
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -80,3 +82,5 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
 
 }  // namespace
 }  // namespace pc::host
+
+#endif  // BRAKEMOOR_HAVE_WINDOW

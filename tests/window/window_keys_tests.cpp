@@ -1,4 +1,6 @@
 // The window host's keys: what each SDL key press becomes for the program.
+// Built with the window host only (BRAKEMOOR_WINDOW=ON, which defines BRAKEMOOR_HAVE_WINDOW).
+#ifdef BRAKEMOOR_HAVE_WINDOW
 #include <gtest/gtest.h>
 
 #include "platform/host/window/window_keys.h"
@@ -91,3 +93,5 @@ TEST(WindowKeys, TextInputBecomesCodePage437Keys) {
 
 }  // namespace
 }  // namespace pc::host
+
+#endif  // BRAKEMOOR_HAVE_WINDOW

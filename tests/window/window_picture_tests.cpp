@@ -1,5 +1,7 @@
 // The window's picture: conversion of changed rows only, the cursor, blinking text, where
 // the picture sits in the window and how the pointer maps onto the mouse driver.
+// Built with the window host only (BRAKEMOOR_WINDOW=ON, which defines BRAKEMOOR_HAVE_WINDOW).
+#ifdef BRAKEMOOR_HAVE_WINDOW
 #include <gtest/gtest.h>
 
 #include "platform/host/window/window_picture.h"
@@ -156,3 +158,5 @@ TEST(WindowPicture, ScalingWritesOnlyTheRowsOfTheChangedSpan) {
 
 }  // namespace
 }  // namespace pc::host
+
+#endif  // BRAKEMOOR_HAVE_WINDOW
