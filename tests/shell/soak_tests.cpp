@@ -39,9 +39,10 @@ TEST(Kiosk, ZantrellRunsADayInRepeatModeWithFlatMemory) {
   run.capture(86390.0, "late");
   EXPECT_EQ(run.run(programs::zantrellMain), 124);
   ASSERT_EQ(memory.size(), 4u);
-  if (kResidentMemoryMeaningful)
+  if (kResidentMemoryMeaningful) {
     EXPECT_LT(memory[3] - memory[0], 4096)
         << "resident memory grew from " << memory[0] << " KB to " << memory[3] << " KB";
+  }
   EXPECT_NEAR(run.endSeconds(), 86400, 1);
   // Still running its script the next morning.
   EXPECT_TRUE(run.errors.empty()) << run.errors;
