@@ -192,6 +192,39 @@ TEST_F(ReactionTest, CatchAfter023SecondsShowsTheTimeAndFillsBin4AtTheNextTrial)
   });
 }
 
+// Catches the note `seconds` after a release placed just before the next fall pass, then lets
+// the trial run out until the next one has drawn the histogram.
+void catchAfter(pc::Pc& pc, ReactionDemo& d, float seconds) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const double aim = pc.timer() + (attempt % 2) * pc::kTickSeconds;
+    d.state.dropTime = static_cast<float>(aim) - seconds;
+    d.pass();
+    if (std::fabs(d.state.elapsed - seconds) < 0.003f) break;
+  }
+  ASSERT_NEAR(d.state.elapsed, seconds, 0.003f);
+  pushKey(pc, "A");
+  d.pass();
+  while (!d.state.falling) d.pass();
+}
+
+TEST_F(ReactionTest, HistogramBarsScaleToTheFullestBin) {
+  drive([](pc::Pc& pc, shell::Shell&, ReactionDemo& d) {
+    ASSERT_TRUE(d.begin());
+    catchAfter(pc, d, 0.23f);  // bin 4
+    catchAfter(pc, d, 0.23f);
+    catchAfter(pc, d, 0.1f);   // bin 2
+    EXPECT_EQ(d.state.maxBin, 2);
+    const support::Screen s = support::capture(pc);
+    EXPECT_EQ(s.pixel(55, 41), 2);  // bin 4: full height
+    EXPECT_EQ(s.pixel(35, 65), 2);  // bin 2: half height, from y = 60
+    EXPECT_EQ(s.pixel(35, 60), 3);
+    EXPECT_EQ(s.pixel(35, 55), 0);
+    EXPECT_EQ(s.pixel(45, 79), 0);  // bin 3 empty
+    EXPECT_EQ(s.trimmedRow(3), "Av = 0.19 sec");
+    EXPECT_EQ(s.trimmedRow(14), "0.10 seconds");
+  });
+}
+
 TEST_F(ReactionTest, EarlyPressCountsNothingAndReschedulesTheRelease) {
   drive([](pc::Pc& pc, shell::Shell&, ReactionDemo& d) {
     ASSERT_TRUE(d.begin());
