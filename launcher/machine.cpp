@@ -1,6 +1,8 @@
 #include "launcher/machine.h"
 
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 #include "launcher/screen.h"
 #include "launcher/text.h"
@@ -35,26 +37,27 @@ double numberAt(std::string_view line, long long q) {
   const auto at = [&](std::size_t k) { return k < line.size() ? line[k] : '\0'; };
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
   while (at(i) == ' ' || at(i) == '\t' || at(i) == '\n') ++i;
-  double sign = 1;
+  bool negative = false;
   if (at(i) == '+' || at(i) == '-') {
-    if (at(i) == '-') sign = -1;
+    negative = at(i) == '-';
     ++i;
   }
-  double value = 0;
+  // The longest run of digits, point and fraction; converted as a whole, so that the value
+  // is the double nearest to the decimal text.
+  const std::size_t start = i;
   bool anyDigit = false;
-  for (; digit(at(i)); ++i) {
-    value = value * 10 + (at(i) - '0');
-    anyDigit = true;
-  }
+  for (; digit(at(i)); ++i) anyDigit = true;
   if (at(i) == '.') {
     ++i;
-    double scale = 0.1;
-    for (; digit(at(i)); ++i, scale /= 10) {
-      value += (at(i) - '0') * scale;
-      anyDigit = true;
-    }
+    for (; digit(at(i)); ++i) anyDigit = true;
   }
-  return anyDigit ? sign * value : 0;
+  if (!anyDigit) return 0;
+  const std::string_view number = line.substr(start, i - start);
+  double value = 0;
+  const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
+                                      std::chars_format::fixed);
+  if (result.ec == std::errc::result_out_of_range) value = HUGE_VAL;
+  return negative ? -value : value;
 }
 
 namespace {

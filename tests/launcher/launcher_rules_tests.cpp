@@ -112,8 +112,12 @@ TEST(Requirements, NumberAtPosition) {
       {"DOS 3.31", 4, 3.31}, {"3.1", 1, 3.1}, {"10.0", 2, 0}, {".5", 0, 0.5},
       {"  -2.5X", 1, -2.5},  {"\t\n7", 1, 7}, {"abc", 1, 0},  {"5", 2, 0},
       {"1E3", 1, 1},         {"- 3", 1, 0},   {"12.", 1, 12}, {"x", -5, 0},
+      {"2.345", 1, 2.345},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(numberAt(c.line, c.q), c.value) << c.line;
+  // The nearest double to the decimal text, exactly.
+  EXPECT_EQ(numberAt("0.1234567890123456789", 1), 0.1234567890123456789);
+  EXPECT_EQ(numberAt("6.22", 1), 6.22);
 }
 
 MachineProfile machine(int dos, int memoryKB, AdapterClass adapter, bool coprocessor = true,
