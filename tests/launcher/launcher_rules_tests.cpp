@@ -118,6 +118,7 @@ TEST(Requirements, NumberAtPosition) {
   // The nearest double to the decimal text, exactly.
   EXPECT_EQ(numberAt("0.1234567890123456789", 1), 0.1234567890123456789);
   EXPECT_EQ(numberAt("6.22", 1), 6.22);
+  EXPECT_EQ(numberAt("0.019", 1), 0.019);
 }
 
 MachineProfile machine(int dos, int memoryKB, AdapterClass adapter, bool coprocessor = true,
