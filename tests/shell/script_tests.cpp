@@ -346,3 +346,34 @@ TEST(Script, DataFileThatCannotBeCreatedBacksOutOfTheScript) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FenwireScript, KnowsNoDosCommandNorDataFileGroups) {
+  for (const char* tail : {"[echo x > F.TXT]A", "{DATA}A"}) {
+    auto probe = std::make_shared<Probe>();
+    HeadlessRun run;
+    run.tail = tail;
+    run.until = 20;
+    run.run(shelltest::mainOf(shelltest::withProbe(programs::fenwireTables(), probe)));
+    EXPECT_FALSE(run.dir.exists("F.TXT")) << tail;
+    EXPECT_FALSE(run.dir.exists("DATA.DAT")) << tail;
+    EXPECT_TRUE(run.errors.empty()) << tail;
+  }
+}
+
+TEST(FenwireScript, RepeatsItsAutoScriptAndQuitsWithCtrlHomeEsc) {
+  auto probe = std::make_shared<Probe>();
+  HeadlessRun run;
+  run.machine = "numlock=on";
+  run.tail = "R";
+  run.key(40.0, "Ctrl+Home").key(40.2, "Esc");
+  EXPECT_EQ(run.run(shelltest::mainOf(shelltest::withProbe(programs::fenwireTables(), probe))), 0);
+  // "@6XA9X": the title for 6 s, then the reaction test until the X 9 s later, and again.
+  ASSERT_GE(probe->starts, 2);
+  EXPECT_NEAR(probe->startTimes[0], 6.0, 0.2);
+  EXPECT_NEAR(probe->startTimes[1] - probe->startTimes[0], 15.0, 0.5);
+  EXPECT_NE(run.pc().peek(0x40, 0x17) & 0x20, 0);  // fenwire never touched Num Lock
+}
+
+}  // namespace
