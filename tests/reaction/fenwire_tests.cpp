@@ -54,3 +54,20 @@ TEST(Fenwire, BadCommandLinesAndInputKeepItRunning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FenwireKiosk, RepeatModeKeepsMeasuringThroughMidnight) {
+  support::HeadlessRun run;
+  run.tail = "R";
+  run.startSecondsOfDay = 23 * 3600;
+  run.until = 2 * 3600;
+  int demoSightings = 0;
+  for (double t = 6000; t < 7200; t += 5)
+    run.at(t, [&](pc::Pc& pc) { demoSightings += support::capture(pc).contains("REACTION TIME"); });
+  EXPECT_EQ(run.run(programs::fenwireMain), 124) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_GT(demoSightings, 10);
+}
+
+}  // namespace

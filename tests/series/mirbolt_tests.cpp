@@ -456,3 +456,26 @@ TEST(MirboltGraph, ExplainShowsTheGraphOfDataPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MirboltKiosk, RepeatModeRunsTheAutoScriptThroughMidnight) {
+  support::HeadlessRun run;
+  run.tail = ",R";
+  run.startSecondsOfDay = 23 * 3600;
+  run.until = 2 * 3600;
+  std::vector<std::string> seen;
+  for (double t = 7000; t < 7200; t += 10)
+    run.at(t, [&](pc::Pc& pc) { seen.push_back(support::capture(pc).row(2)); });
+  EXPECT_EQ(run.run(programs::mirboltMain), 124) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  // Still cycling after midnight: the graph and the menu both come round.
+  const auto has = [&](const std::string& text) {
+    return std::any_of(seen.begin(), seen.end(),
+                       [&](const std::string& r) { return r.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("Graph of Data"));
+  EXPECT_FALSE(run.screen().contains("Internal error"));
+}
+
+}  // namespace
