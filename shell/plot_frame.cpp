@@ -19,10 +19,22 @@ int borderBottom(const ShellState& s, const PlotFrame& f) {
   return s.verticalPixels < 300 ? f.bottom + 2 : f.bottom + 1;
 }
 
+// Prints at a row of the 25-row layout. The text is kept within its row; a character in the
+// last cell of the bottom row is put there without the scroll that printing it would cause (a
+// label at the right edge of the zoomed frame ends there).
 void printAtLayoutRow(Shell& shell, int row, int column, std::string_view text) {
   auto& video = shell.pc.video();
-  const int r = std::clamp(scaledRow(shell.state, row), 1, video.info().rows);
-  const int c = std::clamp(column, 1, video.info().columns);
+  const int rows = video.info().rows;
+  const int columns = video.info().columns;
+  const int r = std::clamp(scaledRow(shell.state, row), 1, rows);
+  const int c = std::clamp(column, 1, columns);
+  text = text.substr(0, std::min(text.size(), static_cast<std::size_t>(columns - c + 1)));
+  if (text.empty()) return;
+  if (r == rows && c + static_cast<int>(text.size()) - 1 == columns) {
+    if (text.size() > 1) video.printAt(r, c, text.substr(0, text.size() - 1));
+    video.putCell(r, columns, static_cast<std::uint8_t>(text.back()));
+    return;
+  }
   video.printAt(r, c, text);
 }
 

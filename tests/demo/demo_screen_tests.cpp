@@ -106,6 +106,18 @@ TEST(DemoScreen, ZoomGivesThePlotTheWholeScreenAndAnyForeignKeyLeavesIt) {
   EXPECT_EQ(outlineMismatches(b, 25, 85, 416, 439, 3), 0);
 }
 
+TEST(DemoScreen, ZoomedLabelsReachTheCornersWithoutScrollingTheScreen) {
+  Pendulum run;
+  run.type(1.5, "VVV").key(2.0, "Z").capture(3.0, "zoomed");
+  run.until = 4;
+  run.go();
+  const Screen& z = run.shot("zoomed");
+  EXPECT_EQ(cells(z, 1, 2, 1), "5");     // top, row round(2 / 20 + 1)
+  EXPECT_EQ(cells(z, 15, 2, 1), "V");    // centre 228: row 12 of 25, 15 of 30
+  EXPECT_EQ(cells(z, 30, 79, 2), "pi");  // the bottom-right cells
+  EXPECT_EQ(outlineMismatches(z, 24, 1, 636, 454, 3), 0);
+}
+
 TEST(DemoScreen, ViewsShowTheirTitlesLabelsAndNumberOneToNine) {
   struct View {
     const char* title;
