@@ -11,10 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <thread>
 
+#include "platform/host/window/window_audio.h"
 #include "platform/host/window/window_keys.h"
 #include "platform/host/window/window_picture.h"
 #include "platform/pc.h"
@@ -27,7 +27,6 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr double kPumpSeconds = 0.001;
 constexpr int kSampleRate = 44100;
 constexpr int kAudioSamples = 512;  // about 11.6 ms a buffer
-constexpr float kAmplitude = 0.12f;
 constexpr double kMaxPasses = 3840;
 
 // The pacing steps of the faster / slower keys: doubling and halving, with "no limit" above
@@ -101,9 +100,8 @@ struct WindowHost::Impl {
 
   // Audio: the notes the speaker queued, read by the audio callback under the device lock.
   SDL_AudioDeviceID audio = 0;
-  std::deque<Note> notes;
+  SquareWave wave;
   double audioCursor = -1;  // host seconds of the next sample the callback writes
-  double phase = 0;
 
   double now() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -129,20 +127,8 @@ struct WindowHost::Impl {
   void fill(float* out, int n) {
     const double t = now();
     if (audioCursor < 0 || std::fabs(audioCursor - t) > 0.05) audioCursor = t;
-    const double dt = 1.0 / kSampleRate;
-    for (int i = 0; i < n; ++i) {
-      const double ts = audioCursor + i * dt;
-      while (!notes.empty() && notes.front().startSeconds + notes.front().durationSeconds() <= ts)
-        notes.pop_front();
-      float s = 0;
-      if (!notes.empty() && notes.front().startSeconds <= ts && notes.front().frequencyHz >= 37) {
-        phase += notes.front().frequencyHz * dt;
-        phase -= std::floor(phase);
-        s = phase < 0.5 ? kAmplitude : -kAmplitude;
-      }
-      out[i] = s;
-    }
-    audioCursor += n * dt;
+    wave.render(out, n, audioCursor, kSampleRate);
+    audioCursor += static_cast<double>(n) / kSampleRate;
   }
 
   void openAudio() {
@@ -540,22 +526,14 @@ void WindowHost::idle(Pc& pc, double untilSeconds) {
 void WindowHost::noteQueued(const Note& note) {
   if (!impl_->audio) return;
   SDL_LockAudioDevice(impl_->audio);
-  impl_->notes.push_back(note);
+  impl_->wave.queue(note);
   SDL_UnlockAudioDevice(impl_->audio);
 }
 
 void WindowHost::speakerSilenced(double atSeconds) {
   if (!impl_->audio) return;
   SDL_LockAudioDevice(impl_->audio);
-  // The note playing stops at once; the ones waiting are dropped.
-  std::deque<Note> kept;
-  for (Note n : impl_->notes) {
-    if (n.startSeconds >= atSeconds) continue;
-    const double end = n.startSeconds + n.durationSeconds();
-    if (end > atSeconds) n.ticks *= (atSeconds - n.startSeconds) / (end - n.startSeconds);
-    kept.push_back(n);
-  }
-  impl_->notes.swap(kept);
+  impl_->wave.silence(atSeconds);
   SDL_UnlockAudioDevice(impl_->audio);
 }
 
