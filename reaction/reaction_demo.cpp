@@ -133,11 +133,12 @@ void ReactionDemo::end() { shell_.pc.video().cls(); }
 // rule: just before midnight it makes the key "X", whether or not a script runs.
 std::string ReactionDemo::mouseAndScript(std::string key) {
   if (shell_.state.mousePresent) {
-    if (shell_.pc.mousePresses(0).count % 2 == 1) {
-      key = kEnter;
-    } else if (shell_.pc.mousePresses(1).count % 2 == 1) {
-      key = kEsc;
-    } else if (state.falling) {
+    // Both buttons are read on every pass; the right one wins when both were pressed.
+    const bool left = shell_.pc.mousePresses(0).count % 2 == 1;
+    const bool right = shell_.pc.mousePresses(1).count % 2 == 1;
+    if (left) key = kEnter;
+    if (right) key = kEsc;
+    if (!left && !right && state.falling) {
       state.mouseMotion += shell_.pc.mouseMotion().dy;
       if (state.mouseMotion > 16) {
         key = pc::extendedKey(pc::key::down);
@@ -356,7 +357,7 @@ void ReactionDemo::showReactionExplanation() {
     key = shell_.pc.inkey();
     if (shell_.state.mousePresent) {
       if (shell_.pc.mousePresses(0).count % 2 == 1) key = kEnter;
-      else if (shell_.pc.mousePresses(1).count % 2 == 1) key = kEsc;
+      if (shell_.pc.mousePresses(1).count % 2 == 1) key = kEsc;
     }
     key = shell::scriptHook(shell_, std::move(key));
   }
