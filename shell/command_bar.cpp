@@ -393,7 +393,6 @@ std::string readDemoKey(Shell& shell, bool withMotion) { return readKey(shell, w
 
 void executeCommand(Shell& shell, char letter) {
   auto& s = shell.state;
-  auto& video = shell.pc.video();
   const auto entryOf = [&s](char l) {
     const auto p = s.commandKeys.find(l);
     return p == std::string::npos ? -1 : static_cast<int>(p);
@@ -452,7 +451,6 @@ void executeCommand(Shell& shell, char letter) {
       if (shell.parameterKey) shell.parameterKey();
       break;
   }
-  (void)video;
 }
 
 void pollCommands(Shell& shell) {
