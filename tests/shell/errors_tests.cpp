@@ -105,3 +105,38 @@ TEST(LocalHandler, DosCommandThatCannotRunReturnsToTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// The real pendulum unwinds through BackToMenu and starts again cleanly afterwards.
+TEST(LocalHandler, FailedDosCommandInsideThePendulumLeavesItRestartable) {
+  pc::PcOptions options = shelltest::DirectPc::defaultOptions();
+  options.commandInterpreter = "/nonexistent/command.com";
+  options.commandTail = "A[dir]X";
+  pc::headless::HeadlessOptions hostOptions;
+  hostOptions.untilSeconds = 60;
+  shelltest::DirectPc machine(options, hostOptions);
+  const auto tables = programs::zantrellTables();
+  int modeAgain = -1;
+  bool menuShown = false;
+  machine.host.at(3.0, [&](pc::Pc& pc) {
+    menuShown = support::capture(pc).contains(" MENU OF ZANTRELL ");
+    pc.keyboard().push(pc::keyForChar('A'));
+  });
+  machine.host.at(5.0, [&](pc::Pc& pc) {
+    modeAgain = pc.video().mode();
+    pc.keyboard().push(pc::keyForChar('X'));
+  });
+  machine.host.at(6.0, [&](pc::Pc& pc) { pc.keyboard().push(pc::KeyCode{27, 1}); });
+  int code = -1;
+  try {
+    code = shell::runShell(machine.pc, tables);
+  } catch (const pc::Halt& h) {
+    code = h.exitCode;
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(menuShown);
+  EXPECT_EQ(modeAgain, 12);
+}
+
+}  // namespace
