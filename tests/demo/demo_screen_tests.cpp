@@ -289,6 +289,37 @@ TEST(CommandPoll, PauseFreezesThePictureAndForeignKeysBeep) {
   EXPECT_NE(tones.find(" 750 "), std::string::npos) << tones;
 }
 
+TEST(CommandPoll, ColorMovesTheBackgroundAndPlusMinusCycleThePalette) {
+  {
+    Pendulum run;
+    run.tones = true;
+    run.at(1.5, [](pc::Pc& pc) {
+      EXPECT_EQ(pc.video().paletteRegister(0), 1);  // blue background
+      EXPECT_EQ(pc.video().paletteRegister(5), 0);  // shadows black on a coloured background
+    });
+    run.key(2.0, "C");
+    run.at(2.5, [](pc::Pc& pc) { EXPECT_EQ(pc.video().paletteRegister(0), 2); });  // green
+    run.key(3.0, "+");
+    run.at(3.5, [](pc::Pc& pc) {
+      EXPECT_EQ(pc.video().paletteRegister(7), 8);
+      EXPECT_EQ(pc.video().paletteRegister(15), 0);  // 63 + 1 wraps
+    });
+    run.key(4.0, "-").key(4.2, "-");
+    run.until = 5;
+    run.go();
+    EXPECT_EQ(run.pc().video().paletteRegister(7), 6);
+    EXPECT_EQ(run.dir.read("tones.txt"), "");  // consumed, not refused
+  }
+  {
+    Pendulum run("adapter=cga");
+    run.at(1.5, [](pc::Pc& pc) { EXPECT_EQ(pc.video().background(), 1); });
+    run.key(2.0, "C").key(2.5, "C");
+    run.until = 3;
+    run.go();
+    EXPECT_EQ(run.pc().video().background(), 3);
+  }
+}
+
 TEST(CommandPoll, MoreThanTwelveWaitingKeysAreDiscarded) {
   struct Case {
     int typed;
