@@ -225,6 +225,16 @@ TEST_F(ReactionTest, HistogramBarsScaleToTheFullestBin) {
   });
 }
 
+TEST_F(ReactionTest, CatchAfterTheNoteHasLeftTheScreenStillCounts) {
+  drive([](pc::Pc& pc, shell::Shell&, ReactionDemo& d) {
+    ASSERT_TRUE(d.begin());
+    catchAfter(pc, d, 0.45f);  // the note was erased at y > 167
+    EXPECT_EQ(d.state.trials, 1);
+    EXPECT_EQ(d.state.bins[8], 1);  // 16 x 0.45 + 0.5 = 7.7
+    EXPECT_EQ(support::capture(pc).trimmedRow(14), "0.45 seconds");
+  });
+}
+
 TEST_F(ReactionTest, EarlyPressCountsNothingAndReschedulesTheRelease) {
   drive([](pc::Pc& pc, shell::Shell&, ReactionDemo& d) {
     ASSERT_TRUE(d.begin());
