@@ -45,9 +45,9 @@ void BM_PendulumLoop(benchmark::State& st) {
   pendulum::PendulumParameters params = demo.params;
   pendulum::PhaseSectionStore store;
   store.reset(pendulum::PhaseSectionStore::rowsFor(pendulum::PhaseSectionStore::kMemoryCap));
-  const pendulum::FrameGeometry frame{demo.frame.left, demo.frame.top, demo.frame.right,
-                                     demo.frame.bottom, demo.frame.W, demo.frame.H,
-                                     demo.frame.cx, demo.frame.cy};
+  const pendulum::FrameGeometry frame{demo.frame.left,   demo.frame.top, demo.frame.right,
+                                      demo.frame.bottom, demo.frame.W,   demo.frame.H,
+                                      demo.frame.cx,     demo.frame.cy};
   int lastBin = 0;
   float prevAngle = 0;
 

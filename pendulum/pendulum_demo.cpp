@@ -136,13 +136,21 @@ void PendulumDemo::initPendulumView(bool forceStoreReset) {
   dt = timeStep(frame.W);
   // 4.-5. Pens.
   switch (view) {
-    case 0: rodLength = frame.bottom - frame.cy - 10; break;
-    case 1: penY = roundInt(frame.cy - 0.25 * frame.H * std::sin(state.x)); break;
+    case 0:
+      rodLength = frame.bottom - frame.cy - 10;
+      break;
+    case 1:
+      penY = roundInt(frame.cy - 0.25 * frame.H * std::sin(state.x));
+      break;
     case 2:
       penY = std::clamp(roundInt(frame.cy - 0.1 * frame.H * state.v), frame.top, frame.bottom);
       break;
-    case 7: penY = frame.bottom - 7; break;
-    default: penY = frame.cy; break;
+    case 7:
+      penY = frame.bottom - 7;
+      break;
+    default:
+      penY = frame.cy;
+      break;
   }
   traceMinY = traceMaxY = frame.cy;
   // 6.-8.
@@ -151,17 +159,31 @@ void PendulumDemo::initPendulumView(bool forceStoreReset) {
   penX = frame.left + 1;
   prevX = penX;
   // 9. Title, labels and the view's own guides.
-  shell::printViewTitle(shell_, viewTitle(view, s.horizontalPixels, s.isColourDisplay, s.screenMode));
+  shell::printViewTitle(shell_,
+                        viewTitle(view, s.horizontalPixels, s.isColourDisplay, s.screenMode));
   switch (view) {
-    case 1: shell::labelAxes(shell_, frame, "2", "0", "-2", "0", "Time", timeEndLabel); break;
-    case 2: shell::labelAxes(shell_, frame, "5", "V", "-5", "0", "Time", timeEndLabel); break;
+    case 1:
+      shell::labelAxes(shell_, frame, "2", "0", "-2", "0", "Time", timeEndLabel);
+      break;
+    case 2:
+      shell::labelAxes(shell_, frame, "5", "V", "-5", "0", "Time", timeEndLabel);
+      break;
     case 3:
     case 4:
-    case 5: shell::labelAxes(shell_, frame, "5", "V", "-5", "-pi", "X", "pi"); break;
-    case 6: shell::labelAxes(shell_, frame, "5", "V(0)", "-5", "-5", "Previous V(0)", "5"); break;
-    case 7: shell::labelAxes(shell_, frame, "1.2", "PE", "0", "-pi", "X", "pi"); break;
-    case 8: shell::labelAxes(shell_, frame, "5", "V", "-5", "", "Drive Phase", ""); break;
-    default: break;
+    case 5:
+      shell::labelAxes(shell_, frame, "5", "V", "-5", "-pi", "X", "pi");
+      break;
+    case 6:
+      shell::labelAxes(shell_, frame, "5", "V(0)", "-5", "-5", "Previous V(0)", "5");
+      break;
+    case 7:
+      shell::labelAxes(shell_, frame, "1.2", "PE", "0", "-pi", "X", "pi");
+      break;
+    case 8:
+      shell::labelAxes(shell_, frame, "5", "V", "-5", "", "Drive Phase", "");
+      break;
+    default:
+      break;
   }
   switch (view) {
     case 0:
@@ -193,7 +215,8 @@ void PendulumDemo::initPendulumView(bool forceStoreReset) {
                  0x4444);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   // 10. The time axis.
   if (view >= 1 && view <= 3) video.line(frame.left, frame.cy, frame.right, frame.cy, s.axisColour);

@@ -134,10 +134,14 @@ bool stepParameter(PendulumParameters& p, char key, int direction) {
 
 std::string parameterValueText(const PendulumParameters& p, char key) {
   switch (key) {
-    case 'A': return pc::formatUsing("##.#", p.A);
-    case 'B': return pc::formatUsing("##.##", p.B);
-    case 'W': return pc::formatUsing("##.#", p.w);
-    default: return "";
+    case 'A':
+      return pc::formatUsing("##.#", p.A);
+    case 'B':
+      return pc::formatUsing("##.##", p.B);
+    case 'W':
+      return pc::formatUsing("##.#", p.w);
+    default:
+      return "";
   }
 }
 

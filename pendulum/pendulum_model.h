@@ -27,11 +27,11 @@ struct PendulumParameters {
 };
 
 struct PendulumState {
-  float x = -0.098069f;  // angle, kept in -pi .. pi
-  float v = 0.745286f;   // angular velocity
-  double t = 0;          // time since the start of the drive period, kept in 0 .. 2 pi / w
-  float driveSin = 0;    // sin(w t) of the latest step
-  float accel = 0;       // acceleration at the start of the latest step
+  float x = -0.098069f;    // angle, kept in -pi .. pi
+  float v = 0.745286f;     // angular velocity
+  double t = 0;            // time since the start of the drive period, kept in 0 .. 2 pi / w
+  float driveSin = 0;      // sin(w t) of the latest step
+  float accel = 0;         // acceleration at the start of the latest step
   float stepCount = 5001;  // steps since the last parameter change
   bool breakLine = true;   // the next plotted point is not joined to the previous one
 };

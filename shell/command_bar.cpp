@@ -13,7 +13,8 @@ namespace shell {
 
 namespace {
 
-constexpr std::array<int, 16> kStandardTable{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+constexpr std::array<int, 16> kStandardTable{0,  1,  2,  3,  4,  5,  20, 7,
+                                             56, 57, 58, 59, 60, 61, 62, 63};
 
 int roundInt(double x) { return static_cast<int>(pc::roundHalfEven(x)); }
 
@@ -42,7 +43,8 @@ void printLabel(Shell& shell, int entry) {
 void loadPaletteTable(Shell& shell) {
   auto& video = shell.pc.video();
   try {
-    for (int i = 0; i < 16; ++i) video.palette(i, shell.state.paletteTable[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 16; ++i)
+      video.palette(i, shell.state.paletteTable[static_cast<std::size_t>(i)]);
   } catch (const pc::DosError&) {
   }
 }
@@ -90,33 +92,51 @@ int exitIndex(const ShellState& state) {
 
 std::string commandName(const ShellState& state, char letter) {
   switch (letter) {
-    case 'E': return "Explain";
-    case 'P': return state.paused ? "Proceed" : "Pause  ";
-    case 'R': return "Restart";
-    case 'G': return "Graphics";
-    case 'C': return "Color";
-    case 'M': return "Magnify";
-    case 'T': return state.tracking ? "Untrack" : "Track  ";
-    case 'S': return state.soundOn ? "Silence" : "Sound  ";
-    case 'V': return "View";
-    case 'Z': return "Zoom";
-    case 'X': return "Exit";
-    default: return "";
+    case 'E':
+      return "Explain";
+    case 'P':
+      return state.paused ? "Proceed" : "Pause  ";
+    case 'R':
+      return "Restart";
+    case 'G':
+      return "Graphics";
+    case 'C':
+      return "Color";
+    case 'M':
+      return "Magnify";
+    case 'T':
+      return state.tracking ? "Untrack" : "Track  ";
+    case 'S':
+      return state.soundOn ? "Silence" : "Sound  ";
+    case 'V':
+      return "View";
+    case 'Z':
+      return "Zoom";
+    case 'X':
+      return "Exit";
+    default:
+      return "";
   }
 }
 
 int moveHighlightIndex(int index, int scanCode, int entryCount, int firstParameter) {
   const int n = entryCount - 1;
   switch (scanCode) {
-    case pc::key::home: return 0;
-    case pc::key::up: return index <= 0 ? n : index - 1;
-    case pc::key::end: return n;
-    case pc::key::down: return index >= n ? 0 : index + 1;
+    case pc::key::home:
+      return 0;
+    case pc::key::up:
+      return index <= 0 ? n : index - 1;
+    case pc::key::end:
+      return n;
+    case pc::key::down:
+      return index >= n ? 0 : index + 1;
     case pc::key::pgUp:
     case pc::key::right:
     case pc::key::pgDn:
-    case pc::key::left: return firstParameter >= 0 && firstParameter <= n ? firstParameter : index;
-    default: return index;
+    case pc::key::left:
+      return firstParameter >= 0 && firstParameter <= n ? firstParameter : index;
+    default:
+      return index;
   }
 }
 
@@ -128,7 +148,8 @@ void buildCommandLabels(Shell& shell) {
   const int xi = exitIndex(s);
   for (int i = 0; i <= xi; ++i) {
     const char letter = s.commandKeys[static_cast<std::size_t>(i)];
-    s.commandLabels[static_cast<std::size_t>(i)] = std::string(1, letter) + ": " + commandName(s, letter);
+    s.commandLabels[static_cast<std::size_t>(i)] =
+        std::string(1, letter) + ": " + commandName(s, letter);
   }
   if (s.demoTitle.empty() && s.currentItem >= 0 &&
       s.currentItem < static_cast<int>(s.menuItems.size()))
@@ -467,7 +488,8 @@ void pollCommands(Shell& shell) {
       continue;
     }
     const bool scriptRunning = !s.commandScript.empty();
-    const bool isCommandLetter = k.size() == 1 && k[0] != 0 && s.commandKeys.find(k[0]) != std::string::npos;
+    const bool isCommandLetter =
+        k.size() == 1 && k[0] != 0 && s.commandKeys.find(k[0]) != std::string::npos;
     if (s.zoomed) {
       // 5. Any foreign key leaves the zoom.
       if (k == " " && !scriptRunning) continue;
@@ -486,8 +508,8 @@ void pollCommands(Shell& shell) {
         const int firstParameter =
             xi >= 0 && xi + 1 < static_cast<int>(s.commandKeys.size()) ? xi + 1 : -1;
         toggleHighlight(shell);
-        s.highlightIndex = moveHighlightIndex(s.highlightIndex, code,
-                                              static_cast<int>(s.commandKeys.size()), firstParameter);
+        s.highlightIndex = moveHighlightIndex(
+            s.highlightIndex, code, static_cast<int>(s.commandKeys.size()), firstParameter);
         toggleHighlight(shell);
         continue;
       }

@@ -60,7 +60,8 @@ void drawPage(Shell& shell) {
   std::size_t from = 0;
   for (;;) {
     const auto cr = body.find('\r', from);
-    const std::string piece = body.substr(from, cr == std::string::npos ? std::string::npos : cr - from);
+    const std::string piece =
+        body.substr(from, cr == std::string::npos ? std::string::npos : cr - from);
     if (!piece.empty() && video.cursorRow() <= 24) video.print(piece);
     if (cr == std::string::npos) break;
     if (video.cursorRow() >= 24) break;  // the page holds rows 2..24; the frame stays whole

@@ -188,9 +188,9 @@ void labelXAxis(Shell& shell, const PlotFrame& f, int x, std::string text) {
   printAtLayoutRow(shell, row, column, labelForm(text));
 }
 
-void labelAxes(Shell& shell, const PlotFrame& f, const std::string& yTop, const std::string& yMiddle,
-               const std::string& yBottom, const std::string& xLeft, const std::string& xMiddle,
-               const std::string& xRight) {
+void labelAxes(Shell& shell, const PlotFrame& f, const std::string& yTop,
+               const std::string& yMiddle, const std::string& yBottom, const std::string& xLeft,
+               const std::string& xMiddle, const std::string& xRight) {
   labelYAxis(shell, f, f.top, yTop);
   labelYAxis(shell, f, f.cy, yMiddle);
   labelYAxis(shell, f, f.bottom, yBottom);
@@ -202,14 +202,16 @@ void labelAxes(Shell& shell, const PlotFrame& f, const std::string& yTop, const 
 void drawHorizontalGrid(Shell& shell, const PlotFrame& f, int n) {
   for (int i = 1; i < n; ++i) {
     const int y = roundInt(static_cast<double>(f.bottom - f.top) * i / n + f.top);
-    shell.pc.video().line(f.left, y, f.right, y, shell.state.axisColour, pc::LineKind::line, 0x4444);
+    shell.pc.video().line(f.left, y, f.right, y, shell.state.axisColour, pc::LineKind::line,
+                          0x4444);
   }
 }
 
 void drawVerticalGrid(Shell& shell, const PlotFrame& f, int n) {
   for (int i = 1; i < n; ++i) {
     const int x = roundInt(static_cast<double>(f.right - f.left) * i / n + f.left);
-    shell.pc.video().line(x, f.top, x, f.bottom, shell.state.axisColour, pc::LineKind::line, 0x4444);
+    shell.pc.video().line(x, f.top, x, f.bottom, shell.state.axisColour, pc::LineKind::line,
+                          0x4444);
   }
 }
 

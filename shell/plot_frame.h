@@ -52,8 +52,7 @@ void drawHorizontalGrid(Shell& shell, const PlotFrame& frame, int n);
 void drawVerticalGrid(Shell& shell, const PlotFrame& frame, int n);
 // A line drawn pixel by pixel (start point excluded) inside the plot area: a paper pixel takes
 // `colour`, a pixel of another colour takes the overlap colour, a pixel of `colour` stays.
-void anaglyphLine(Shell& shell, const PlotFrame& frame, int x1, int y1, int x2, int y2,
-                  int colour);
+void anaglyphLine(Shell& shell, const PlotFrame& frame, int x1, int y1, int x2, int y2, int colour);
 // One data record: cy - penY on its own line; the counter beside the command bar; a failing
 // write ("Disk full" / "Disk error") stops the recording.
 void writeDataRecord(Shell& shell, PlotFrame& frame, int penY);

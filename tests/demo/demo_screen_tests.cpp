@@ -79,9 +79,9 @@ TEST(DemoScreen, VgaFrameBoxesShadowsAndSeparatorsPixelForPixel) {
   EXPECT_EQ(cells(s, 2, 20, 15), "Driven Pendulum");
   EXPECT_EQ(cells(s, 2, 63, 8), "Commands");
   EXPECT_EQ(cells(s, 22, 62, 10), "Parameters");
-  const char* labels[] = {"E: Explain", "P: Pause  ", "R: Restart", "G: Graphics", "C: Color",
-                          "V: View 1",  "Z: Zoom",    "X: Exit",    "A: Amp A",    "B: Damp B",
-                          "W: Freq w"};
+  const char* labels[] = {"E: Explain", "P: Pause  ", "R: Restart", "G: Graphics",
+                          "C: Color",   "V: View 1",  "Z: Zoom",    "X: Exit",
+                          "A: Amp A",   "B: Damp B",  "W: Freq w"};
   for (int i = 0; i < 11; ++i)
     EXPECT_EQ(cells(s, 5 + i, 61, static_cast<int>(std::string(labels[i]).size())), labels[i]) << i;
   EXPECT_EQ(cells(s, 5, 60, 1), ">");
@@ -131,11 +131,19 @@ TEST(DemoScreen, ViewsShowTheirTitlesLabelsAndNumberOneToNine) {
       {"Sin(X) versus Time", {"2", "0", "-2"}, {2, 2, 2}, {"0", "Time", "20pi"}, {4, 26, 49}},
       {"Velocity versus Time", {"5", "V", "-5"}, {2, 2, 2}, {"0", "Time", "20pi"}, {4, 26, 49}},
       {"Phase-space Plot", {"5", "V", "-5"}, {2, 2, 2}, {"-pi", "X", "pi"}, {3, 28, 51}},
-      {"Poincare Section at Zero Drive Phase", {"5", "V", "-5"}, {2, 2, 2}, {"-pi", "X", "pi"}, {3, 28, 51}},
+      {"Poincare Section at Zero Drive Phase",
+       {"5", "V", "-5"},
+       {2, 2, 2},
+       {"-pi", "X", "pi"},
+       {3, 28, 51}},
       {"Poincare Movie", {"5", "V", "-5"}, {2, 2, 2}, {"-pi", "X", "pi"}, {3, 28, 51}},
       {"Return Map", {"5", "V(0)", "-5"}, {2, 1, 2}, {"-5", "Previous V(0)", "5"}, {3, 22, 52}},
       {"Potential Energy", {"1.2", "PE", "0"}, {1, 2, 2}, {"-pi", "X", "pi"}, {3, 28, 51}},
-      {"3-D Phase-space Plot  (Use colored glasses)", {"5", "V", "-5"}, {2, 2, 2}, {"", "Drive Phase", ""}, {4, 23, 52}},
+      {"3-D Phase-space Plot  (Use colored glasses)",
+       {"5", "V", "-5"},
+       {2, 2, 2},
+       {"", "Drive Phase", ""},
+       {4, 23, 52}},
   };
   Pendulum run;
   for (int v = 0; v <= 9; ++v) {
@@ -193,9 +201,9 @@ TEST(DemoScreen, OtherAdaptersFallBackToTheirBestModeWithItsColours) {
     int commandsRow, commandsColumn;
   };
   const Case cases[] = {
-      {"adapter=ega", 9, 200, 62, 3, 13, "Commands", 2, 63},        // y 85 of 480 -> 62 of 350
-      {"adapter=cga", 1, 100, 35, 1, 2, "Commands", 2, 30},         // 40 columns
-      {"adapter=hercules", 3, 200, 62, 1, 1, "Commands", 2, 63},    // 80 cells of 9 pixels
+      {"adapter=ega", 9, 200, 62, 3, 13, "Commands", 2, 63},      // y 85 of 480 -> 62 of 350
+      {"adapter=cga", 1, 100, 35, 1, 2, "Commands", 2, 30},       // 40 columns
+      {"adapter=hercules", 3, 200, 62, 1, 1, "Commands", 2, 63},  // 80 cells of 9 pixels
       {"adapter=vga,display=mono", 11, 200, 85, 1, 1, "Commands", 2, 63},
   };
   for (const auto& c : cases) {
@@ -230,7 +238,7 @@ TEST(DemoScreen, GraphicsOnCgaGoesFromModeOneToModeTwoAndBack) {
   // Entry 3: world rows 115.6 .. 132.6, pixel rows 48 .. 55 of 200.
   EXPECT_GT(countIn(two, 452, 49, 620, 54, 1), 600);
   EXPECT_LT(countIn(run.shot("one"), 226, 19, 310, 21, 3), 10);  // mode 1 before: not lit
-  EXPECT_EQ(run.shot("three").info.mode, 1);  // 2 -> 12, refused down to 1
+  EXPECT_EQ(run.shot("three").info.mode, 1);                     // 2 -> 12, refused down to 1
 }
 
 TEST(DemoScreen, MdaShowsTheColourGraphicsMessageAndReturnsToTheMenu) {
@@ -260,8 +268,8 @@ TEST(CommandPoll, HighlightMovesWrapsAndStepsParameters) {
       if (cells(s, r, 60, 1) == ">") return r;
     return 0;
   };
-  EXPECT_EQ(markRow(run.shot("last")), 26);   // W, the last entry: its value row
-  EXPECT_EQ(markRow(run.shot("first")), 5);   // E
+  EXPECT_EQ(markRow(run.shot("last")), 26);       // W, the last entry: its value row
+  EXPECT_EQ(markRow(run.shot("first")), 5);       // E
   EXPECT_EQ(markRow(run.shot("parameter")), 24);  // the A value row
   EXPECT_EQ(cells(run.shot("parameter"), 24, 61, 7), "A = 0.4");
   EXPECT_EQ(cells(run.shot("up"), 24, 61, 7), "A = 0.5");
@@ -358,7 +366,8 @@ TEST(Explanation, PageStaysForArrowsAndSpaceAndClosesOnALetter) {
   ASSERT_EQ(p.info.mode, 0);
   EXPECT_EQ(p.row(1).substr(0, 2), std::string(" ") + "\xC9");
   EXPECT_EQ(cells(p, 1, 26, 29), " Driven Pendulum Explanation ");
-  EXPECT_EQ(cells(p, 2, 10, 66), "In this driven pendulum the restoring force is proportional to the");
+  EXPECT_EQ(cells(p, 2, 10, 66),
+            "In this driven pendulum the restoring force is proportional to the");
   EXPECT_EQ(cells(p, 24, 5, 52), "each parameter change to allow the damping to occur.");
   EXPECT_EQ(cells(p, 24, 79, 1), "\xBA");
   EXPECT_EQ(cells(p, 25, 19, 43), " Press any key or mouse button to continue ");

@@ -27,7 +27,8 @@ TEST(PlotFrameRules, EdgesCentreAndSizeByScreenAndZoom) {
   };
   for (const auto& c : cases) {
     const shell::PlotFrame f = shell::plotFrameEdges(c.width, c.height, c.zoomed);
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.zoomed ? " zoomed" : ""));
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
+                 (c.zoomed ? " zoomed" : ""));
     EXPECT_EQ(f.left, c.left);
     EXPECT_EQ(f.top, c.top);
     EXPECT_EQ(f.right, c.right);
@@ -54,8 +55,8 @@ TEST(PlotFrameRules, LabelFormAndColumns) {
     const char* text;
     const char* shown;
   };
-  const Form forms[] = {{"Time", "Time"},     {"-pi", "-pi"},       {"20pi", "20pi"},
-                        {"1.2", "1.2"},       {"1E+00", "1E+00"},   {"123456", "123456"},
+  const Form forms[] = {{"Time", "Time"},     {"-pi", "-pi"},         {"20pi", "20pi"},
+                        {"1.2", "1.2"},       {"1E+00", "1E+00"},     {"123456", "123456"},
                         {"1234567", "1E+06"}, {"-1234567", "-1E+06"}, {"2.5E+00", "3E+00"}};
   for (const auto& f : forms) EXPECT_EQ(shell::labelForm(f.text), f.shown) << f.text;
   EXPECT_EQ(shell::trimLabel(" 5"), "5");

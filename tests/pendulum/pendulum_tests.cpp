@@ -23,7 +23,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 // A pendulum visit on the headless host without the menu: the demonstration screen is set up
 // as from item A, then `body` drives the demonstration directly.
-void withDemo(const std::string& machine, const std::function<void(PendulumDemo&, shell::Shell&)>& body) {
+void withDemo(const std::string& machine,
+              const std::function<void(PendulumDemo&, shell::Shell&)>& body) {
   support::HeadlessRun run;
   run.machine = machine;
   run.passesPerSecond = 0;
@@ -258,7 +259,8 @@ TEST(PendulumViews, VelocityTraceIsHeldAtTheFrameEdge) {
     EXPECT_EQ(demo.penY, demo.frame.top);
     const auto& video = sh.pc.video();
     int above = 0;
-    for (int x = demo.frame.left; x <= demo.frame.right; ++x) above += video.pixel(x, demo.frame.top - 2) != 0;
+    for (int x = demo.frame.left; x <= demo.frame.right; ++x)
+      above += video.pixel(x, demo.frame.top - 2) != 0;
     EXPECT_EQ(above, 0);
   });
 }
@@ -297,9 +299,9 @@ TEST(PendulumParameters, StepsWrapAndStayOnTheirGrid) {
     float to;
   };
   const Case cases[] = {
-      {'A', 1.0f, 1, 0.0f},  {'A', 0.0f, -1, 1.0f},  {'A', 0.4f, 1, 0.5f},
-      {'B', 0.5f, 1, 0.0f},  {'B', 0.0f, -1, 0.5f},  {'B', 0.05f, 1, 0.1f},
-      {'W', 1.5f, 1, 0.1f},  {'W', 0.1f, -1, 1.5f},  {'W', 0.7f, -1, 0.6f},
+      {'A', 1.0f, 1, 0.0f}, {'A', 0.0f, -1, 1.0f}, {'A', 0.4f, 1, 0.5f},
+      {'B', 0.5f, 1, 0.0f}, {'B', 0.0f, -1, 0.5f}, {'B', 0.05f, 1, 0.1f},
+      {'W', 1.5f, 1, 0.1f}, {'W', 0.1f, -1, 1.5f}, {'W', 0.7f, -1, 0.6f},
   };
   for (const auto& c : cases) {
     pendulum::PendulumParameters p;
