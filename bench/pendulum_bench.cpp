@@ -38,7 +38,7 @@ void BM_PendulumLoop(benchmark::State& st) {
     return;
   }
   sh.state.currentView = view;
-  sh.state.lastKey = "V";
+  sh.state.lastKey.assign(1, 'V');  // keeps the store, like the View command
   demo.initPendulumView();
 
   pendulum::PendulumState bare = demo.state;
