@@ -6,7 +6,6 @@
 // The window host uses the display when DISPLAY is set, else SDL's dummy video driver; the
 // terminal host runs on a pseudo-terminal whose output is read and thrown away.
 #include <benchmark/benchmark.h>
-
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -65,7 +64,8 @@ double busyFraction(double seconds) {
   return (threadSeconds() - cpu0) / seconds;
 }
 
-[[noreturn]] void execZantrell(const std::filesystem::path& program, const char* display, const char* tail) {
+[[noreturn]] void execZantrell(const std::filesystem::path& program, const char* display,
+                               const char* tail) {
   std::vector<std::string> args = {program.string(), "--display", display};
   if (tail) args.emplace_back(tail);
   std::vector<char*> argv;
@@ -100,7 +100,8 @@ void measureZantrell(benchmark::State& state, bool terminal, const char* tail) {
     } else {
       pid = fork();
       if (pid == 0) {
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+          setenv("SDL_VIDEODRIVER", "dummy", 1);
         freopen("/dev/null", "w", stdout);
         freopen("/dev/null", "w", stderr);
         execZantrell(program, "window", tail);
@@ -124,7 +125,8 @@ void measureZantrell(benchmark::State& state, bool terminal, const char* tail) {
     const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(kMeasureSeconds));
     const double cpu1 = processorSeconds(pid);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     int status = 0;
     const bool alive = waitpid(pid, &status, WNOHANG) == 0;
     kill(pid, SIGTERM);

@@ -107,7 +107,8 @@ void BM_ScaleWholePicture2x(benchmark::State& state) {
   const pc::host::Rect r = pc::host::pictureRect(1320, 990);
   std::vector<std::uint32_t> surface(1320u * 990u);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(pc::host::scaleRows(picture, RowSpan{0, 480}, surface.data(), 1320, r));
+    benchmark::DoNotOptimize(
+        pc::host::scaleRows(picture, RowSpan{0, 480}, surface.data(), 1320, r));
     benchmark::ClobberMemory();
   }
 }
@@ -116,7 +117,8 @@ BENCHMARK(BM_ScaleWholePicture2x)->Unit(benchmark::kMicrosecond);
 // From a key event put into SDL's queue to the presented frame that shows what the
 // program drew for it. Needs a window: under a display, or SDL's dummy video driver.
 void BM_KeyToPresentedPicture(benchmark::State& state) {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   std::string why;
   pc::host::InteractiveOptions options;
@@ -134,7 +136,8 @@ void BM_KeyToPresentedPicture(benchmark::State& state) {
   std::mt19937 rng(3);
   for (auto _ : state) {
     // Keys come at any moment of a frame: a pause of 0..30 ms first, the program polling.
-    const auto pauseEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 30000);
+    const auto pauseEnd =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 30000);
     while (std::chrono::steady_clock::now() < pauseEnd) machine.keysWaiting();
     const auto start = std::chrono::steady_clock::now();
     host->pushText("k");
@@ -144,13 +147,16 @@ void BM_KeyToPresentedPicture(benchmark::State& state) {
     column = column % 70 + 1;
     const std::uint64_t frames = host->framesPresented();
     while (host->framesPresented() == frames) machine.keysWaiting();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
     worst = std::max(worst, seconds);
     total += seconds;
   }
   state.counters["worst_ms"] = worst * 1000;
-  state.counters["mean_ms"] = total * 1000 / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["mean_ms"] =
+      total * 1000 /
+      static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 BENCHMARK(BM_KeyToPresentedPicture)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 

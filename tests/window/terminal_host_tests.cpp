@@ -2,11 +2,10 @@
 // what is typed reaches the program, and the terminal's settings come back when the host
 // goes, also when the program ends by an exception.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <poll.h>
 
 #include <cstdlib>
 #include <memory>

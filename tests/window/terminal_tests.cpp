@@ -20,14 +20,36 @@ TEST(TerminalInput, SequencesBecomeThePcsKeys) {
     const char* key;
   };
   const Case cases[] = {
-      {"a", "a"},          {"Z", "Z"},           {"+", "+"},          {"\r", "Enter"},
-      {"\t", "Tab"},       {"\x7f", "Backspace"}, {"\x1b", "Esc"},     {"\x03", "Ctrl+C"},
-      {"\x1c", "Ctrl+Break"}, {"\x01", "Ctrl+A"},
-      {"\x1b[A", "Up"},    {"\x1b[B", "Down"},    {"\x1b[C", "Right"}, {"\x1b[D", "Left"},
-      {"\x1bOA", "Up"},    {"\x1b[H", "Home"},    {"\x1b[F", "End"},   {"\x1b[1~", "Home"},
-      {"\x1b[4~", "End"},  {"\x1b[5~", "PgUp"},   {"\x1b[6~", "PgDn"}, {"\x1b[1;5H", "Ctrl+Home"},
-      {"\x1b[7^", nullptr}, {"\x1bOP", "F1"},     {"\x1bOS", "F4"},    {"\x1b[15~", "F5"},
-      {"\x1b[21~", "F10"}, {"\x1b[[A", "F1"},     {"\x1b[[E", "F5"},   {"\x1b[3~", "Del"},
+      {"a", "a"},
+      {"Z", "Z"},
+      {"+", "+"},
+      {"\r", "Enter"},
+      {"\t", "Tab"},
+      {"\x7f", "Backspace"},
+      {"\x1b", "Esc"},
+      {"\x03", "Ctrl+C"},
+      {"\x1c", "Ctrl+Break"},
+      {"\x01", "Ctrl+A"},
+      {"\x1b[A", "Up"},
+      {"\x1b[B", "Down"},
+      {"\x1b[C", "Right"},
+      {"\x1b[D", "Left"},
+      {"\x1bOA", "Up"},
+      {"\x1b[H", "Home"},
+      {"\x1b[F", "End"},
+      {"\x1b[1~", "Home"},
+      {"\x1b[4~", "End"},
+      {"\x1b[5~", "PgUp"},
+      {"\x1b[6~", "PgDn"},
+      {"\x1b[1;5H", "Ctrl+Home"},
+      {"\x1b[7^", nullptr},
+      {"\x1bOP", "F1"},
+      {"\x1bOS", "F4"},
+      {"\x1b[15~", "F5"},
+      {"\x1b[21~", "F10"},
+      {"\x1b[[A", "F1"},
+      {"\x1b[[E", "F5"},
+      {"\x1b[3~", "Del"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
@@ -78,7 +100,8 @@ TEST(TerminalInput, Utf8AndKeypadAndMouse) {
   EXPECT_EQ(kp[0].keypad, KeypadKey::k8);
   EXPECT_EQ(kp[1].keypad, KeypadKey::dot);
 
-  const std::vector<TerminalEvent> m = parse("\x1b[<0;12;5M\x1b[<0;12;5m\x1b[<35;40;20M\x1b[<2;1;1M\x1b[<64;1;1M");
+  const std::vector<TerminalEvent> m =
+      parse("\x1b[<0;12;5M\x1b[<0;12;5m\x1b[<35;40;20M\x1b[<2;1;1M\x1b[<64;1;1M");
   ASSERT_EQ(m.size(), 4u);  // the wheel is ignored
   EXPECT_EQ(m[0].kind, TerminalEvent::Kind::mouse);
   EXPECT_EQ(m[0].column, 12);

@@ -35,7 +35,8 @@ Sound listen(SquareWave& wave, double seconds) {
     s.lastSeconds = static_cast<double>(i) / kRate;
     if (i > 0 && all[i - 1] != 0 && (all[i] > 0) != (all[i - 1] > 0)) ++crossings;
   }
-  if (s.lastSeconds > s.firstSeconds) s.frequencyHz = crossings / 2.0 / (s.lastSeconds - s.firstSeconds);
+  if (s.lastSeconds > s.firstSeconds)
+    s.frequencyHz = crossings / 2.0 / (s.lastSeconds - s.firstSeconds);
   return s;
 }
 
@@ -51,7 +52,7 @@ TEST(WindowAudio, NotesSoundAtTheirClockTimesAndFrequencies) {
 
 TEST(WindowAudio, RestsAreSilentAndTheNextNoteFollows) {
   SquareWave wave;
-  wave.queue(Note{0.0, 20, 5});     // below 37 Hz: a rest
+  wave.queue(Note{0.0, 20, 5});  // below 37 Hz: a rest
   wave.queue(Note{5 * kTickSeconds, 1000, 3});
   const Sound s = listen(wave, 1.0);
   EXPECT_NEAR(s.firstSeconds, 5 * kTickSeconds, 1.0 / kRate);

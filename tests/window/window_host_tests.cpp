@@ -54,7 +54,8 @@ TEST_F(WindowHostTest, ScreenshotIsAPngOfTheScreen) {
   const std::uint64_t frames = host->framesPresented();
   const double deadline = host->now() + 2;
   while (host->framesPresented() == frames && host->now() < deadline) machine->keysWaiting();
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "window_host_tests_shot.png";
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / "window_host_tests_shot.png";
   ASSERT_TRUE(host->screenshot(path.string()));
   FILE* f = std::fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);

@@ -33,8 +33,8 @@ constexpr char kLeave[] =
 // process-wide state: what is needed to give the terminal back lives here, for the one
 // terminal host that may run at a time.
 struct Restore {
-  std::atomic<bool> active{false};  // the terminal is in our mode
-  std::atomic<bool> owned{false};   // a terminal host exists
+  std::atomic<bool> active{false};     // the terminal is in our mode
+  std::atomic<bool> owned{false};      // a terminal host exists
   std::atomic<bool> suspended{false};  // a command has the terminal
   int outFd = 1;
   int inFd = 0;
@@ -44,7 +44,8 @@ struct Restore {
 Restore gRestore;
 volatile std::sig_atomic_t gResized = 0;
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                            SIGBUS, SIGFPE,  SIGILL, SIGABRT};
 
 void writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -191,8 +192,12 @@ class TerminalHost : public Host {
     }
     for (const TerminalEvent& e : input_.take(t)) {
       switch (e.kind) {
-        case TerminalEvent::Kind::key: pc.keyboard().push(e.code); break;
-        case TerminalEvent::Kind::keypad: pc.keyboard().pushKeypad(e.keypad); break;
+        case TerminalEvent::Kind::key:
+          pc.keyboard().push(e.code);
+          break;
+        case TerminalEvent::Kind::keypad:
+          pc.keyboard().pushKeypad(e.keypad);
+          break;
         case TerminalEvent::Kind::mouse: {
           Mouse& m = pc.mouse();
           const int cx = e.column - 1 - layout_.originColumn, cy = e.row - 1 - layout_.originRow;
@@ -239,7 +244,8 @@ class TerminalHost : public Host {
                             video.cursorColumn() <= layout_.columns;
     const int cr = video.cursorRow(), cc = video.cursorColumn();
     if (wantCursor && (!out.empty() || !cursorShown_ || cr != cursorRow_ || cc != cursorColumn_)) {
-      out += "\x1b[" + std::to_string(layout_.originRow + cr) + ';' + std::to_string(layout_.originColumn + cc) + 'H';
+      out += "\x1b[" + std::to_string(layout_.originRow + cr) + ';' +
+             std::to_string(layout_.originColumn + cc) + 'H';
       if (!cursorShown_) out += "\x1b[?25h";
     } else if (!wantCursor && cursorShown_) {
       out += "\x1b[?25l";
@@ -280,7 +286,7 @@ class TerminalHost : public Host {
 }  // namespace
 
 std::unique_ptr<Host> openTerminalHost(const InteractiveOptions& options, std::string& whyNot,
-                                        int inputFd, int outputFd) {
+                                       int inputFd, int outputFd) {
   if (!::isatty(inputFd) || !::isatty(outputFd)) {
     whyNot = "standard input and output are not a terminal";
     return nullptr;

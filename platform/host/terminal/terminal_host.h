@@ -20,6 +20,6 @@
 namespace pc::host {
 
 std::unique_ptr<Host> openTerminalHost(const InteractiveOptions& options, std::string& whyNot,
-                                        int inputFd = 0, int outputFd = 1);
+                                       int inputFd = 0, int outputFd = 1);
 
 }  // namespace pc::host

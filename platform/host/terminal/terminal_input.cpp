@@ -16,7 +16,9 @@ TerminalEvent keyEvent(KeyCode k) {
   return e;
 }
 TerminalEvent extended(int scan) { return keyEvent(KeyCode{0, static_cast<std::uint8_t>(scan)}); }
-TerminalEvent named(std::string_view name) { return keyEvent(keyFromName(name).value_or(KeyCode{})); }
+TerminalEvent named(std::string_view name) {
+  return keyEvent(keyFromName(name).value_or(KeyCode{}));
+}
 TerminalEvent keypadEvent(KeypadKey k) {
   TerminalEvent e;
   e.kind = TerminalEvent::Kind::keypad;
@@ -28,8 +30,10 @@ TerminalEvent keypadEvent(KeypadKey k) {
 std::vector<int> numbers(std::string_view p) {
   std::vector<int> out(1, 0);
   for (char c : p) {
-    if (c == ';') out.push_back(0);
-    else if (c >= '0' && c <= '9' && out.back() < 100000) out.back() = out.back() * 10 + (c - '0');
+    if (c == ';')
+      out.push_back(0);
+    else if (c >= '0' && c <= '9' && out.back() < 100000)
+      out.back() = out.back() * 10 + (c - '0');
   }
   return out;
 }
@@ -38,15 +42,22 @@ std::vector<int> numbers(std::string_view p) {
 std::optional<TerminalEvent> plain(unsigned char c) {
   switch (c) {
     case '\r':
-    case '\n': return named("Enter");
-    case '\t': return named("Tab");
+    case '\n':
+      return named("Enter");
+    case '\t':
+      return named("Tab");
     case 0x7F:
-    case 0x08: return named("Backspace");
-    case 0x1C: return named("Ctrl+Break");  // Ctrl+\ stands in for the Break key
-    case 0x1B: return named("Esc");
-    default: break;
+    case 0x08:
+      return named("Backspace");
+    case 0x1C:
+      return named("Ctrl+Break");  // Ctrl+\ stands in for the Break key
+    case 0x1B:
+      return named("Esc");
+    default:
+      break;
   }
-  if (c >= 1 && c <= 26) return keyEvent(KeyCode{c, keyForChar(static_cast<char>('a' + c - 1)).scan});
+  if (c >= 1 && c <= 26)
+    return keyEvent(KeyCode{c, keyForChar(static_cast<char>('a' + c - 1)).scan});
   if (c >= 32 && c < 127) return keyEvent(keyForChar(static_cast<char>(c)));
   return std::nullopt;
 }
@@ -62,45 +73,81 @@ std::optional<TerminalEvent> functionKey(char f, const std::vector<int>& p, bool
     return extended(key::f1 + i);
   };
   switch (f) {
-    case 'A': return extended(ctrl ? 141 : key::up);
-    case 'B': return extended(ctrl ? 145 : key::down);
-    case 'C': return extended(ctrl ? 116 : key::right);
-    case 'D': return extended(ctrl ? 115 : key::left);
-    case 'H': return extended(ctrl ? key::ctrlHome : key::home);
-    case 'F': return extended(ctrl ? 117 : key::end);
-    case 'Z': return extended(15);  // Shift+Tab
-    case 'P': return fkey(0);
-    case 'Q': return fkey(1);
-    case 'R': return fkey(2);
-    case 'S': return fkey(3);
-    default: break;
+    case 'A':
+      return extended(ctrl ? 141 : key::up);
+    case 'B':
+      return extended(ctrl ? 145 : key::down);
+    case 'C':
+      return extended(ctrl ? 116 : key::right);
+    case 'D':
+      return extended(ctrl ? 115 : key::left);
+    case 'H':
+      return extended(ctrl ? key::ctrlHome : key::home);
+    case 'F':
+      return extended(ctrl ? 117 : key::end);
+    case 'Z':
+      return extended(15);  // Shift+Tab
+    case 'P':
+      return fkey(0);
+    case 'Q':
+      return fkey(1);
+    case 'R':
+      return fkey(2);
+    case 'S':
+      return fkey(3);
+    default:
+      break;
   }
   if (ss3) {
     // The application keypad.
     if (f >= 'p' && f <= 'y') return keypadEvent(static_cast<KeypadKey>(f - 'p'));
     switch (f) {
-      case 'n': return keypadEvent(KeypadKey::dot);
-      case 'M': return named("Enter");
-      case 'k': return keyEvent(keyForChar('+'));
-      case 'm': return keyEvent(keyForChar('-'));
-      case 'j': return keyEvent(keyForChar('*'));
-      case 'o': return keyEvent(keyForChar('/'));
-      default: return std::nullopt;
+      case 'n':
+        return keypadEvent(KeypadKey::dot);
+      case 'M':
+        return named("Enter");
+      case 'k':
+        return keyEvent(keyForChar('+'));
+      case 'm':
+        return keyEvent(keyForChar('-'));
+      case 'j':
+        return keyEvent(keyForChar('*'));
+      case 'o':
+        return keyEvent(keyForChar('/'));
+      default:
+        return std::nullopt;
     }
   }
   if (f == '~') {
     switch (p[0]) {
       case 1:
-      case 7: return extended(ctrl ? key::ctrlHome : key::home);
+      case 7:
+        return extended(ctrl ? key::ctrlHome : key::home);
       case 4:
-      case 8: return extended(ctrl ? 117 : key::end);
-      case 2: return extended(key::ins);
-      case 3: return extended(key::del);
-      case 5: return extended(ctrl ? 132 : key::pgUp);
-      case 6: return extended(ctrl ? 118 : key::pgDn);
-      case 11: case 12: case 13: case 14: case 15: return fkey(p[0] - 11);
-      case 17: case 18: case 19: case 20: case 21: return fkey(p[0] - 12);
-      default: return std::nullopt;
+      case 8:
+        return extended(ctrl ? 117 : key::end);
+      case 2:
+        return extended(key::ins);
+      case 3:
+        return extended(key::del);
+      case 5:
+        return extended(ctrl ? 132 : key::pgUp);
+      case 6:
+        return extended(ctrl ? 118 : key::pgDn);
+      case 11:
+      case 12:
+      case 13:
+      case 14:
+      case 15:
+        return fkey(p[0] - 11);
+      case 17:
+      case 18:
+      case 19:
+      case 20:
+      case 21:
+        return fkey(p[0] - 12);
+      default:
+        return std::nullopt;
     }
   }
   return std::nullopt;
@@ -128,7 +175,9 @@ Parse parseOne(std::string_view s, std::size_t& used, std::optional<TerminalEven
         return Parse::done;
       }
       std::size_t i = 2;
-      while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 && static_cast<unsigned char>(s[i]) <= 0x3F) ++i;
+      while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 &&
+             static_cast<unsigned char>(s[i]) <= 0x3F)
+        ++i;
       if (i >= s.size()) return i > 64 ? (used = i, Parse::done) : Parse::incomplete;
       used = i + 1;
       const std::string_view params = s.substr(2, i - 2);

@@ -17,7 +17,7 @@ namespace pc::host {
 struct TerminalEvent {
   enum class Kind { key, keypad, mouse };
   Kind kind = Kind::key;
-  KeyCode code{};                   // Kind::key
+  KeyCode code{};                    // Kind::key
   KeypadKey keypad = KeypadKey::k0;  // Kind::keypad
   // Kind::mouse: the terminal cell (1-based), the button (0 left, 1 right, -1 none: a move)
   // and whether it went down.

@@ -1,10 +1,9 @@
 #include "platform/host/window/window_host.h"
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
@@ -47,7 +46,8 @@ bool graphicsDevicePresent() {
   std::error_code ec;
   if (!std::filesystem::is_directory("/dev/dri", ec)) return false;
   for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
-    if (e.path().filename().string().rfind("renderD", 0) == 0 || e.path().filename().string().rfind("card", 0) == 0)
+    if (e.path().filename().string().rfind("renderD", 0) == 0 ||
+        e.path().filename().string().rfind("card", 0) == 0)
       return true;
   return false;
 #else
@@ -164,7 +164,8 @@ struct WindowHost::Impl {
 
   void setTitle(double passes) {
     std::string title = options.programName.empty() ? "brakemoor" : options.programName;
-    if (passes != 60) title += passes <= 0 ? " - speed max" : " - speed " + std::to_string(std::lround(passes));
+    if (passes != 60)
+      title += passes <= 0 ? " - speed max" : " - speed " + std::to_string(std::lround(passes));
     SDL_SetWindowTitle(window, title.c_str());
   }
 
@@ -175,7 +176,9 @@ struct WindowHost::Impl {
   }
 
   std::string screenshotPath() const {
-    const std::string base = "brakemoor-" + (options.programName.empty() ? std::string("pc") : options.programName) + "-";
+    const std::string base =
+        "brakemoor-" + (options.programName.empty() ? std::string("pc") : options.programName) +
+        "-";
     for (int n = 1;; ++n) {
       std::string path = base + std::to_string(n) + ".png";
       std::error_code ec;
@@ -187,8 +190,10 @@ struct WindowHost::Impl {
   // display).
   void outputSize(int& w, int& h) const {
     w = h = 0;
-    if (renderer) SDL_GetRendererOutputSize(renderer, &w, &h);
-    else SDL_GetWindowSizeInPixels(window, &w, &h);
+    if (renderer)
+      SDL_GetRendererOutputSize(renderer, &w, &h);
+    else
+      SDL_GetWindowSizeInPixels(window, &w, &h);
   }
 
   Rect destination() const {
@@ -214,7 +219,8 @@ struct WindowHost::Impl {
     const KeyAction a = mapKeyDown(e.keysym.scancode, e.keysym.sym, e.keysym.mod);
     dropText = a.dropText;
     switch (a.kind) {
-      case KeyAction::Kind::none: break;
+      case KeyAction::Kind::none:
+        break;
       case KeyAction::Kind::key:
         pc.keyboard().push(a.code);
         inputDelivered = true;
@@ -244,15 +250,20 @@ struct WindowHost::Impl {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
-        case SDL_QUIT: closed = true; break;
+        case SDL_QUIT:
+          closed = true;
+          break;
         case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+            closed = true;
           else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                    e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                    e.window.event == SDL_WINDOWEVENT_RESTORED)
             needPresent = true;
           break;
-        case SDL_KEYDOWN: handleKey(pc, e.key); break;
+        case SDL_KEYDOWN:
+          handleKey(pc, e.key);
+          break;
         case SDL_TEXTINPUT:
           if (dropText) {
             dropText = false;
@@ -276,7 +287,8 @@ struct WindowHost::Impl {
             inputDelivered = true;
           }
           break;
-        default: break;
+        default:
+          break;
       }
     }
   }
@@ -284,7 +296,8 @@ struct WindowHost::Impl {
   bool ensureTexture(int w, int h) {
     if (texture && w == textureW && h == textureH) return true;
     if (texture) SDL_DestroyTexture(texture);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     textureW = texture ? w : 0;
     textureH = texture ? h : 0;
     picture.invalidate();
@@ -298,7 +311,9 @@ struct WindowHost::Impl {
     if (lastPresent >= 0 && t - lastPresent < kFrameSeconds - 0.0005) return;
     const BlinkPhase blink = BlinkPhase::at(t);
     const bool text = pc.video().info().text;
-    if (!needPresent && pc.video().drawCount() == drawCountAtCheck && (!text || blink == phaseAtCheck)) return;
+    if (!needPresent && pc.video().drawCount() == drawCountAtCheck &&
+        (!text || blink == phaseAtCheck))
+      return;
     drawCountAtCheck = pc.video().drawCount();
     phaseAtCheck = blink;
     const int cursor = pc.mouse().installed() && pc.mouse().visible() ? SDL_ENABLE : SDL_DISABLE;
@@ -378,7 +393,8 @@ struct WindowHost::Impl {
   // When the screen next needs a look: the next frame when something was drawn since the
   // last look (or the window needs drawing), else the next blink of the text cursor.
   double nextLook(Pc& pc, double t) const {
-    if (needPresent || pc.video().drawCount() != drawCountAtCheck) return lastPresent + kFrameSeconds;
+    if (needPresent || pc.video().drawCount() != drawCountAtCheck)
+      return lastPresent + kFrameSeconds;
     if (pc.video().info().text) return (std::floor(t * 60.0 / 8.0) + 1) * 8.0 / 60.0 + 1e-6;
     return t + 1.0;
   }
@@ -404,8 +420,8 @@ struct WindowHost::Impl {
     std::vector<png_byte> row(std::size_t(w) * 3);
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
       png_init_io(png, f);
-      png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+      png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB,
+                   PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
       png_write_info(png, info);
       for (int y = 0; y < h; ++y) {
         const std::uint32_t* src = picture.row(y);
@@ -428,7 +444,8 @@ struct WindowHost::Impl {
 WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 WindowHost::~WindowHost() = default;
 
-std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options, std::string& whyNot) {
+std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options,
+                                             std::string& whyNot) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -444,7 +461,8 @@ std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options, 
     SDL_Rect usable{0, 0, 1024, 768};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 1024, 768};
     scale = 1;
-    while ((640 * (scale + 1) * 66 / 64) <= usable.w * 9 / 10 && (480 * (scale + 1) * 66 / 64) <= usable.h * 9 / 10)
+    while ((640 * (scale + 1) * 66 / 64) <= usable.w * 9 / 10 &&
+           (480 * (scale + 1) * 66 / 64) <= usable.h * 9 / 10)
       ++scale;
   }
   scale = std::clamp(scale, 1, 16);
@@ -452,8 +470,9 @@ std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options, 
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   impl->fullscreen = options.fullscreen;
-  impl->window = SDL_CreateWindow(options.programName.empty() ? "brakemoor" : options.programName.c_str(),
-                                  SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  impl->window =
+      SDL_CreateWindow(options.programName.empty() ? "brakemoor" : options.programName.c_str(),
+                       SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!impl->window) {
     whyNot = std::string("SDL: ") + SDL_GetError();
     return nullptr;
@@ -471,8 +490,9 @@ std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options, 
       SDL_DestroyRenderer(impl->renderer);
       impl->renderer = nullptr;
       SDL_DestroyWindow(impl->window);
-      impl->window = SDL_CreateWindow(options.programName.empty() ? "brakemoor" : options.programName.c_str(),
-                                      SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+      impl->window =
+          SDL_CreateWindow(options.programName.empty() ? "brakemoor" : options.programName.c_str(),
+                           SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
       if (!impl->window) {
         whyNot = std::string("SDL: ") + SDL_GetError();
         return nullptr;

@@ -29,18 +29,30 @@ KeyAction host(KeyAction::Kind kind) {
 
 std::optional<KeypadKey> keypadOf(SDL_Scancode sc) {
   switch (sc) {
-    case SDL_SCANCODE_KP_0: return KeypadKey::k0;
-    case SDL_SCANCODE_KP_1: return KeypadKey::k1;
-    case SDL_SCANCODE_KP_2: return KeypadKey::k2;
-    case SDL_SCANCODE_KP_3: return KeypadKey::k3;
-    case SDL_SCANCODE_KP_4: return KeypadKey::k4;
-    case SDL_SCANCODE_KP_5: return KeypadKey::k5;
-    case SDL_SCANCODE_KP_6: return KeypadKey::k6;
-    case SDL_SCANCODE_KP_7: return KeypadKey::k7;
-    case SDL_SCANCODE_KP_8: return KeypadKey::k8;
-    case SDL_SCANCODE_KP_9: return KeypadKey::k9;
-    case SDL_SCANCODE_KP_PERIOD: return KeypadKey::dot;
-    default: return std::nullopt;
+    case SDL_SCANCODE_KP_0:
+      return KeypadKey::k0;
+    case SDL_SCANCODE_KP_1:
+      return KeypadKey::k1;
+    case SDL_SCANCODE_KP_2:
+      return KeypadKey::k2;
+    case SDL_SCANCODE_KP_3:
+      return KeypadKey::k3;
+    case SDL_SCANCODE_KP_4:
+      return KeypadKey::k4;
+    case SDL_SCANCODE_KP_5:
+      return KeypadKey::k5;
+    case SDL_SCANCODE_KP_6:
+      return KeypadKey::k6;
+    case SDL_SCANCODE_KP_7:
+      return KeypadKey::k7;
+    case SDL_SCANCODE_KP_8:
+      return KeypadKey::k8;
+    case SDL_SCANCODE_KP_9:
+      return KeypadKey::k9;
+    case SDL_SCANCODE_KP_PERIOD:
+      return KeypadKey::dot;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -54,8 +66,10 @@ KeyAction mapKeyDown(SDL_Scancode sc, SDL_Keycode sym, std::uint16_t mod) {
   // Host keys first: they never reach the program.
   if (alt && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER))
     return host(KeyAction::Kind::toggleFullscreen);
-  if (sc == SDL_SCANCODE_F11) return host(ctrl ? KeyAction::Kind::slower : KeyAction::Kind::toggleFullscreen);
-  if (sc == SDL_SCANCODE_F12) return host(ctrl ? KeyAction::Kind::faster : KeyAction::Kind::screenshot);
+  if (sc == SDL_SCANCODE_F11)
+    return host(ctrl ? KeyAction::Kind::slower : KeyAction::Kind::toggleFullscreen);
+  if (sc == SDL_SCANCODE_F12)
+    return host(ctrl ? KeyAction::Kind::faster : KeyAction::Kind::screenshot);
 
   if (const auto kp = keypadOf(sc)) {
     KeyAction a;
@@ -77,23 +91,37 @@ KeyAction mapKeyDown(SDL_Scancode sc, SDL_Keycode sym, std::uint16_t mod) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
       return ctrl ? keyOf(KeyCode{10, 0x1C}) : named("Enter");
-    case SDL_SCANCODE_ESCAPE: return named("Esc");
-    case SDL_SCANCODE_TAB: return shift ? extended(15) : named("Tab");
-    case SDL_SCANCODE_BACKSPACE: return named("Backspace");
-    case SDL_SCANCODE_UP: return extended(key::up);
-    case SDL_SCANCODE_DOWN: return extended(key::down);
-    case SDL_SCANCODE_LEFT: return extended(ctrl ? 115 : key::left);
-    case SDL_SCANCODE_RIGHT: return extended(ctrl ? 116 : key::right);
-    case SDL_SCANCODE_HOME: return extended(ctrl ? key::ctrlHome : key::home);
-    case SDL_SCANCODE_END: return extended(ctrl ? 117 : key::end);
-    case SDL_SCANCODE_PAGEUP: return extended(ctrl ? 132 : key::pgUp);
-    case SDL_SCANCODE_PAGEDOWN: return extended(ctrl ? 118 : key::pgDn);
-    case SDL_SCANCODE_INSERT: return extended(key::ins);
-    case SDL_SCANCODE_DELETE: return extended(key::del);
+    case SDL_SCANCODE_ESCAPE:
+      return named("Esc");
+    case SDL_SCANCODE_TAB:
+      return shift ? extended(15) : named("Tab");
+    case SDL_SCANCODE_BACKSPACE:
+      return named("Backspace");
+    case SDL_SCANCODE_UP:
+      return extended(key::up);
+    case SDL_SCANCODE_DOWN:
+      return extended(key::down);
+    case SDL_SCANCODE_LEFT:
+      return extended(ctrl ? 115 : key::left);
+    case SDL_SCANCODE_RIGHT:
+      return extended(ctrl ? 116 : key::right);
+    case SDL_SCANCODE_HOME:
+      return extended(ctrl ? key::ctrlHome : key::home);
+    case SDL_SCANCODE_END:
+      return extended(ctrl ? 117 : key::end);
+    case SDL_SCANCODE_PAGEUP:
+      return extended(ctrl ? 132 : key::pgUp);
+    case SDL_SCANCODE_PAGEDOWN:
+      return extended(ctrl ? 118 : key::pgDn);
+    case SDL_SCANCODE_INSERT:
+      return extended(key::ins);
+    case SDL_SCANCODE_DELETE:
+      return extended(key::del);
     case SDL_SCANCODE_PAUSE:
       // Ctrl+Pause is the Break key of the PC keyboard.
       return ctrl ? named("Ctrl+Break") : KeyAction{};
-    default: break;
+    default:
+      break;
   }
 
   // Ctrl+letter: the control codes 1..26 with the letter's scan code; Alt+letter or digit:
@@ -101,7 +129,8 @@ KeyAction mapKeyDown(SDL_Scancode sc, SDL_Keycode sym, std::uint16_t mod) {
   if (sym >= SDLK_a && sym <= SDLK_z) {
     const char letter = static_cast<char>('a' + (sym - SDLK_a));
     const std::uint8_t scan = keyForChar(letter).scan;
-    if (ctrl && !alt) return keyOf(KeyCode{static_cast<std::uint8_t>(sym - SDLK_a + 1), scan}, true);
+    if (ctrl && !alt)
+      return keyOf(KeyCode{static_cast<std::uint8_t>(sym - SDLK_a + 1), scan}, true);
     if (alt && !ctrl) return extended(scan, true);
   }
   if (alt && !ctrl && sym >= SDLK_0 && sym <= SDLK_9)

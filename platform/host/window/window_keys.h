@@ -8,11 +8,11 @@
 //   F12              screenshot: brakemoor-<program>-N.png in the current folder
 //   Ctrl+F12         faster machine: twice the demonstration passes per second (up to no limit)
 //   Ctrl+F11         slower machine: half the passes per second
+#include <SDL.h>
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
-
-#include <SDL.h>
 
 #include "platform/keys.h"
 
@@ -21,7 +21,7 @@ namespace pc::host {
 struct KeyAction {
   enum class Kind { none, key, keypad, toggleFullscreen, screenshot, faster, slower };
   Kind kind = Kind::none;
-  KeyCode code{};                   // Kind::key
+  KeyCode code{};                    // Kind::key
   KeypadKey keypad = KeypadKey::k0;  // Kind::keypad
   // The press was taken here, and SDL may still report it as text (keypad digits, Alt+key):
   // the text event that follows it is to be dropped.

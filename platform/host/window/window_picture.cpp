@@ -47,8 +47,8 @@ RowSpan Picture::update(Video& video, BlinkPhase phase) {
   Video::Changes changes = video.takeChanges();
   const ModeInfo& mi = video.info();
   const std::uint32_t border = argbOf(video.borderColour());
-  bool all = changes.all || !valid_ || mi.width != width_ || mi.height != height_ ||
-             mi.mode != mode_;
+  bool all =
+      changes.all || !valid_ || mi.width != width_ || mi.height != height_ || mi.mode != mode_;
   if (mi.width != width_ || mi.height != height_) {
     width_ = mi.width;
     height_ = mi.height;
@@ -137,7 +137,8 @@ RowSpan scaleRows(const Picture& picture, RowSpan span, std::uint32_t* surface, 
   const long long W = picture.width(), H = picture.height();
   if (W <= 0 || H <= 0 || r.w <= 0 || r.h <= 0 || span.empty()) return RowSpan{};
   const int d0 = static_cast<int>((span.first * static_cast<long long>(r.h) + H - 1) / H);
-  const int d1 = static_cast<int>(std::min<long long>(r.h, (span.last * static_cast<long long>(r.h) + H - 1) / H));
+  const int d1 = static_cast<int>(
+      std::min<long long>(r.h, (span.last * static_cast<long long>(r.h) + H - 1) / H));
   if (d0 >= d1) return RowSpan{};
   std::vector<int> xmap(static_cast<std::size_t>(r.w));
   for (int dx = 0; dx < r.w; ++dx) xmap[dx] = static_cast<int>(dx * W / r.w);
