@@ -166,6 +166,36 @@ TEST(TerminalScreen, ThinLinesSurviveTheBlockScaling) {
   EXPECT_EQ(redCells, l.columns);
 }
 
+TEST(TerminalScreen, GraphicsOnTheTextGridShowPrintedCharactersAsText) {
+  Video video{Profile{}};
+  video.setScreen(12);
+  const TermLayout l = layoutFor(video.info(), 100, 30);
+  ASSERT_TRUE(l.textGrid);
+  EXPECT_EQ(l.columns, 80);
+  EXPECT_EQ(l.rows, 30);
+  video.color(14);
+  video.printAt(2, 3, "AB");
+  video.printAt(5, 1, "Z");
+  video.line(0, 64, 7, 79, 0, LineKind::filledBox);  // Z wiped out by drawing
+  std::vector<TermCell> grid;
+  buildGrid(video, l, grid);
+  const TermCell& a = grid[1 * 80 + 2];
+  EXPECT_EQ(a.ch, U'A');
+  EXPECT_EQ(a.fg, video.colourOf(14));
+  EXPECT_EQ(a.bg, video.colourOf(0));
+  EXPECT_EQ(grid[1 * 80 + 3].ch, U'B');
+  EXPECT_NE(grid[4 * 80 + 0].ch, U'Z');
+
+  video.setScreen(1);  // 40 columns: two terminal columns a character
+  const TermLayout wide = layoutFor(video.info(), 80, 25);
+  ASSERT_TRUE(wide.textGrid);
+  EXPECT_EQ(wide.columns, 80);
+  EXPECT_EQ(wide.cellColumns, 2);
+  video.printAt(1, 2, "Q");
+  buildGrid(video, wide, grid);
+  EXPECT_EQ(grid[2].ch, U'Q');
+}
+
 TEST(TerminalScreen, OnlyChangedCellsAreWritten) {
   Video video{Profile{}};
   video.setScreen(0);

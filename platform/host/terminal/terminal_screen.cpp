@@ -38,6 +38,48 @@ int dist2(int r, int g, int b, Rgb c) {
   return (r - c.r) * (r - c.r) + (g - c.g) * (g - c.g) + (b - c.b) * (b - c.b);
 }
 
+// Whether the glyph of `code` printed in `colour` at text cell (row, column), 1-based, is
+// still on the screen: every pixel of the glyph has that colour.
+bool glyphIntact(const Video& video, int row, int column, std::uint8_t code, int colour) {
+  const ModeInfo& mi = video.info();
+  const int x0 = (column - 1) * mi.cellWidth, y0 = (row - 1) * mi.cellHeight;
+  bool any = false;
+  for (int y = 0; y < mi.cellHeight; ++y) {
+    const std::uint8_t bits = glyphRow(code, mi.cellHeight, y);
+    for (int x = 0; x < 8; ++x) {
+      if (!(bits & (0x80 >> x))) continue;
+      if (video.pixel(x0 + x, y0 + y) != colour) return false;
+      any = true;
+    }
+  }
+  return any;
+}
+
+// The printed characters of PC text row r + 1 over the blocks of terminal row r.
+void overlayText(const Video& video, const TermLayout& layout, int r, const Rgb* lut, int colours,
+                 std::vector<TermCell>& grid) {
+  const ModeInfo& mi = video.info();
+  if (r >= mi.rows) return;
+  for (int c = 0; c < mi.columns; ++c) {
+    const int code = video.charAtVisible(r + 1, c + 1);
+    if (code == 32 || code == 0) continue;
+    const int colour = video.attrAtVisible(r + 1, c + 1) & (colours - 1);
+    if (!glyphIntact(video, r + 1, c + 1, static_cast<std::uint8_t>(code), colour)) continue;
+    const std::size_t i = std::size_t(r) * layout.columns + std::size_t(c) * layout.cellColumns;
+    if (i >= grid.size()) continue;
+    TermCell& cell = grid[i];
+    cell.ch = cp437ToUnicode(static_cast<std::uint8_t>(code));
+    cell.fg = lut[colour];
+    cell.bg = lut[0];  // printing cleared the rest of the cell
+    cell.blink = false;
+    if (layout.cellColumns == 2 && i + 1 < grid.size()) {
+      grid[i + 1].ch = U' ';
+      grid[i + 1].bg = lut[0];
+      grid[i + 1].blink = false;
+    }
+  }
+}
+
 }  // namespace
 
 int nearest256(Rgb c) {
@@ -71,6 +113,15 @@ TermLayout layoutFor(const ModeInfo& mode, int terminalColumns, int terminalRows
     l.rows = std::min(mode.rows, terminalRows);
   } else {
     l.blocks = true;
+    l.cellColumns = mode.columns <= 40 ? 2 : 1;
+    if (terminalColumns >= mode.columns * l.cellColumns && terminalRows >= mode.rows) {
+      l.textGrid = true;
+      l.columns = mode.columns * l.cellColumns;
+      l.rows = mode.rows;
+      l.originColumn = (terminalColumns - l.columns) / 2;
+      l.originRow = (terminalRows - l.rows) / 2;
+      return l;
+    }
     // Half-block "pixels" are about square: columns / (2 rows) = 4 / 3.
     l.rows = std::min(terminalRows, mode.height / 2);
     l.columns = (l.rows * 8 + 1) / 3;
@@ -149,6 +200,7 @@ void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCel
         }
       }
     }
+    if (layout.textGrid) overlayText(video, layout, r, lut, colours, grid);
   }
 }
 

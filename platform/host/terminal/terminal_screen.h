@@ -7,7 +7,10 @@
 // modes are shown with upper-half blocks, two picture rows per terminal cell, scaled down to
 // the terminal at 4:3 (a terminal cell being about twice as high as wide); each half cell
 // takes the most frequent colour other than 0 in its area of the picture, so one-pixel lines
-// survive the scaling.
+// survive the scaling. When the terminal has room for the PC's text grid (80 x 25 or 80 x 30)
+// the graphics take exactly that grid, and the characters printed there whose glyphs are
+// still intact on the screen are shown as text, so menus, command boxes and values stay
+// readable.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,7 +34,9 @@ struct TermCell {
 struct TermLayout {
   int columns = 0, rows = 0;
   int originColumn = 0, originRow = 0;
-  bool blocks = false;  // graphics mode drawn with half blocks
+  bool blocks = false;    // graphics mode drawn with half blocks
+  bool textGrid = false;  // blocks on the PC's text grid, printed characters shown as text
+  int cellColumns = 1;    // terminal columns per PC text column (2 in 40-column modes)
   bool operator==(const TermLayout&) const = default;
 };
 
