@@ -91,7 +91,7 @@ window_part() {
     fail "zantrell opened no window: $(head -3 "$dir/err.txt")"
     return
   fi
-  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  timeout 5 xdotool windowfocus --sync "$wid" 2>/dev/null || true
   sleep 1.5
 
   # shot N: the host's screenshot number N (and an xwd dump of the window beside it).
@@ -217,13 +217,13 @@ terminal_part() {
   # A signal: the terminal is restored before the program dies.
   rm -f "$dir/before.txt" "$dir/after.txt" "$dir/rc.txt"
   "${t[@]}" new-session -d -s signal -x 100 -y 30 \
-    "cd '$dir'; stty -g > before.txt; '$launcher' --display terminal; echo \$? > rc.txt; stty -g > after.txt; sleep 60"
+    "cd '$dir'; stty -g > before.txt; sh -c 'echo \$\$ > pid.txt; exec \"\$0\" --display terminal' '$launcher'; echo \$? > rc.txt; stty -g > after.txt; sleep 60"
   if wait_for 10 sh -c "tmux -L '$tmux_socket' capture-pane -p -t signal | grep -q BRAKEMOOR"; then
-    local pid; pid="$(pgrep -n -f "^$launcher --display terminal")"
-    kill -TERM "$pid"
+    kill -TERM "$(cat "$dir/pid.txt")"
     if wait_for 5 test -s "$dir/after.txt"; then
       if cmp -s "$dir/before.txt" "$dir/after.txt"; then pass "after SIGTERM the terminal's settings are as they were"; else fail "SIGTERM left the terminal changed"; fi
       [ "$("${t[@]}" display -p -t signal '#{alternate_on}')" = 0 ] || fail "SIGTERM left the alternate screen on"
+      if [ "$(cat "$dir/rc.txt" 2>/dev/null)" = 143 ]; then pass "the launcher died of the SIGTERM it got (exit status 143)"; else fail "exit status after SIGTERM: $(cat "$dir/rc.txt" 2>/dev/null)"; fi
     else
       fail "the launcher did not end on SIGTERM"
     fi
