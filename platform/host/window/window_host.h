@@ -4,7 +4,11 @@
 //  - The picture of every mode is shown at 4:3 with crisp (nearest-neighbour) pixels,
 //    letterboxed in the border colour; the window is resizable and can go fullscreen.
 //  - Only the rows the screen reports as changed are converted (Picture) and uploaded into a
-//    streaming texture; nothing is drawn when nothing changed; at most 60 frames a second.
+//    streaming texture (with a graphics card) or scaled into the window's surface and sent
+//    as those rows alone (without one); nothing is drawn when nothing changed; at most 60
+//    frames a second, the first one after a quiet spell at once.
+//  - Waiting (idle) sleeps in SDL_WaitEventTimeout until the PC's deadline, the next frame
+//    when something was drawn or the next cursor blink; input wakes it at once.
 //  - The text cursor blinks every 16 frames of 60 Hz, blinking text every 32.
 //  - The speaker's note queue is played as a square wave by the SDL audio callback
 //    (44.1 kHz, 512-sample buffers, about 12 ms); note times are host seconds, the clock of
