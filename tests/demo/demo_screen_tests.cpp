@@ -190,6 +190,25 @@ TEST(DemoScreen, ThreeDViewMixesTheEyeColoursOnWhitePaper) {
 
 // The mode reached on each adapter, its frame colour, and the point colour of the
 // phase-space view (view 3).
+// Section points stored in the phase-space view appear at once in the Poincare section after
+// V, and are gone after Restart (paused, so that no new point comes in between).
+TEST(DemoScreen, SectionShowsTheStoredHistoryAfterViewButNotAfterRestart) {
+  struct Case {
+    const char* keys;
+    bool pointsShown;
+  };
+  for (const Case c : {Case{"V", true}, Case{"VR", false}}) {
+    Pendulum run;
+    run.type(1.5, "VVVAA");  // phase space, A = 0.6: chaotic motion
+    run.key(30.0, "P").type(30.5, c.keys).capture(31.5, "section");
+    run.until = 32;
+    run.go();
+    const Screen& s = run.shot("section");
+    EXPECT_TRUE(s.contains("Poincare Section")) << c.keys;
+    EXPECT_EQ(countIn(s, 40, 87, 413, 437, 15) > 5, c.pointsShown) << c.keys;
+  }
+}
+
 TEST(DemoScreen, OtherAdaptersFallBackToTheirBestModeWithItsColours) {
   struct Case {
     const char* machine;
