@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/keys.h"
 #include "programs/tables.h"
 #include "shell/command_bar.h"
 #include "shell/plot_frame.h"
@@ -112,6 +113,66 @@ TEST(AnaglyphLine, SkipsTheStartPointAndMixesLikeInks) {
     EXPECT_NE(video.pixel(f.left, 200), 11);
     EXPECT_EQ(video.pixel(f.left + 1, 200), 11);
   });
+}
+
+}  // namespace
+
+namespace {
+
+// A demonstration that declares the Sound command (as mirbolt's graph does): S toggles the
+// sound and its label, the speaker is silenced when the sound goes off, and T, a letter
+// before "X" that is no shell command, goes to the demonstration's parameterKey hook.
+TEST(CommandBar, SoundTogglesItsLabelAndOtherLettersGoToTheDemonstration) {
+  support::HeadlessRun run;
+  run.run([](pc::Pc& pc) {
+    const shell::ProgramTables tables = programs::mirboltTables();
+    shell::Shell sh(pc, tables);
+    sh.state.commandKeys = "EPRGCSTVZXIF";
+    sh.state.commandLabels.assign(sh.state.commandKeys.size(), "");
+    sh.state.commandLabels[10] = "I: Initial";
+    sh.state.commandLabels[11] = "F: Final";
+    sh.state.demoTitle = "Graph of Data";
+    int initViews = 0;
+    std::string handed;
+    sh.initView = [&initViews] { ++initViews; };
+    sh.parameterKey = [&sh, &handed] {
+      handed += sh.state.lastKey + std::to_string(sh.state.parameterDirection) + " ";
+    };
+    shell::startDemoScreen(sh);
+    ASSERT_EQ(initViews, 1);
+    auto& video = pc.video();
+    const auto label = [&video](int entry) {
+      std::string t;
+      for (int c = 61; c < 71; ++c) t += static_cast<char>(video.charAt(5 + entry, c));
+      return t;
+    };
+    EXPECT_EQ(label(5), "S: Sound  ");
+    EXPECT_EQ(label(6), "T: Track  ");
+    std::string heading;
+    for (int c = 62; c < 72; ++c) heading += static_cast<char>(video.charAt(22, c));
+    EXPECT_EQ(heading, "Parameters");
+    const auto press = [&](const std::string& name) {
+      pc.keyboard().push(*pc::keyFromName(name));
+      shell::pollCommands(sh);
+    };
+    press("S");
+    EXPECT_TRUE(sh.state.soundOn);
+    EXPECT_EQ(label(5), "S: Silence");
+    pc.sound(440, 18);
+    press("S");
+    EXPECT_FALSE(sh.state.soundOn);
+    EXPECT_EQ(label(5), "S: Sound  ");
+    EXPECT_EQ(pc.soundQueueLength(), 0);
+    press("T");
+    press("End");   // the highlight to the last entry, F
+    press("Left");  // a highlighted parameter steps down
+    press("i");
+    EXPECT_EQ(handed, "T1 F-1 I1 ");
+    EXPECT_EQ(initViews, 1);
+    press("Esc");
+    EXPECT_TRUE(sh.state.exitRequested);
+  });
+  ASSERT_TRUE(run.errors.empty()) << run.errors;
 }
 
 }  // namespace
