@@ -153,6 +153,49 @@ window_part() {
   if [ "$rc" = 0 ]; then pass "closing the window ended zantrell with exit code 0"; else fail "zantrell ended with $rc on close"; fi
   if grep -qi "error\|abort" "$dir/err.txt"; then fail "zantrell wrote errors: $(head -3 "$dir/err.txt")"; fi
 
+  # The pointer: a click on the menu's first entry (text row 5, column 8) opens it too.
+  local mdir="$work/mouse"
+  mkdir -p "$mdir"
+  (cd "$mdir" && exec "$zantrell" --display window) >"$mdir/out.txt" 2>"$mdir/err.txt" &
+  program_pid=$!
+  if wait_for 10 xdotool search --name '^zantrell'; then
+    wid="$(xdotool search --name '^zantrell' | head -1)"
+    sleep 1.5
+    local ww wh
+    local geometry
+    geometry="$(xdotool getwindowgeometry "$wid" 2>/dev/null | awk '/Geometry:/ {print $2}')"
+    ww="${geometry%x*}"
+    wh="${geometry#*x}"
+    if [ -n "$ww" ] && [ -n "$wh" ]; then
+      # Where the window host puts the picture: the largest 4:3 area, less 1/64 on each side.
+      local ow=$ww oh=$((ww * 3 / 4))
+      if [ "$oh" -gt "$wh" ]; then oh=$wh; ow=$((wh * 4 / 3)); fi
+      local pw=$((ow * 64 / 66)) ph=$((oh * 64 / 66))
+      local px=$(((ww - pw) / 2)) py=$(((wh - ph) / 2))
+      # Driver cell (8, 5) of 640 x 200: x = 60, y = 36.
+      local cx=$((px + 60 * pw / 640)) cy=$((py + 36 * ph / 200))
+      timeout 5 xdotool windowfocus --sync "$wid" 2>/dev/null || true
+      xdotool mousemove --window "$wid" "$cx" "$cy"
+      sleep 0.3
+      xdotool click 1
+      sleep 2.5
+      dir="$mdir" shot 1
+      local clicked; clicked="$(picture_info "$mdir/brakemoor-zantrell-1.png")"
+      say "window: after the click $clicked"
+      if [ -n "$clicked" ]; then
+        set -- $clicked
+        if [ "$2" != "400" ]; then pass "a click on entry A opened the pendulum"; else fail "the click on entry A left the menu"; fi
+      fi
+    else
+      fail "no window geometry for the mouse check"
+    fi
+    kill -TERM "$program_pid"
+    wait "$program_pid" 2>/dev/null
+  else
+    fail "zantrell opened no window for the mouse check"
+  fi
+  program_pid=""
+
   [ -n "${KEEP_SHOTS:-}" ] && cp "$dir"/*.png "$KEEP_SHOTS"/ 2>/dev/null
   kill "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null
