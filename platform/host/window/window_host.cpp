@@ -92,6 +92,7 @@ struct WindowHost::Impl {
   // have none, would otherwise wake every millisecond).
   bool eventsWake = true;
   int cursorShown = -1;
+  int pointerX = -1, pointerY = -1;  // the driver's position as the pointer last set it
   double lastPump = -1;
   double lastPresent = -1;
   std::uint64_t drawCountAtCheck = ~std::uint64_t{0};
@@ -213,6 +214,30 @@ struct WindowHost::Impl {
     Mouse& m = pc.mouse();
     m.hostMove(mouseCoordinate(static_cast<int>(px), r.x, r.w, m.maxX()),
                mouseCoordinate(static_cast<int>(py), r.y, r.h, m.maxY()));
+    const MouseState now = m.position();
+    pointerX = now.x;
+    pointerY = now.y;
+  }
+
+  // The program moved the mouse (driver function 4 or a reset): the pointer over the window
+  // goes there too, as the driver's cursor would on the PC, so the next move starts from it.
+  void followProgramPointer(Pc& pc) {
+    Mouse& m = pc.mouse();
+    if (!m.installed()) return;
+    const MouseState p = m.position();
+    if (p.x == pointerX && p.y == pointerY) return;
+    pointerX = p.x;
+    pointerY = p.y;
+    if (SDL_GetMouseFocus() != window) return;
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    outputSize(ow, oh);
+    if (ow <= 0 || oh <= 0) return;
+    const Rect r = destination();
+    // The middle of the driver's position, in output pixels, then in window points.
+    const long long ox = r.x + (2LL * p.x + 1) * r.w / (2LL * (m.maxX() + 1));
+    const long long oy = r.y + (2LL * p.y + 1) * r.h / (2LL * (m.maxY() + 1));
+    SDL_WarpMouseInWindow(window, static_cast<int>(ox * ww / ow), static_cast<int>(oy * wh / oh));
   }
 
   void handleKey(Pc& pc, const SDL_KeyboardEvent& e) {
@@ -406,6 +431,7 @@ struct WindowHost::Impl {
       pump(pc);
     }
     if (closed) throw Halt{0};
+    followProgramPointer(pc);
     present(pc, t);
   }
 

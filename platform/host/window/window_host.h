@@ -13,9 +13,9 @@
 //  - The speaker's note queue is played as a square wave by the SDL audio callback
 //    (44.1 kHz, 512-sample buffers, about 12 ms); note times are host seconds, the clock of
 //    the run, so the queue ends when the program's clock says it does.
-//  - Keys become the PC's keys (window_keys.h); the pointer follows the mouse driver's
-//    coordinates over the picture; closing the window ends the program (Halt{0}) at the next
-//    poll.
+//  - Keys become the PC's keys (window_keys.h); the pointer over the picture gives the mouse
+//    driver's coordinates, and when the program moves the mouse (function 4, a reset) the
+//    pointer is moved there; closing the window ends the program (Halt{0}) at the next poll.
 //
 // Host keys (never seen by the program): Alt+Enter or F11 fullscreen, F12 screenshot
 // (brakemoor-<program>-N.png in the current folder), Ctrl+F12 faster and Ctrl+F11 slower
