@@ -63,18 +63,18 @@ std::string_view adapterName(Adapter a) {
   return "vga";
 }
 
-Profile parseProfile(std::string_view spec, Profile base) {
+Profile parseProfile(std::string_view text, Profile base) {
   Profile p = std::move(base);
   bool displayGiven = false;
   std::size_t pos = 0;
-  while (pos <= spec.size() && !spec.empty()) {
-    std::size_t comma = spec.find(',', pos);
-    if (comma == std::string_view::npos) comma = spec.size();
-    const std::string_view item = spec.substr(pos, comma - pos);
+  while (pos <= text.size() && !text.empty()) {
+    std::size_t comma = text.find(',', pos);
+    if (comma == std::string_view::npos) comma = text.size();
+    const std::string_view item = text.substr(pos, comma - pos);
     pos = comma + 1;
     if (item.empty()) {
-      if (comma == spec.size()) break;
-      throw std::invalid_argument("empty item in machine profile '" + std::string(spec) + "'");
+      if (comma == text.size()) break;
+      throw std::invalid_argument("empty item in machine profile '" + std::string(text) + "'");
     }
     const auto eq = item.find('=');
     if (eq == std::string_view::npos)

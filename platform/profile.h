@@ -28,7 +28,7 @@ struct Profile {
 // display=colour|color|mono, dos=MAJOR.MINOR, memory=KB, coprocessor=yes|no, mouse=yes|no,
 // printer=none|lpr|FILE, numlock=on|off. Keys not given keep the values of `base`.
 // Throws std::invalid_argument with a one-line message naming the bad key or value.
-Profile parseProfile(std::string_view spec, Profile base = {});
+Profile parseProfile(std::string_view text, Profile base = {});
 
 std::string_view adapterName(Adapter a);  // "mda", "hercules", ...
 
