@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/numbers.h"
+#include "shell/explanation.h"
 
 namespace pendulum {
 
@@ -151,7 +152,7 @@ std::string parameterLine(const PendulumParameters& p, char key) {
 }
 
 std::string explanationSection() {
-  static constexpr const char* kLines[25] = {
+  return shell::explanationSection({
       "   Driven Pendulum",
       "",
       "        In this driven pendulum the restoring force is proportional to the",
@@ -177,14 +178,7 @@ std::string explanationSection() {
       "   conditions to damp away.  The damping is caused by friction, which is",
       "   always present in real oscillators.  Wait for a few dozen cycles after",
       "   each parameter change to allow the damping to occur.",
-  };
-  std::string text;
-  for (const char* line : kLines) {
-    text += line;
-    text += "\r\n";
-  }
-  text += "   \f";
-  return text;
+  });
 }
 
 }  // namespace pendulum

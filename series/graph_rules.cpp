@@ -3,6 +3,7 @@
 
 #include "platform/numbers.h"
 #include "series/graph_of_data.h"
+#include "shell/explanation.h"
 
 namespace series {
 
@@ -51,7 +52,7 @@ TitlePlacement placeTitle(std::string_view title, std::string_view fileName, int
 }
 
 std::string graphExplanationText() {
-  static constexpr const char* kLines[] = {
+  return shell::explanationSection({
       "",
       "   Graph of Data",
       "",
@@ -77,14 +78,7 @@ std::string graphExplanationText() {
       "        A frequency-modulated sound feature is included mostly for",
       "   amusement, although in some cases, structure in the data may reveal",
       "   itself to the ear more easily than to the eye.",
-  };
-  std::string text;
-  for (const char* line : kLines) {
-    text += line;
-    text += "\r\n";
-  }
-  text += "   \f";
-  return text;
+  });
 }
 
 }  // namespace series

@@ -9,6 +9,16 @@
 
 namespace shell {
 
+std::string explanationSection(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  text += "   \f";
+  return text;
+}
+
 std::string explanationBody(std::string_view text, std::string_view title) {
   if (title.empty()) return {};
   const auto p = text.find(title);
