@@ -132,7 +132,12 @@ class TerminalHost : public Host {
     // frame when something was drawn, or the moment a lone ESC becomes the Esc key.
     const double t = now();
     double wake = untilSeconds;
-    if (pc.video().drawCount() != drawCountAtPresent_ || forceRedraw_ || gResized)
+    const Video& v = pc.video();
+    const bool cursorMoved =
+        v.info().text &&
+        (v.cursorVisible() != cursorShown_ ||
+         (v.cursorVisible() && (v.cursorRow() != cursorRow_ || v.cursorColumn() != cursorColumn_)));
+    if (v.drawCount() != drawCountAtPresent_ || cursorMoved || forceRedraw_ || gResized)
       wake = std::min(wake, lastPresent_ + kFrameSeconds);
     if (input_.pending()) wake = std::min(wake, t + TerminalInput::escapeDelaySeconds);
     const double wait = std::min(wake - t, 1.0);

@@ -96,6 +96,8 @@ struct WindowHost::Impl {
   double lastPump = -1;
   double lastPresent = -1;
   std::uint64_t drawCountAtCheck = ~std::uint64_t{0};
+  int cursorRowAtCheck = 0, cursorColumnAtCheck = 0;
+  bool cursorVisibleAtCheck = false;
   BlinkPhase phaseAtCheck{};
   std::uint64_t frames = 0;
 
@@ -329,23 +331,34 @@ struct WindowHost::Impl {
     return texture != nullptr;
   }
 
+  // Whether the screen may look different since the last look: something was drawn, or the
+  // text cursor moved, appeared or went.
+  bool screenMoved(const Video& v) const {
+    return v.drawCount() != drawCountAtCheck || v.cursorRow() != cursorRowAtCheck ||
+           v.cursorColumn() != cursorColumnAtCheck || v.cursorVisible() != cursorVisibleAtCheck;
+  }
+  void noteScreen(const Video& v) {
+    drawCountAtCheck = v.drawCount();
+    cursorRowAtCheck = v.cursorRow();
+    cursorColumnAtCheck = v.cursorColumn();
+    cursorVisibleAtCheck = v.cursorVisible();
+  }
+
   // Presents the screen when a frame is due and something changed.
   void present(Pc& pc, double t) {
     // At most 60 frames a second, and a look at the screen only when something was drawn,
     // the window needs drawing or the blink phase moved on: otherwise nothing is done.
     if (lastPresent >= 0 && t - lastPresent < kFrameSeconds - 0.0005) return;
-    const BlinkPhase blink = BlinkPhase::at(t);
-    const bool text = pc.video().info().text;
-    if (!needPresent && pc.video().drawCount() == drawCountAtCheck &&
-        (!text || blink == phaseAtCheck))
-      return;
-    drawCountAtCheck = pc.video().drawCount();
-    phaseAtCheck = blink;
     const int cursor = pc.mouse().installed() && pc.mouse().visible() ? SDL_ENABLE : SDL_DISABLE;
     if (cursor != cursorShown) {
       SDL_ShowCursor(cursor);
       cursorShown = cursor;
     }
+    const BlinkPhase blink = BlinkPhase::at(t);
+    const bool text = pc.video().info().text;
+    if (!needPresent && !screenMoved(pc.video()) && (!text || blink == phaseAtCheck)) return;
+    noteScreen(pc.video());
+    phaseAtCheck = blink;
     if (!renderer) {
       if (presentOnSurface(pc, t)) return;
       // The window's surface is not of a form drawn here: draw through a renderer.
@@ -418,8 +431,7 @@ struct WindowHost::Impl {
   // When the screen next needs a look: the next frame when something was drawn since the
   // last look (or the window needs drawing), else the next blink of the text cursor.
   double nextLook(Pc& pc, double t) const {
-    if (needPresent || pc.video().drawCount() != drawCountAtCheck)
-      return lastPresent + kFrameSeconds;
+    if (needPresent || screenMoved(pc.video())) return lastPresent + kFrameSeconds;
     if (pc.video().info().text) return (std::floor(t * 60.0 / 8.0) + 1) * 8.0 / 60.0 + 1e-6;
     return t + 1.0;
   }
