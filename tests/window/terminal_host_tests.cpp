@@ -2,15 +2,12 @@
 // what is typed reaches the program, and the terminal's settings come back when the host
 // goes, also when the program ends by an exception.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "platform/host/terminal/pseudo_terminal.h"
 #include "platform/host/terminal/terminal_host.h"
 #include "platform/pc.h"
 
@@ -21,36 +18,13 @@ class TerminalHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("TERM", "xterm-256color", 1);  // whatever terminal ran the tests
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
-    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    ASSERT_TRUE(pty.ok());
+    slave = pty.slave();
   }
-  void TearDown() override {
-    close(master);
-    close(slave);
-  }
-  // Everything the host wrote so far.
-  std::string drain() {
-    std::string out;
-    char buf[4096];
-    pollfd p{master, POLLIN, 0};
-    while (::poll(&p, 1, 50) > 0) {
-      const ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, static_cast<std::size_t>(n));
-    }
-    return out;
-  }
-  bool sameSettings() {
-    termios now{};
-    tcgetattr(slave, &now);
-    return now.c_lflag == before.c_lflag && now.c_iflag == before.c_iflag &&
-           now.c_oflag == before.c_oflag && now.c_cc[VMIN] == before.c_cc[VMIN];
-  }
-  int master = -1, slave = -1;
-  termios before{};
+  std::string drain() { return pty.drain(); }
+  bool sameSettings() { return pty.settingsAsOpened(); }
+  PseudoTerminal pty{25, 80};
+  int slave = -1;
 };
 
 TEST_F(TerminalHostTest, TextReachesTheTerminalAndKeysTheProgram) {
@@ -68,7 +42,7 @@ TEST_F(TerminalHostTest, TextReachesTheTerminalAndKeysTheProgram) {
     EXPECT_NE(shown.find("\x1b[?1049h"), std::string::npos);  // the alternate screen
     EXPECT_NE(shown.find("HELLO TERMINAL"), std::string::npos);
 
-    ASSERT_EQ(write(master, "z\x1b[A", 4), 4);
+    ASSERT_TRUE(pty.type("z\x1b[A"));
     std::string keys;
     const double until = host->now() + 1;
     while (keys.size() < 3 && host->now() < until) keys += machine.inkey();

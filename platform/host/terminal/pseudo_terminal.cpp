@@ -1,0 +1,50 @@
+#include "platform/host/terminal/pseudo_terminal.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace pc::host {
+
+PseudoTerminal::PseudoTerminal(int rows, int columns) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) {
+    master_ = slave_ = -1;
+    return;
+  }
+  opened_ = readSettings();
+}
+
+PseudoTerminal::~PseudoTerminal() {
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+}
+
+std::string PseudoTerminal::drain() {
+  std::string out;
+  char buf[4096];
+  pollfd p{master_, POLLIN, 0};
+  while (::poll(&p, 1, 50) > 0) {
+    const ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+bool PseudoTerminal::type(std::string_view bytes) {
+  return write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+PseudoTerminal::Settings PseudoTerminal::readSettings() const {
+  termios t{};
+  tcgetattr(slave_, &t);
+  return Settings{t.c_lflag, t.c_iflag, t.c_oflag, t.c_cc[VMIN]};
+}
+
+bool PseudoTerminal::settingsAsOpened() const { return readSettings() == opened_; }
+
+}  // namespace pc::host
