@@ -50,8 +50,21 @@ bool adapterOffers(const Profile& p, int mode) {
   return false;
 }
 
-// Nearest integer, halves to even (the default rounding mode, which nothing here changes).
-inline double roundEven(double v) { return std::nearbyint(v); }
+// Nearest integer, halves to even, as nearbyint gives it in the default rounding mode (which
+// nothing here changes), without the library call: adding and taking away 2^52 leaves the
+// magnitude rounded to an integer by the addition itself. Magnitudes from 2^52 on (and NaN,
+// infinities) are integral already; the sign is put back, so -0.4 gives -0 like nearbyint.
+inline double roundEven(double v) {
+  constexpr double kTwo52 = 4503599627370496.0;
+  const double a = std::fabs(v);
+  if (!(a < kTwo52)) return v;
+  return std::copysign((a + kTwo52) - kTwo52, v);
+}
+
+// Integral window coordinates this far beyond the window's edges are mapped by table.
+constexpr int kMapMargin = 1024;
+// Windows wider than this (in world units) are mapped by arithmetic only.
+constexpr double kMapTableSpan = 8192;
 
 inline long long clampToLong(double v) {
   if (!(v > -kCoordinateLimit)) return static_cast<long long>(-kCoordinateLimit);  // also NaN
@@ -506,18 +519,49 @@ void Video::setWindowScreen(double x1, double y1, double x2, double y2) {
   windowY1_ = std::min(y1, y2);
   windowY2_ = std::max(y1, y2);
   windowSet_ = true;
+  buildMapTable(xMap_, windowX1_, windowX2_, info_.width);
+  buildMapTable(yMap_, windowY1_, windowY2_, info_.height);
 }
 
 void Video::clearWindow() { windowSet_ = false; }
 
+// The drawing programs give whole-number coordinates almost always; their mapped positions
+// are computed once per window by the very formula of mapAxis, so a table lookup gives the
+// same value (a zero may come back without its sign, which no caller can tell). The window's
+// size in pixels only changes with the mode, which clears the window.
+void Video::buildMapTable(MapTable& table, double w1, double w2, int pixels) {
+  table.values.clear();
+  table.lo = 1;
+  table.hi = 0;  // empty
+  if (!(w2 - w1 <= kMapTableSpan)) return;
+  const double lo = std::floor(w1) - kMapMargin, hi = std::ceil(w2) + kMapMargin;
+  table.values.reserve(static_cast<std::size_t>(hi - lo + 1));
+  for (double v = lo; v <= hi; v += 1) table.values.push_back(mapAxis(v, w1, w2, pixels));
+  table.lo = lo;
+  table.hi = hi;
+}
+
+double Video::mapAxis(double v, double w1, double w2, int pixels) {
+  return roundEven((v - w1) * (pixels - 1) / (w2 - w1));
+}
+
+double Video::mapWith(const MapTable& table, double v, double w1, double w2, int pixels) {
+  if (v >= table.lo && v <= table.hi) {
+    const double offset = v - table.lo;  // exact: both integral (or v not) and small
+    const auto i = static_cast<std::size_t>(offset);
+    if (static_cast<double>(i) == offset) return table.values[i];
+  }
+  return mapAxis(v, w1, w2, pixels);
+}
+
 double Video::mapX(double x) const {
-  if (windowSet_) x = (x - windowX1_) * (info_.width - 1) / (windowX2_ - windowX1_);
-  return roundEven(x);
+  if (!windowSet_) return roundEven(x);
+  return mapWith(xMap_, x, windowX1_, windowX2_, info_.width);
 }
 
 double Video::mapY(double y) const {
-  if (windowSet_) y = (y - windowY1_) * (info_.height - 1) / (windowY2_ - windowY1_);
-  return roundEven(y);
+  if (!windowSet_) return roundEven(y);
+  return mapWith(yMap_, y, windowY1_, windowY2_, info_.height);
 }
 
 void Video::pset(double x, double y, int colour) {
@@ -557,10 +601,38 @@ void Video::drawLinePixels(long long x0, long long y0, long long x1, long long y
   hi = std::min(hi, n);
   if (lo > hi) return;
   const long long twoN = 2 * std::max(n, 1LL);
-  const long long start = 2 * lo * dMinor + n;
-  long long q = start / twoN, r = start % twoN;
-  long long major = major0 + sMajor * lo;
   const auto width = static_cast<std::size_t>(info_.width);
+  const long long minor1 = minor0 + sMinor * dMinor;
+  if (lo == 0 && hi == n && style == 0xFFFF && minor0 >= 0 && minor0 < minorSize &&
+      minor1 >= 0 && minor1 < minorSize) {
+    // Wholly on the screen and solid, as nearly every line of the demonstrations: the same
+    // walk without the clipping tests (the minor coordinate moves monotonically between two
+    // on-screen ends).
+    const std::ptrdiff_t w = info_.width;
+    const std::ptrdiff_t majorStep = xMajor ? sx : sy * w;
+    const std::ptrdiff_t minorStep = xMajor ? sy * w : sx;
+    std::uint8_t* const base = pixels_.data();
+    std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y0) * w + static_cast<std::ptrdiff_t>(x0);
+    long long py = y0;
+    long long r = n;  // the remainder of (2 i dMinor + n) / (2 n) at i = 0
+    for (long long i = 0; i <= n; ++i) {
+      base[at] = colour;
+      changedRows_[static_cast<std::size_t>(py)] = 1;
+      at += majorStep;
+      if (!xMajor) py += sy;
+      r += 2 * dMinor;
+      if (r >= twoN) {
+        r -= twoN;
+        at += minorStep;
+        if (xMajor) py += sy;
+      }
+    }
+    return;
+  }
+  const long long start = 2 * lo * dMinor + n;
+  // At the first point the quotient is 0 and the remainder n (n = 0 included).
+  long long q = lo == 0 ? 0 : start / twoN, r = lo == 0 ? n : start % twoN;
+  long long major = major0 + sMajor * lo;
   for (long long i = lo; i <= hi; ++i) {
     const long long minor = minor0 + sMinor * q;
     if (minor >= 0 && minor < minorSize && ((style >> (15 - (i & 15))) & 1u)) {

@@ -214,6 +214,14 @@ class Video {
   // huge values come back as values outside any screen.
   double mapX(double x) const;
   double mapY(double y) const;
+  // The mapped positions of the integral coordinates lo..hi of one axis (empty: lo > hi).
+  struct MapTable {
+    double lo = 1, hi = 0;
+    std::vector<double> values;
+  };
+  static void buildMapTable(MapTable& table, double w1, double w2, int pixels);
+  static double mapAxis(double v, double w1, double w2, int pixels);
+  static double mapWith(const MapTable& table, double v, double w1, double w2, int pixels);
   void plot(long long px, long long py, std::uint8_t colour) {
     if (px >= 0 && py >= 0 && px < info_.width && py < info_.height) {
       pixels_[static_cast<std::size_t>(py) * static_cast<std::size_t>(info_.width) +
@@ -250,6 +258,7 @@ class Video {
   std::vector<std::uint16_t> graphicsText_;
   bool windowSet_ = false;
   double windowX1_ = 0, windowY1_ = 0, windowX2_ = 639, windowY2_ = 479;
+  MapTable xMap_, yMap_;  // valid while windowSet_
   std::uint64_t drawCount_ = 0;
   bool allChanged_ = true;
   std::vector<std::uint8_t> changedRows_;  // one flag per physical row
