@@ -9,6 +9,8 @@ namespace {
 
 constexpr int kIdleThreshold = 4;       // polls with nothing new before the host may sleep
 constexpr double kSecondsPerDay = 86400;
+// The last instant before midnight: nextafter(86400, 0) (the spacing of doubles there is 2^-36).
+constexpr double kLastInstantOfDay = kSecondsPerDay - 0x1p-36;
 // Where the interrupt vectors point: a mouse driver's handler, and the BIOS's dummy IRET.
 // The driver sits low in conventional memory, where MOUSE.COM loads: its segment is positive
 // as a signed number, so the DOS 2 rule of the detection (which skips high segments) finds it.
@@ -280,11 +282,26 @@ double Pc::absoluteSeconds() { return options_.startSecondsOfDay + host_.now(); 
 
 double Pc::secondsOfDay() {
   const double abs = absoluteSeconds();
-  const double sod = abs - std::floor(abs / kSecondsPerDay) * kSecondsPerDay;
-  return std::clamp(sod, 0.0, std::nextafter(kSecondsPerDay, 0.0));
+  // The clock is read at every poll point: the day is taken from the range it was last found
+  // in, which lies a whole second inside that day (floor(abs / day) cannot differ there).
+  if (!(abs >= dayLow_ && abs <= dayHigh_)) {
+    dayStart_ = std::floor(abs / kSecondsPerDay) * kSecondsPerDay;
+    dayLow_ = dayStart_ + 1;
+    dayHigh_ = dayStart_ + kSecondsPerDay - 1;
+  }
+  return std::clamp(abs - dayStart_, 0.0, kLastInstantOfDay);
 }
 
-std::uint32_t Pc::currentTicks() { return ticksOf(secondsOfDay()); }
+std::uint32_t Pc::currentTicks() {
+  const double sod = secondsOfDay();
+  // Likewise the tick: within a microsecond of its edges the division decides; inside, the
+  // quotient is far from a whole number and the tick is the one last computed.
+  if (sod >= tickLow_ && sod <= tickHigh_) return tick_;
+  tick_ = ticksOf(sod);
+  tickLow_ = tick_ * kTickSeconds + 1e-6;
+  tickHigh_ = (tick_ + 1) * kTickSeconds - 1e-6;
+  return tick_;
+}
 
 std::uint32_t Pc::ticks() {
   poll();

@@ -194,6 +194,11 @@ class Pc {
   bool dacReading_ = false;
   std::uint8_t dacLatch_[3] = {0, 0, 0};
   std::uint32_t herculesReads_ = 0;
+  // The clock's last day and tick, with the ranges of the clock inside which they surely hold
+  // (empty at start).
+  double dayStart_ = 0, dayLow_ = 1, dayHigh_ = 0;
+  std::uint32_t tick_ = 0;
+  double tickLow_ = 1, tickHigh_ = 0;
 };
 
 }  // namespace pc
