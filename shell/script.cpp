@@ -228,6 +228,11 @@ std::string scriptHook(Shell& shell, std::string k) {
   auto& s = shell.state;
   auto& pc = shell.pc;
   auto& script = s.commandScript;
+  const bool fenwire = shell.tables.variant == Variant::fenwire;
+  // Nothing typed and nothing scripted, as on nearly every pass of a demonstration loop: only
+  // a repeat run (step 1) and fenwire (its end before midnight) need the clock then; without
+  // them the hook has nothing to do and spares the caller a clock reading.
+  if (k.empty() && script.empty() && !s.repeatMode && !fenwire) return k;
   double now = pc.timer();
   // Only a key the visitor typed opens or extends a visit of the usage log; the Esc that
   // step 1 makes up when a repeat run has been left alone is not one.
@@ -237,7 +242,6 @@ std::string scriptHook(Shell& shell, std::string k) {
   if (s.repeatMode && script.empty() && now > s.scriptDeadline) k = escKey();
   // fenwire ends its demonstration before midnight whether or not a script runs (its rule
   // waits 2 s); the other programs only cut a running script short (step 4).
-  const bool fenwire = shell.tables.variant == Variant::fenwire;
   if (fenwire && now > 86399) {
     pc.sleepSeconds(2);
     k = "X";
