@@ -539,27 +539,30 @@ void Video::buildMapTable(MapTable& table, double w1, double w2, int pixels) {
   for (double v = lo; v <= hi; v += 1) table.values.push_back(mapAxis(v, w1, w2, pixels));
   table.lo = lo;
   table.hi = hi;
+  table.first = static_cast<long long>(lo);
 }
 
 double Video::mapAxis(double v, double w1, double w2, int pixels) {
   return roundEven((v - w1) * (pixels - 1) / (w2 - w1));
 }
 
-double Video::mapWith(const MapTable& table, double v, double w1, double w2, int pixels) {
+// Only a coordinate that is itself a whole number is looked up (one merely close to one maps
+// by the formula, which may round it differently).
+[[gnu::always_inline]] inline double Video::mapWith(const MapTable& table, double v, double w1,
+                                                    double w2, int pixels) {
   if (v >= table.lo && v <= table.hi) {
-    const double offset = v - table.lo;  // exact: both integral (or v not) and small
-    const auto i = static_cast<std::size_t>(offset);
-    if (static_cast<double>(i) == offset) return table.values[i];
+    const auto i = static_cast<long long>(v);
+    if (static_cast<double>(i) == v) return table.values[static_cast<std::size_t>(i - table.first)];
   }
   return mapAxis(v, w1, w2, pixels);
 }
 
-double Video::mapX(double x) const {
+inline double Video::mapX(double x) const {
   if (!windowSet_) return roundEven(x);
   return mapWith(xMap_, x, windowX1_, windowX2_, info_.width);
 }
 
-double Video::mapY(double y) const {
+inline double Video::mapY(double y) const {
   if (!windowSet_) return roundEven(y);
   return mapWith(yMap_, y, windowY1_, windowY2_, info_.height);
 }
@@ -590,34 +593,22 @@ void Video::drawLinePixels(long long x0, long long y0, long long x1, long long y
   const long long sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
   const bool xMajor = dx >= dy;
   const long long n = xMajor ? dx : dy, dMinor = xMajor ? dy : dx;
-  const long long major0 = xMajor ? x0 : y0, minor0 = xMajor ? y0 : x0;
-  const long long sMajor = xMajor ? sx : sy, sMinor = xMajor ? sy : sx;
-  const long long majorSize = xMajor ? info_.width : info_.height;
-  const long long minorSize = xMajor ? info_.height : info_.width;
-  // Steps whose major coordinate lies on the screen.
-  long long lo = sMajor > 0 ? -major0 : major0 - (majorSize - 1);
-  long long hi = sMajor > 0 ? majorSize - 1 - major0 : major0;
-  lo = std::max(lo, 0LL);
-  hi = std::min(hi, n);
-  if (lo > hi) return;
   const long long twoN = 2 * std::max(n, 1LL);
-  const auto width = static_cast<std::size_t>(info_.width);
-  const long long minor1 = minor0 + sMinor * dMinor;
-  if (lo == 0 && hi == n && style == 0xFFFF && minor0 >= 0 && minor0 < minorSize &&
-      minor1 >= 0 && minor1 < minorSize) {
-    // Wholly on the screen and solid, as nearly every line of the demonstrations: the same
-    // walk without the clipping tests (the minor coordinate moves monotonically between two
-    // on-screen ends).
+  if (style == 0xFFFF && x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0 && x0 < info_.width &&
+      x1 < info_.width && y0 < info_.height && y1 < info_.height) {
+    // Solid and wholly on the screen, as nearly every line of the demonstrations: the same
+    // walk without clipping (the minor coordinate moves monotonically between the ends).
     const std::ptrdiff_t w = info_.width;
     const std::ptrdiff_t majorStep = xMajor ? sx : sy * w;
     const std::ptrdiff_t minorStep = xMajor ? sy * w : sx;
     std::uint8_t* const base = pixels_.data();
+    std::uint8_t* const changed = changedRows_.data();
     std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y0) * w + static_cast<std::ptrdiff_t>(x0);
     long long py = y0;
     long long r = n;  // the remainder of (2 i dMinor + n) / (2 n) at i = 0
     for (long long i = 0; i <= n; ++i) {
       base[at] = colour;
-      changedRows_[static_cast<std::size_t>(py)] = 1;
+      changed[py] = 1;
       at += majorStep;
       if (!xMajor) py += sy;
       r += 2 * dMinor;
@@ -629,6 +620,17 @@ void Video::drawLinePixels(long long x0, long long y0, long long x1, long long y
     }
     return;
   }
+  const long long major0 = xMajor ? x0 : y0, minor0 = xMajor ? y0 : x0;
+  const long long sMajor = xMajor ? sx : sy, sMinor = xMajor ? sy : sx;
+  const long long majorSize = xMajor ? info_.width : info_.height;
+  const long long minorSize = xMajor ? info_.height : info_.width;
+  // Steps whose major coordinate lies on the screen.
+  long long lo = sMajor > 0 ? -major0 : major0 - (majorSize - 1);
+  long long hi = sMajor > 0 ? majorSize - 1 - major0 : major0;
+  lo = std::max(lo, 0LL);
+  hi = std::min(hi, n);
+  if (lo > hi) return;
+  const auto width = static_cast<std::size_t>(info_.width);
   const long long start = 2 * lo * dMinor + n;
   // At the first point the quotient is 0 and the remainder n (n = 0 included).
   long long q = lo == 0 ? 0 : start / twoN, r = lo == 0 ? n : start % twoN;

@@ -217,6 +217,7 @@ class Video {
   // The mapped positions of the integral coordinates lo..hi of one axis (empty: lo > hi).
   struct MapTable {
     double lo = 1, hi = 0;
+    long long first = 0;  // lo as an integer: the coordinate of values[0]
     std::vector<double> values;
   };
   static void buildMapTable(MapTable& table, double w1, double w2, int pixels);
