@@ -12,10 +12,20 @@ namespace pendulum {
 
 namespace {
 
+// nearbyint in the default rounding mode (halves to even) without the library call: adding and
+// taking away 2^52 rounds the magnitude to a whole number; larger magnitudes, infinities and
+// NaN are returned as they are.
+inline double nearestEven(double x) {
+  constexpr double kTwo52 = 4503599627370496.0;
+  const double a = std::fabs(x);
+  if (!(a < kTwo52)) return x;
+  return std::copysign((a + kTwo52) - kTwo52, x);
+}
+
 // Nearest integer, halves to even (the default rounding of nearbyint), held within the
 // 16-bit range of screen coordinates.
 int roundInt(double x) {
-  const double r = std::nearbyint(x);
+  const double r = nearestEven(x);
   if (!(r > -32768.0)) return -32768;  // also NaN
   if (r > 32767.0) return 32767;
   return static_cast<int>(r);
