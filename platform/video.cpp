@@ -530,13 +530,16 @@ void Video::clearWindow() { windowSet_ = false; }
 // same value (a zero may come back without its sign, which no caller can tell). The window's
 // size in pixels only changes with the mode, which clears the window.
 void Video::buildMapTable(MapTable& table, double w1, double w2, int pixels) {
-  table.values.clear();
-  table.lo = 1;
-  table.hi = 0;  // empty
+  table = MapTable{};
   if (!(w2 - w1 <= kMapTableSpan)) return;
   const double lo = std::floor(w1) - kMapMargin, hi = std::ceil(w2) + kMapMargin;
-  table.values.reserve(static_cast<std::size_t>(hi - lo + 1));
-  for (double v = lo; v <= hi; v += 1) table.values.push_back(mapAxis(v, w1, w2, pixels));
+  // The mapping is monotonic: when both ends fit the coordinate range, every entry does.
+  for (const double v : {lo, hi})
+    if (!(std::fabs(mapAxis(v, w1, w2, pixels)) <= kCoordinateLimit)) return;
+  table.pixels.clear();
+  table.pixels.reserve(static_cast<std::size_t>(hi - lo + 1));
+  for (double v = lo; v <= hi; v += 1)
+    table.pixels.push_back(static_cast<std::int32_t>(mapAxis(v, w1, w2, pixels)));
   table.lo = lo;
   table.hi = hi;
   table.first = static_cast<long long>(lo);
@@ -548,12 +551,19 @@ double Video::mapAxis(double v, double w1, double w2, int pixels) {
 
 // Only a coordinate that is itself a whole number is looked up (one merely close to one maps
 // by the formula, which may round it differently).
+[[gnu::always_inline]] inline bool Video::lookUp(const MapTable& table, double v, long long& pixel) {
+  const bool above = v >= table.lo, below = v <= table.hi;
+  const bool inRange = above & below;
+  const double c = inRange ? v : table.lo;  // converted only when in range
+  const auto i = static_cast<long long>(c);
+  pixel = table.pixels[static_cast<std::size_t>(i - table.first)];
+  return inRange && static_cast<double>(i) == c;
+}
+
 [[gnu::always_inline]] inline double Video::mapWith(const MapTable& table, double v, double w1,
                                                     double w2, int pixels) {
-  if (v >= table.lo && v <= table.hi) {
-    const auto i = static_cast<long long>(v);
-    if (static_cast<double>(i) == v) return table.values[static_cast<std::size_t>(i - table.first)];
-  }
+  long long p = 0;
+  if (lookUp(table, v, p)) return static_cast<double>(p);
   return mapAxis(v, w1, w2, pixels);
 }
 
@@ -603,20 +613,19 @@ void Video::drawLinePixels(long long x0, long long y0, long long x1, long long y
     const std::ptrdiff_t minorStep = xMajor ? sy * w : sx;
     std::uint8_t* const base = pixels_.data();
     std::uint8_t* const changed = changedRows_.data();
+    const long long rowMajor = xMajor ? 0 : sy, rowMinor = xMajor ? sy : 0;
     std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y0) * w + static_cast<std::ptrdiff_t>(x0);
     long long py = y0;
     long long r = n;  // the remainder of (2 i dMinor + n) / (2 n) at i = 0
+    // Without branches inside: the steps of a short line are too irregular to predict.
     for (long long i = 0; i <= n; ++i) {
       base[at] = colour;
       changed[py] = 1;
-      at += majorStep;
-      if (!xMajor) py += sy;
       r += 2 * dMinor;
-      if (r >= twoN) {
-        r -= twoN;
-        at += minorStep;
-        if (xMajor) py += sy;
-      }
+      const bool carry = r >= twoN;
+      at += majorStep + (carry ? minorStep : 0);
+      py += rowMajor + (carry ? rowMinor : 0);
+      r -= carry ? twoN : 0;
     }
     return;
   }
@@ -671,10 +680,16 @@ void Video::line(double x1, double y1, double x2, double y2, int colour, LineKin
                  std::uint16_t style) {
   ++drawCount_;
   if (info_.text) return;
-  const double fx1 = mapX(x1), fy1 = mapY(y1), fx2 = mapX(x2), fy2 = mapY(y2);
-  if (std::isnan(fx1) || std::isnan(fy1) || std::isnan(fx2) || std::isnan(fy2)) return;
-  const long long px1 = clampToLong(fx1), py1 = clampToLong(fy1);
-  const long long px2 = clampToLong(fx2), py2 = clampToLong(fy2);
+  long long px1 = 0, py1 = 0, px2 = 0, py2 = 0;
+  // Four whole-number window coordinates (the usual case) are looked up with one test.
+  const bool inX1 = lookUp(xMap_, x1, px1), inY1 = lookUp(yMap_, y1, py1);
+  const bool inX2 = lookUp(xMap_, x2, px2), inY2 = lookUp(yMap_, y2, py2);
+  if (!(windowSet_ & inX1 & inY1 & inX2 & inY2)) {
+    const double fx1 = mapX(x1), fy1 = mapY(y1), fx2 = mapX(x2), fy2 = mapY(y2);
+    if (std::isnan(fx1) || std::isnan(fy1) || std::isnan(fx2) || std::isnan(fy2)) return;
+    px1 = clampToLong(fx1), py1 = clampToLong(fy1);
+    px2 = clampToLong(fx2), py2 = clampToLong(fy2);
+  }
   const auto c = static_cast<std::uint8_t>(drawColour(colour));
   switch (kind) {
     case LineKind::line: drawLinePixels(px1, py1, px2, py2, c, style); break;

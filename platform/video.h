@@ -214,14 +214,17 @@ class Video {
   // huge values come back as values outside any screen.
   double mapX(double x) const;
   double mapY(double y) const;
-  // The mapped positions of the integral coordinates lo..hi of one axis (empty: lo > hi).
+  // The mapped positions of the integral coordinates lo..hi of one axis; an empty table holds
+  // one entry for the out-of-range lookups (lo > hi).
   struct MapTable {
     double lo = 1, hi = 0;
-    long long first = 0;  // lo as an integer: the coordinate of values[0]
-    std::vector<double> values;
+    long long first = 1;  // lo as an integer: the coordinate of pixels[0]
+    std::vector<std::int32_t> pixels = {0};
   };
   static void buildMapTable(MapTable& table, double w1, double w2, int pixels);
   static double mapAxis(double v, double w1, double w2, int pixels);
+  // The table's pixel for `v` when `v` is a whole number in its range (else false).
+  static bool lookUp(const MapTable& table, double v, long long& pixel);
   static double mapWith(const MapTable& table, double v, double w1, double w2, int pixels);
   void plot(long long px, long long py, std::uint8_t colour) {
     if (px >= 0 && py >= 0 && px < info_.width && py < info_.height) {
