@@ -229,7 +229,10 @@ void Pc::poll() {
 }
 
 void Pc::afterPoll(bool foundSomething) {
-  const Stamp s{currentTicks(), keyboard_.peek(0x1A), keyboard_.peek(0x1C), mouse_.eventCount()};
+  // A note that ended is news too: a program pacing itself by the speaker queue goes on at
+  // once with its next note.
+  const Stamp s{currentTicks(), keyboard_.peek(0x1A), keyboard_.peek(0x1C), mouse_.eventCount(),
+                speaker_.length(host_.now())};
   const std::uint64_t drawn = video_.drawCount();
   const bool news = foundSomething || !(s == lastStamp_) || drawn != lastDrawCount_;
   lastStamp_ = s;
@@ -256,6 +259,8 @@ double Pc::nextWake() {
   const double noteEnd = speaker_.nextEnd(now);
   if (noteEnd > now) wake = std::min(wake, noteEnd);
   if (waitUntil_ > now) wake = std::min(wake, waitUntil_);
+  // A paced demonstration may go on at its next pass slot.
+  if (const double slot = nextPassSlot(); slot > now) wake = std::min(wake, slot);
   return std::max(wake, now);
 }
 
@@ -454,6 +459,13 @@ void Pc::exit(int code) { throw Halt{code}; }
 
 // ---- pacing --------------------------------------------------------------------------------
 
+double Pc::nextPassSlot() const {
+  const double rate = options_.passesPerSecond;
+  if (!paced_ || rate <= 0) return -1;
+  const double slot = 1.0 / rate;
+  return (std::floor(lastPassSeconds_ / slot + 1e-9) + 1) * slot;
+}
+
 void Pc::paceFrame() {
   poll();
   const double rate = options_.passesPerSecond;
@@ -461,12 +473,10 @@ void Pc::paceFrame() {
     afterPoll(false);
     return;
   }
-  const double slot = 1.0 / rate;
   const double now = host_.now();
   if (paced_) {
-    // The next slot after the one of the previous pass; a late pass goes at once and the
-    // slots start again from it, so no backlog builds up.
-    const double target = (std::floor(lastPassSeconds_ / slot + 1e-9) + 1) * slot;
+    // A late pass goes at once and the slots start again from it, so no backlog builds up.
+    const double target = nextPassSlot();
     if (now < target) waitUntilHost(target);
   }
   paced_ = true;

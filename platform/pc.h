@@ -7,7 +7,8 @@
 // mouse functions 3, 5 and 11, soundQueueLength, paceFrame) let the host deliver input and
 // present the screen. When a program only polls without
 // finding anything new and without drawing, Pc blocks at the next poll through Host::idle
-// until the next clock tick, input event, note end or 1 ms, so a waiting program sleeps.
+// until the next clock tick, input event, note end, pass slot of a paced loop or 1 ms, so a
+// waiting program sleeps. A note ending counts as something new.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -156,8 +157,11 @@ class Pc {
   // drawn; past a few, let the host sleep until the next thing that can happen.
   void afterPoll(bool foundSomething);
   // The host time of the next event the program may be waiting for: the next clock tick,
-  // the end of the playing note, the end of the current wait.
+  // the end of the playing note, the end of the current wait, the next pass slot.
   double nextWake();
+  // The slot of the next paced pass: the one after the previous pass's; negative when the
+  // loop is not paced (yet).
+  double nextPassSlot() const;
   // Waits (through poll points and Host::idle) until host time `target`.
   void waitUntilHost(double target);
   void syncMouseRange();
@@ -169,6 +173,7 @@ class Pc {
     std::uint32_t ticks = 0;
     std::uint8_t head = 0, tail = 0;
     std::uint64_t mouseEvents = 0;
+    int notes = 0;  // in the speaker queue
     bool operator==(const Stamp&) const = default;
   };
 
