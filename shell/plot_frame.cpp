@@ -14,6 +14,15 @@ namespace {
 
 int roundInt(double x) { return static_cast<int>(pc::roundHalfEven(x)); }
 
+// nearbyint in the default rounding mode (halves to even) without the library call: adding and
+// taking away 2^52 rounds the magnitude to a whole number.
+double nearestEven(double x) {
+  constexpr double kTwo52 = 4503599627370496.0;
+  const double a = std::fabs(x);
+  if (!(a < kTwo52)) return x;
+  return std::copysign((a + kTwo52) - kTwo52, x);
+}
+
 // The lower edge of the frame border: one unit lower on screens of fewer than 300 lines.
 int borderBottom(const ShellState& s, const PlotFrame& f) {
   return s.verticalPixels < 300 ? f.bottom + 2 : f.bottom + 1;
@@ -222,30 +231,49 @@ void anaglyphLine(Shell& shell, const PlotFrame& f, int x1, int y1, int x2, int 
   const int adx = std::abs(dx);
   const int ady = std::abs(dy);
   // Pixels through the drawing space's mapping onto the screen (Video's window mapping:
-  // round((x - 0) * (width - 1) / 639), likewise y), read and set directly.
+  // round((x - 0) * (width - 1) / 639), likewise y), read and set directly. On a 640 x 480
+  // screen the mapping is the identity.
   const double scaleX = (video.info().width - 1) / 639.0;
   const double scaleY = (video.info().height - 1) / 479.0;
+  const bool identity = scaleX == 1.0 && scaleY == 1.0;
   const auto mix = [&](int px, int py) {
     if (!(f.left < px && px < f.right && f.top < py && py < f.bottom)) return;
-    const int qx = static_cast<int>(std::nearbyint(px * scaleX));
-    const int qy = static_cast<int>(std::nearbyint(py * scaleY));
+    const int qx = identity ? px : static_cast<int>(nearestEven(px * scaleX));
+    const int qy = identity ? py : static_cast<int>(nearestEven(py * scaleY));
     const int c0 = video.pixel(qx, qy);
     if (c0 == f.paper)
       video.setPixel(qx, qy, colour);
     else if (c0 != colour)
       video.setPixel(qx, qy, f.overlap);
   };
+  // Point i of the major axis lies (i * minor delta) / major delta (truncated towards zero)
+  // along the minor axis, walked as a quotient and remainder. The walk stops where i times
+  // the minor extent would pass 32000 (i.e. minor extent > 32000 / i).
   if (adx > ady) {
     const int sx = dx > 0 ? 1 : -1;
+    const int sy = dy < 0 ? -1 : 1;
+    int q = 0, r = 0;
     for (int i = 1; i <= adx; ++i) {
-      if (ady > 32000 / i) break;
-      mix(x1 + sx * i, y1 + (i * dy) / adx);
+      if (static_cast<long long>(ady) * i > 32000) break;
+      r += ady;
+      if (r >= adx) {
+        r -= adx;
+        ++q;
+      }
+      mix(x1 + sx * i, y1 + sy * q);
     }
   } else {
     const int sy = dy > 0 ? 1 : -1;
+    const int sx = dx < 0 ? -1 : 1;
+    int q = 0, r = 0;
     for (int i = 1; i <= ady; ++i) {
-      if (adx > 32000 / i) break;
-      mix(x1 + (i * dx) / ady, y1 + sy * i);
+      if (static_cast<long long>(adx) * i > 32000) break;
+      r += adx;
+      if (r >= ady) {
+        r -= ady;
+        ++q;
+      }
+      mix(x1 + sx * q, y1 + sy * i);
     }
   }
 }
