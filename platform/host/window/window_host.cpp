@@ -484,10 +484,23 @@ WindowHost::~WindowHost() = default;
 
 std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options,
                                              std::string& whyNot) {
+  if (!std::getenv("SDL_VIDEODRIVER") && !windowAvailable()) {
+    whyNot = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
+    return nullptr;
+  }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     whyNot = std::string("SDL: ") + SDL_GetError();
+    return nullptr;
+  }
+  // SDL falls back to drivers that show nothing when there is no display; a window nobody
+  // can see is only wanted when asked for by name (SDL_VIDEODRIVER, as the tests do).
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      driver && !std::getenv("SDL_VIDEODRIVER") &&
+      (std::string(driver) == "dummy" || std::string(driver) == "offscreen")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    whyNot = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
