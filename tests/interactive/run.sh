@@ -84,7 +84,7 @@ window_part() {
   (cd "$dir" && exec "$zantrell" --display window) >"$dir/out.txt" 2>"$dir/err.txt" &
   program_pid=$!
   local wid=""
-  if wait_for 10 xdotool search --name '^zantrell'; then
+  if wait_for 30 xdotool search --name '^zantrell'; then
     wid="$(xdotool search --name '^zantrell' | head -1)"
     pass "zantrell opened a window ($wid)"
   else
@@ -158,7 +158,7 @@ window_part() {
   mkdir -p "$mdir"
   (cd "$mdir" && exec "$zantrell" --display window) >"$mdir/out.txt" 2>"$mdir/err.txt" &
   program_pid=$!
-  if wait_for 10 xdotool search --name '^zantrell'; then
+  if wait_for 30 xdotool search --name '^zantrell'; then
     wid="$(xdotool search --name '^zantrell' | head -1)"
     sleep 1.5
     local ww wh
@@ -192,7 +192,7 @@ window_part() {
     kill -TERM "$program_pid"
     wait "$program_pid" 2>/dev/null
   else
-    fail "zantrell opened no window for the mouse check"
+    fail "zantrell opened no window for the mouse check: $(head -3 "$mdir/err.txt")"
   fi
   program_pid=""
 
