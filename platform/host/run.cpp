@@ -68,14 +68,14 @@ UsageError badValue(const std::string& option, const std::string& value, const s
 }
 
 // Whether a --machine value names the mouse key.
-bool namesMouse(std::string_view spec) {
-  while (!spec.empty()) {
-    std::size_t comma = spec.find(',');
-    std::string_view item = spec.substr(0, comma);
+bool namesMouse(std::string_view profileText) {
+  while (!profileText.empty()) {
+    std::size_t comma = profileText.find(',');
+    std::string_view item = profileText.substr(0, comma);
     std::size_t eq = item.find('=');
     if (lower(trimmed(item.substr(0, eq))) == "mouse") return true;
     if (comma == std::string_view::npos) break;
-    spec.remove_prefix(comma + 1);
+    profileText.remove_prefix(comma + 1);
   }
   return false;
 }

@@ -215,10 +215,10 @@ TEST(MachineProfile, ErrorsNameTheKeyOrValue) {
       {"dos=3.333", "3.333"},      {"memory=-1", "-1"},          {"mouse=maybe", "maybe"},
       {"adapter", "adapter"},      {"adapter=mda,display=colour", "colour"},
       {"numlock=", "numlock"},     {"printer=", "printer"}};
-  for (const auto& [spec, named] : cases) {
+  for (const auto& [profileText, named] : cases) {
     try {
-      pc::parseProfile(spec);
-      ADD_FAILURE() << spec << " was accepted";
+      pc::parseProfile(profileText);
+      ADD_FAILURE() << profileText << " was accepted";
     } catch (const std::invalid_argument& e) {
       EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
       EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
