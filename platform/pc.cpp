@@ -209,9 +209,8 @@ void Pc::out(std::uint16_t port, std::uint8_t value) {
 
 // ---- poll points and idle ----------------------------------------------------------------
 
-void Pc::syncMouseRange() {
+void Pc::updateMouseRange() {
   const ModeInfo& mi = video_.info();
-  if (mi.mode == lastVideoMode_ && mi.columns == lastColumns_) return;
   lastVideoMode_ = mi.mode;
   lastColumns_ = mi.columns;
   if (mi.text) {
@@ -302,7 +301,14 @@ std::uint32_t Pc::currentTicks() {
   // Likewise the tick: within a microsecond of its edges the division decides; inside, the
   // quotient is far from a whole number and the tick is the one last computed.
   if (sod >= tickLow_ && sod <= tickHigh_) return tick_;
-  tick_ = ticksOf(sod);
+  // A new tick: the estimate by multiplication holds when the time lies well inside it.
+  const auto estimate = static_cast<std::uint32_t>(sod * (1 / kTickSeconds));
+  const double low = estimate * kTickSeconds + 1e-6, high = (estimate + 1) * kTickSeconds - 1e-6;
+  if (sod >= low && sod <= high && estimate < kTicksPerDay) {
+    tick_ = estimate;
+  } else {
+    tick_ = ticksOf(sod);
+  }
   tickLow_ = tick_ * kTickSeconds + 1e-6;
   tickHigh_ = (tick_ + 1) * kTickSeconds - 1e-6;
   return tick_;

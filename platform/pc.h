@@ -164,7 +164,11 @@ class Pc {
   double nextPassSlot() const;
   // Waits (through poll points and Host::idle) until host time `target`.
   void waitUntilHost(double target);
-  void syncMouseRange();
+  void syncMouseRange() {
+    if (video_.info().mode != lastVideoMode_ || video_.info().columns != lastColumns_)
+      updateMouseRange();
+  }
+  void updateMouseRange();
   double absoluteSeconds();  // the clock since midnight of the start date
   std::uint32_t currentTicks();
   std::uint8_t biosDataByte(int offset);
