@@ -53,7 +53,8 @@ void BM_RenderScreen(benchmark::State& state) {
   v.setScreen(mode);
   for (int r = 1; r <= v.info().rows; ++r) {
     v.locate(r, 1);
-    v.print(std::string(static_cast<std::size_t>(v.info().columns - 1), static_cast<char>('A' + r)));
+    v.print(
+        std::string(static_cast<std::size_t>(v.info().columns - 1), static_cast<char>('A' + r)));
   }
   std::vector<std::uint8_t> row(static_cast<std::size_t>(v.info().width));
   for (auto _ : state) {

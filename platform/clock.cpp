@@ -65,7 +65,8 @@ std::string timeText(std::uint32_t ticks) {
   if (ticks >= kTicksPerDay) ticks = kTicksPerDay - 1;
   // The end of the tick: a clock set to a whole second reads back as that second (the tick
   // that holds it starts up to a tick earlier).
-  const auto seconds = std::min(86399L, static_cast<long>(std::floor((ticks + 1.0) * kTickSeconds)));
+  const auto seconds =
+      std::min(86399L, static_cast<long>(std::floor((ticks + 1.0) * kTickSeconds)));
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", seconds / 3600 % 24, seconds / 60 % 60,
                 seconds % 60);

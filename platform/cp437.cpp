@@ -77,10 +77,14 @@ char fromUnicode(char32_t u) {
 std::uint8_t glyphRow(std::uint8_t code, int cellHeight, int row) {
   if (row < 0 || row >= cellHeight) return 0;
   switch (cellHeight) {
-    case 8: return kGlyphs8[code * 8 + row];
-    case 14: return kGlyphs14[code * 14 + row];
-    case 16: return kGlyphs16[code * 16 + row];
-    default: return 0;
+    case 8:
+      return kGlyphs8[code * 8 + row];
+    case 14:
+      return kGlyphs14[code * 14 + row];
+    case 16:
+      return kGlyphs16[code * 16 + row];
+    default:
+      return 0;
   }
 }
 

@@ -28,10 +28,12 @@ constexpr int kTooManyFiles = 67;
 // The DOS error number of a failed host file operation.
 int dosErrorOf(int e) {
   switch (e) {
-    case ENOENT: return err::fileNotFound;
+    case ENOENT:
+      return err::fileNotFound;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return err::diskFull;
+    case EFBIG:
+      return err::diskFull;
     case EACCES:
     case EISDIR:
     case EROFS:
@@ -39,27 +41,42 @@ int dosErrorOf(int e) {
     case ETXTBSY:
     case EEXIST:
     case ENXIO:
-    case ELOOP: return err::pathFileAccessError;
-    case ENOTDIR: return err::pathNotFound;
-    case EIO: return err::diskNotReady;
-    case ENAMETOOLONG: return err::badFileName;
+    case ELOOP:
+      return err::pathFileAccessError;
+    case ENOTDIR:
+      return err::pathNotFound;
+    case EIO:
+      return err::diskNotReady;
+    case ENAMETOOLONG:
+      return err::badFileName;
     case EMFILE:
-    case ENFILE: return kTooManyFiles;
-    default: return err::pathFileAccessError;
+    case ENFILE:
+      return kTooManyFiles;
+    default:
+      return err::pathFileAccessError;
   }
 }
 
 const char* messageOf(int code) {
   switch (code) {
-    case err::fileNotFound: return "File not found";
-    case err::diskFull: return "Disk full";
-    case err::badFileName: return "Bad file name";
-    case err::diskNotReady: return "Disk not ready";
-    case err::pathFileAccessError: return "Path/File access error";
-    case err::pathNotFound: return "Path not found";
-    case err::badFileNumber: return "Bad file number";
-    case kTooManyFiles: return "Too many files";
-    default: return "DOS error";
+    case err::fileNotFound:
+      return "File not found";
+    case err::diskFull:
+      return "Disk full";
+    case err::badFileName:
+      return "Bad file name";
+    case err::diskNotReady:
+      return "Disk not ready";
+    case err::pathFileAccessError:
+      return "Path/File access error";
+    case err::pathNotFound:
+      return "Path not found";
+    case err::badFileNumber:
+      return "Bad file number";
+    case kTooManyFiles:
+      return "Too many files";
+    default:
+      return "DOS error";
   }
 }
 
@@ -70,7 +87,8 @@ const char* messageOf(int code) {
 bool equalNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -289,13 +307,14 @@ int Dos::runCommand(const std::string& command) {
   char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
   pid_t pid = -1;
   const bool hasSlash = interpreter_.find('/') != std::string::npos;
-  const int rc = hasSlash ? ::posix_spawn(&pid, interpreter_.c_str(), &actions, nullptr, argv, environ)
-                          : ::posix_spawnp(&pid, interpreter_.c_str(), &actions, nullptr, argv, environ);
+  const int rc = hasSlash
+                     ? ::posix_spawn(&pid, interpreter_.c_str(), &actions, nullptr, argv, environ)
+                     : ::posix_spawnp(&pid, interpreter_.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0)
-    throw DosError(err::illegalFunctionCall,
-                   "Cannot start the command interpreter " + interpreter_ + ": " +
-                       std::generic_category().message(rc));
+    throw DosError(err::illegalFunctionCall, "Cannot start the command interpreter " +
+                                                 interpreter_ + ": " +
+                                                 std::generic_category().message(rc));
   int status = 0;
   pid_t r;
   do {

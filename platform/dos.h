@@ -23,8 +23,7 @@ struct DirEntry {
 
 class Dos {
  public:
-  explicit Dos(std::filesystem::path currentDirectory,
-               std::string commandInterpreter = "/bin/sh");
+  explicit Dos(std::filesystem::path currentDirectory, std::string commandInterpreter = "/bin/sh");
   ~Dos();
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;

@@ -22,7 +22,9 @@ void setWord(std::array<std::uint8_t, 256>& a, int offset, int value) {
   a[static_cast<std::size_t>(offset)] = static_cast<std::uint8_t>(value & 0xFF);
   a[static_cast<std::size_t>(offset + 1)] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
 }
-bool validPointer(int p) { return p >= kBufferStart && p < kBufferEnd && (p - kBufferStart) % 2 == 0; }
+bool validPointer(int p) {
+  return p >= kBufferStart && p < kBufferEnd && (p - kBufferStart) % 2 == 0;
+}
 int advance(int p) { return p + 2 >= kBufferEnd ? kBufferStart : p + 2; }
 }  // namespace
 
@@ -68,6 +70,8 @@ int Keyboard::waiting() const {
   return ((tail - head + 32) % 32) / 2;
 }
 
-void Keyboard::poke(int offset, std::uint8_t value) { area_[static_cast<std::size_t>(offset & 0xFF)] = value; }
+void Keyboard::poke(int offset, std::uint8_t value) {
+  area_[static_cast<std::size_t>(offset & 0xFF)] = value;
+}
 
 }  // namespace pc

@@ -16,29 +16,73 @@ namespace {
 // The US keyboard: the scan code of the key that types each printable character.
 constexpr std::uint8_t scanOfPrintable(char c) {
   switch (c) {
-    case '1': case '!': return 2;
-    case '2': case '@': return 3;
-    case '3': case '#': return 4;
-    case '4': case '$': return 5;
-    case '5': case '%': return 6;
-    case '6': case '^': return 7;
-    case '7': case '&': return 8;
-    case '8': case '*': return 9;
-    case '9': case '(': return 10;
-    case '0': case ')': return 11;
-    case '-': case '_': return 12;
-    case '=': case '+': return 13;
-    case '[': case '{': return 26;
-    case ']': case '}': return 27;
-    case ';': case ':': return 39;
-    case '\'': case '"': return 40;
-    case '`': case '~': return 41;
-    case '\\': case '|': return 43;
-    case ',': case '<': return 51;
-    case '.': case '>': return 52;
-    case '/': case '?': return 53;
-    case ' ': return 57;
-    default: break;
+    case '1':
+    case '!':
+      return 2;
+    case '2':
+    case '@':
+      return 3;
+    case '3':
+    case '#':
+      return 4;
+    case '4':
+    case '$':
+      return 5;
+    case '5':
+    case '%':
+      return 6;
+    case '6':
+    case '^':
+      return 7;
+    case '7':
+    case '&':
+      return 8;
+    case '8':
+    case '*':
+      return 9;
+    case '9':
+    case '(':
+      return 10;
+    case '0':
+    case ')':
+      return 11;
+    case '-':
+    case '_':
+      return 12;
+    case '=':
+    case '+':
+      return 13;
+    case '[':
+    case '{':
+      return 26;
+    case ']':
+    case '}':
+      return 27;
+    case ';':
+    case ':':
+      return 39;
+    case '\'':
+    case '"':
+      return 40;
+    case '`':
+    case '~':
+      return 41;
+    case '\\':
+    case '|':
+      return 43;
+    case ',':
+    case '<':
+      return 51;
+    case '.':
+    case '>':
+      return 52;
+    case '/':
+    case '?':
+      return 53;
+    case ' ':
+      return 57;
+    default:
+      break;
   }
   constexpr const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
   constexpr std::uint8_t firstScan[] = {16, 30, 44};
@@ -61,20 +105,16 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"enter", {key::enter, 28}},      {"esc", {key::esc, 1}},
-    {"escape", {key::esc, 1}},        {"tab", {key::tab, 15}},
-    {"space", {key::space, 57}},      {"backspace", {key::backspace, 14}},
-    {"f1", {0, key::f1}},             {"f2", {0, key::f2}},
-    {"f3", {0, key::f3}},             {"f4", {0, key::f4}},
-    {"f5", {0, key::f5}},             {"f6", {0, key::f6}},
-    {"f7", {0, key::f7}},             {"f8", {0, key::f8}},
-    {"f9", {0, key::f9}},             {"f10", {0, key::f10}},
-    {"up", {0, key::up}},             {"down", {0, key::down}},
-    {"left", {0, key::left}},         {"right", {0, key::right}},
-    {"home", {0, key::home}},         {"end", {0, key::end}},
-    {"pgup", {0, key::pgUp}},         {"pgdn", {0, key::pgDn}},
-    {"ins", {0, key::ins}},           {"del", {0, key::del}},
-    {"ctrl+home", {0, key::ctrlHome}}, {"ctrl+break", {0, 0}},
+    {"enter", {key::enter, 28}}, {"esc", {key::esc, 1}},      {"escape", {key::esc, 1}},
+    {"tab", {key::tab, 15}},     {"space", {key::space, 57}}, {"backspace", {key::backspace, 14}},
+    {"f1", {0, key::f1}},        {"f2", {0, key::f2}},        {"f3", {0, key::f3}},
+    {"f4", {0, key::f4}},        {"f5", {0, key::f5}},        {"f6", {0, key::f6}},
+    {"f7", {0, key::f7}},        {"f8", {0, key::f8}},        {"f9", {0, key::f9}},
+    {"f10", {0, key::f10}},      {"up", {0, key::up}},        {"down", {0, key::down}},
+    {"left", {0, key::left}},    {"right", {0, key::right}},  {"home", {0, key::home}},
+    {"end", {0, key::end}},      {"pgup", {0, key::pgUp}},    {"pgdn", {0, key::pgDn}},
+    {"ins", {0, key::ins}},      {"del", {0, key::del}},      {"ctrl+home", {0, key::ctrlHome}},
+    {"ctrl+break", {0, 0}},
 };
 
 }  // namespace
@@ -82,11 +122,16 @@ constexpr NamedKey kNamedKeys[] = {
 KeyCode keyForChar(char c) {
   const auto code = static_cast<std::uint8_t>(c);
   switch (code) {
-    case key::enter: return {key::enter, 28};
-    case key::esc: return {key::esc, 1};
-    case key::tab: return {key::tab, 15};
-    case key::backspace: return {key::backspace, 14};
-    default: break;
+    case key::enter:
+      return {key::enter, 28};
+    case key::esc:
+      return {key::esc, 1};
+    case key::tab:
+      return {key::tab, 15};
+    case key::backspace:
+      return {key::backspace, 14};
+    default:
+      break;
   }
   if (code >= 1 && code <= 26)  // Ctrl+letter
     return {code, scanOfPrintable(static_cast<char>('a' + code - 1))};

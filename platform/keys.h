@@ -16,8 +16,8 @@ struct KeyCode {
 
 namespace key {
 inline constexpr std::uint8_t enter = 13, esc = 27, tab = 9, backspace = 8, ctrlC = 3, space = 32;
-inline constexpr std::uint8_t f1 = 59, f2 = 60, f3 = 61, f4 = 62, f5 = 63, f6 = 64, f7 = 65, f8 = 66,
-                              f9 = 67, f10 = 68;
+inline constexpr std::uint8_t f1 = 59, f2 = 60, f3 = 61, f4 = 62, f5 = 63, f6 = 64, f7 = 65,
+                              f8 = 66, f9 = 67, f10 = 68;
 inline constexpr std::uint8_t home = 71, up = 72, pgUp = 73, left = 75, right = 77, end = 79,
                               down = 80, pgDn = 81, ins = 82, del = 83, ctrlHome = 119;
 }  // namespace key

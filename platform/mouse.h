@@ -13,9 +13,9 @@ struct MouseState {
   int x = 0, y = 0;
 };
 struct MousePresses {
-  int buttons = 0;  // current button state
-  int count = 0;    // presses of the button since the last call for it
-  int x = 0, y = 0; // position at the last press
+  int buttons = 0;   // current button state
+  int count = 0;     // presses of the button since the last call for it
+  int x = 0, y = 0;  // position at the last press
 };
 struct MouseMotion {
   int dx = 0, dy = 0;  // mickeys since the last call
@@ -26,12 +26,12 @@ class Mouse {
   // Function 0: resets the driver (pointer hidden, centred, counters cleared) and answers the
   // status: -1 (FFFFh) when a driver is installed, 0 when none; `buttons` gets 2.
   int reset(int* buttons = nullptr);
-  void show();   // function 1
-  void hide();   // function 2
-  MouseState position() const;          // function 3
-  void setPosition(int x, int y);       // function 4 (clipped to the range)
-  MousePresses presses(int button);     // function 5: 0 left, 1 right
-  MouseMotion motion();                 // function 11
+  void show();                       // function 1
+  void hide();                       // function 2
+  MouseState position() const;       // function 3
+  void setPosition(int x, int y);    // function 4 (clipped to the range)
+  MousePresses presses(int button);  // function 5: 0 left, 1 right
+  MouseMotion motion();              // function 11
   bool visible() const { return showCount_ > 0; }
 
   // Host side.

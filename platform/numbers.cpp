@@ -155,7 +155,8 @@ std::string roundDigits(std::string digits, int& exponent, int keep) {
   digits.resize(static_cast<std::size_t>(keep));
   if (!up) return digits;
   int i = keep - 1;
-  while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
+  while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9')
+    digits[static_cast<std::size_t>(i--)] = '0';
   if (i < 0) {
     digits.insert(digits.begin(), '1');
     digits.pop_back();
@@ -177,7 +178,8 @@ std::string fixedField(const Field& f, double value) {
     decimalDigits(magnitude, digits, e);
     digits = roundDigits(digits, e, e + 1 + f.decimals);
     if (!digits.empty()) {
-      digits.resize(static_cast<std::size_t>(std::max(1, e + 1 + f.decimals)), '0');  // after a carry
+      digits.resize(static_cast<std::size_t>(std::max(1, e + 1 + f.decimals)),
+                    '0');  // after a carry
       if (e >= 0) {
         intPart = digits.substr(0, static_cast<std::size_t>(e + 1));
         frac = digits.substr(static_cast<std::size_t>(e + 1));
@@ -190,8 +192,7 @@ std::string fixedField(const Field& f, double value) {
   std::string text = f.intDigits == 0 && intPart == "0" ? "" : intPart;
   if (f.point) text += "." + frac;
   if (value < 0 && !allZero) text = "-" + text;
-  const std::size_t width =
-      static_cast<std::size_t>(f.intDigits + (f.point ? 1 : 0) + f.decimals);
+  const std::size_t width = static_cast<std::size_t>(f.intDigits + (f.point ? 1 : 0) + f.decimals);
   // A negative number gives up the zero before the point for its sign when it must.
   if (text.size() > width && text.rfind("-0.", 0) == 0) text.erase(1, 1);
   if (text.size() > width) return "%" + text;
@@ -228,7 +229,8 @@ std::string exponentField(const Field& f, double value) {
 
 std::string formatUsing(std::string_view picture, double value) {
   const Field f = findField(picture);
-  if (f.intDigits == 0 && f.decimals == 0) return std::string(picture) + strNumber(static_cast<float>(value));
+  if (f.intDigits == 0 && f.decimals == 0)
+    return std::string(picture) + strNumber(static_cast<float>(value));
   std::string out(picture.substr(0, f.begin));
   out += f.exponent ? exponentField(f, value) : fixedField(f, value);
   out += picture.substr(f.end);

@@ -15,7 +15,8 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-[[noreturn]] void badValue(std::string_view key, std::string_view value, std::string_view expected) {
+[[noreturn]] void badValue(std::string_view key, std::string_view value,
+                           std::string_view expected) {
   throw std::invalid_argument("bad value '" + std::string(value) + "' for machine key '" +
                               std::string(key) + "' (expected " + std::string(expected) + ")");
 }
@@ -26,7 +27,8 @@ bool parseInt(std::string_view text, int& out) {
   return ec == std::errc() && ptr == text.data() + text.size();
 }
 
-bool yesNo(std::string_view key, std::string_view value, std::string_view yes, std::string_view no) {
+bool yesNo(std::string_view key, std::string_view value, std::string_view yes,
+           std::string_view no) {
   const std::string v = lower(value);
   if (v == yes || v == "yes" || v == "on" || v == "1" || v == "true") return true;
   if (v == no || v == "no" || v == "off" || v == "0" || v == "false") return false;
@@ -38,7 +40,8 @@ void parseDos(std::string_view value, Profile& p) {
   const auto dot = value.find('.');
   int major = 0, minor = 0;
   std::string_view majorText = value.substr(0, dot);
-  if (!parseInt(majorText, major) || major < 1 || major > 99) badValue("dos", value, "MAJOR.MINOR, e.g. 6.22");
+  if (!parseInt(majorText, major) || major < 1 || major > 99)
+    badValue("dos", value, "MAJOR.MINOR, e.g. 6.22");
   if (dot != std::string_view::npos) {
     std::string_view minorText = value.substr(dot + 1);
     if (minorText.empty() || minorText.size() > 2 || !parseInt(minorText, minor) || minor < 0)
@@ -53,12 +56,18 @@ void parseDos(std::string_view value, Profile& p) {
 
 std::string_view adapterName(Adapter a) {
   switch (a) {
-    case Adapter::mda: return "mda";
-    case Adapter::hercules: return "hercules";
-    case Adapter::cga: return "cga";
-    case Adapter::ega: return "ega";
-    case Adapter::mcga: return "mcga";
-    case Adapter::vga: return "vga";
+    case Adapter::mda:
+      return "mda";
+    case Adapter::hercules:
+      return "hercules";
+    case Adapter::cga:
+      return "cga";
+    case Adapter::ega:
+      return "ega";
+    case Adapter::mcga:
+      return "mcga";
+    case Adapter::vga:
+      return "vga";
   }
   return "vga";
 }
@@ -94,15 +103,19 @@ Profile parseProfile(std::string_view text, Profile base) {
       if (!found) badValue(key, value, "mda|hercules|cga|ega|mcga|vga");
     } else if (key == "display") {
       const std::string v = lower(value);
-      if (v == "colour" || v == "color") p.colourDisplay = true;
-      else if (v == "mono") p.colourDisplay = false;
-      else badValue(key, value, "colour|mono");
+      if (v == "colour" || v == "color")
+        p.colourDisplay = true;
+      else if (v == "mono")
+        p.colourDisplay = false;
+      else
+        badValue(key, value, "colour|mono");
       displayGiven = true;
     } else if (key == "dos") {
       parseDos(value, p);
     } else if (key == "memory") {
       std::string_view digits = value;
-      if (!digits.empty() && (digits.back() == 'k' || digits.back() == 'K')) digits.remove_suffix(1);
+      if (!digits.empty() && (digits.back() == 'k' || digits.back() == 'K'))
+        digits.remove_suffix(1);
       int kb = 0;
       if (!parseInt(digits, kb) || kb < 1 || kb > 65535) badValue(key, value, "KB from 1 to 65535");
       p.memoryKB = kb;
@@ -112,9 +125,12 @@ Profile parseProfile(std::string_view text, Profile base) {
       p.mouse = yesNo(key, value, "yes", "no");
     } else if (key == "printer") {
       if (value.empty()) badValue(key, value, "none|lpr|FILE");
-      if (lower(value) == "none") p.printer.clear();
-      else if (lower(value) == "lpr") p.printer = "lpr";
-      else p.printer = std::string(value);
+      if (lower(value) == "none")
+        p.printer.clear();
+      else if (lower(value) == "lpr")
+        p.printer = "lpr";
+      else
+        p.printer = std::string(value);
     } else if (key == "numlock") {
       p.numLockAtStart = yesNo(key, value, "on", "off");
     } else {

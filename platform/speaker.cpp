@@ -19,7 +19,8 @@ Note Speaker::queue(double nowSeconds, double frequencyHz, double ticks) {
   Note n;
   n.startSeconds = nowSeconds;
   if (!notes_.empty())
-    n.startSeconds = std::max(nowSeconds, notes_.back().startSeconds + notes_.back().durationSeconds());
+    n.startSeconds =
+        std::max(nowSeconds, notes_.back().startSeconds + notes_.back().durationSeconds());
   n.frequencyHz = frequencyHz;
   n.ticks = ticks;
   if (n.durationSeconds() > 0) notes_.push_back(n);

@@ -55,16 +55,22 @@ int reactionBin(float elapsed) {
 }
 
 int fallTop(float elapsed) {
-  return static_cast<int>(pc::roundHalfEven(static_cast<double>(980.0f * elapsed * elapsed + 1.0f)));
+  return static_cast<int>(
+      pc::roundHalfEven(static_cast<double>(980.0f * elapsed * elapsed + 1.0f)));
 }
 
 int moveKeyMark(int row, int scanCode) {
   switch (scanCode) {
-    case pc::key::home: return kFirstKeyRow;
-    case pc::key::end: return kLastKeyRow;
-    case pc::key::down: return row >= kLastKeyRow ? kFirstKeyRow : row + 1;
-    case pc::key::up: return row <= kFirstKeyRow ? kLastKeyRow : row - 1;
-    default: return row;
+    case pc::key::home:
+      return kFirstKeyRow;
+    case pc::key::end:
+      return kLastKeyRow;
+    case pc::key::down:
+      return row >= kLastKeyRow ? kFirstKeyRow : row + 1;
+    case pc::key::up:
+      return row <= kFirstKeyRow ? kLastKeyRow : row - 1;
+    default:
+      return row;
   }
 }
 
@@ -250,9 +256,8 @@ void ReactionDemo::drawReactionScreen() {
   for (int i = 0; i < 6; ++i) v.printAt(5 + i, 2, std::string(1, kTrials[i]));
 
   v.printAt(17, 1, "Active keys:");
-  static constexpr const char* kKeyList[] = {"A: Catch",          "E: Explain",
-                                             "C: Change color",   "R: Reset",
-                                             "D: Decrease delay", "I: Increase delay"};
+  static constexpr const char* kKeyList[] = {"A: Catch", "E: Explain",        "C: Change color",
+                                             "R: Reset", "D: Decrease delay", "I: Increase delay"};
   for (int i = 0; i < 6; ++i) v.printAt(19 + i, 1, kKeyList[i]);
   v.printAt(25, 1, "X: Exit demo");
 

@@ -21,19 +21,19 @@ namespace reaction {
 
 // The state of one visit of the demonstration (from its entry to its exit).
 struct ReactionState {
-  int delay = 8;            // range of the random wait: 1, 2, 4, ..., 64
-  float dropTime = 0;       // clock time at which the current fall starts
-  float elapsed = 0;        // clock - dropTime, updated on every pass without a key and
-                            // when a trial is scheduled
-  int noteTop = 1;          // y of the top edge of the falling note
-  bool falling = true;      // the note is shown and follows the fall
+  int delay = 8;              // range of the random wait: 1, 2, 4, ..., 64
+  float dropTime = 0;         // clock time at which the current fall starts
+  float elapsed = 0;          // clock - dropTime, updated on every pass without a key and
+                              // when a trial is scheduled
+  int noteTop = 1;            // y of the top edge of the falling note
+  bool falling = true;        // the note is shown and follows the fall
   std::array<int, 9> bins{};  // histogram counts; bin 0 is counted but never drawn
-  int trials = 0;           // counted catches
+  int trials = 0;             // counted catches
   float sumTimes = 0;
   float meanTime = 0;
-  int maxBin = 1;           // histogram scale: the largest count seen, at least 1
-  int keyMarkRow = 19;      // text row of the marked key, 19..25
-  int mouseMotion = 0;      // accumulated vertical mouse motion, mickeys
+  int maxBin = 1;       // histogram scale: the largest count seen, at least 1
+  int keyMarkRow = 19;  // text row of the marked key, 19..25
+  int mouseMotion = 0;  // accumulated vertical mouse motion, mickeys
 };
 
 // ---- pure rules -----------------------------------------------------------------------------

@@ -149,7 +149,8 @@ void GraphOfData::printGraphTitle(std::string_view title) {
   shell::ShellState& s = shell_.state;
   if (s.zoomed) return;
   pc::Video& v = shell_.pc.video();
-  const TitlePlacement p = placeTitle(title, series_.seriesFileName, s.horizontalPixels, s.rowScale);
+  const TitlePlacement p =
+      placeTitle(title, series_.seriesFileName, s.horizontalPixels, s.rowScale);
   v.printAt(p.row, p.blanksColumn, std::string(p.blanks, ' '));
   v.printAt(p.row, p.titleColumn, title);
   if (p.nameColumn) v.printAt(p.row, *p.nameColumn, series_.seriesFileName);
@@ -238,10 +239,10 @@ void GraphOfData::initGraphView() {
     state.zeroY = rounded(static_cast<float>(f.top) + f.H / 2.0f);
     v.line(state.zeroX, state.zeroY, f.right, state.zeroY, axis, pc::LineKind::line, kDotted);
     v.line(state.zeroX, state.zeroY, state.zeroX, f.top, axis, pc::LineKind::line, kDotted);
-    const float endX = static_cast<float>(state.zeroX) -
-                       0.707f * static_cast<float>(state.zeroX - f.left);
-    const float endY = static_cast<float>(state.zeroY) +
-                       0.707f * static_cast<float>(f.bottom - state.zeroY);
+    const float endX =
+        static_cast<float>(state.zeroX) - 0.707f * static_cast<float>(state.zeroX - f.left);
+    const float endY =
+        static_cast<float>(state.zeroY) + 0.707f * static_cast<float>(f.bottom - state.zeroY);
     v.line(state.zeroX, state.zeroY, endX, endY, axis, pc::LineKind::line, kDotted);
     state.index += 2;
   }

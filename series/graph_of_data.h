@@ -22,9 +22,9 @@ struct TimeSeries;
 using GraphFrame = shell::PlotFrame;
 
 struct GraphState {
-  int initialPoint = 1;  // I: first plotted point, counted from 1
-  int finalPoint = 1;    // F: end of the plotted stretch, counted from 1
-  int index = 0;         // i: the next value, counted from 0
+  int initialPoint = 1;            // I: first plotted point, counted from 1
+  int finalPoint = 1;              // F: end of the plotted stretch, counted from 1
+  int index = 0;                   // i: the next value, counted from 0
   float prevOne = 0, prevTwo = 0;  // X(i - 1), X(i - 2)
   int px = 0, py = 0;              // the current point
   int lastX = 0, lastY = 0;        // the last point drawn

@@ -16,10 +16,8 @@ struct SummaryLine {
   const char* label;
   int zoneAdvances;
 };
-constexpr SummaryLine kLines[] = {{"Number of data points", 1},
-                                  {"Minimum value", 2},
-                                  {"Average value", 2},
-                                  {"Maximum value", 2}};
+constexpr SummaryLine kLines[] = {
+    {"Number of data points", 1}, {"Minimum value", 2}, {"Average value", 2}, {"Maximum value", 2}};
 
 }  // namespace
 

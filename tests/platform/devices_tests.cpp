@@ -63,14 +63,12 @@ TEST(KeyboardRing, DiscardingByPointersAndNonsensePointers) {
 
 TEST(Keys, NamesOfTheEventFile) {
   const std::pair<const char*, pc::KeyCode> cases[] = {
-      {"A", {'A', 30}},       {"a", {'a', 30}},         {"7", {'7', 8}},
-      {"+", {'+', 13}},       {"Enter", {13, 28}},      {"esc", {27, 1}},
-      {"Tab", {9, 15}},       {"Space", {32, 57}},      {"Backspace", {8, 14}},
-      {"F1", {0, 59}},        {"F10", {0, 68}},         {"Up", {0, 72}},
-      {"Down", {0, 80}},      {"Left", {0, 75}},        {"Right", {0, 77}},
-      {"Home", {0, 71}},      {"End", {0, 79}},         {"PgUp", {0, 73}},
-      {"PgDn", {0, 81}},      {"Ins", {0, 82}},         {"Del", {0, 83}},
-      {"Ctrl+Home", {0, 119}}, {"Ctrl+C", {3, 46}},     {"Ctrl+Break", {0, 0}},
+      {"A", {'A', 30}},       {"a", {'a', 30}},        {"7", {'7', 8}},     {"+", {'+', 13}},
+      {"Enter", {13, 28}},    {"esc", {27, 1}},        {"Tab", {9, 15}},    {"Space", {32, 57}},
+      {"Backspace", {8, 14}}, {"F1", {0, 59}},         {"F10", {0, 68}},    {"Up", {0, 72}},
+      {"Down", {0, 80}},      {"Left", {0, 75}},       {"Right", {0, 77}},  {"Home", {0, 71}},
+      {"End", {0, 79}},       {"PgUp", {0, 73}},       {"PgDn", {0, 81}},   {"Ins", {0, 82}},
+      {"Del", {0, 83}},       {"Ctrl+Home", {0, 119}}, {"Ctrl+C", {3, 46}}, {"Ctrl+Break", {0, 0}},
       {"?", {'?', 53}},       {"\"", {'"', 40}}};
   for (const auto& [name, code] : cases) {
     const auto k = pc::keyFromName(name);
@@ -191,7 +189,8 @@ TEST(SpeakerQueue, NotesFollowEachOtherAndExpire) {
 
 TEST(MachineProfile, ParsesEveryKey) {
   const pc::Profile p = pc::parseProfile(
-      "adapter=ega,display=mono,dos=3.3,memory=512,coprocessor=no,mouse=no,printer=out.prn,numlock=on");
+      "adapter=ega,display=mono,dos=3.3,memory=512,coprocessor=no,mouse=no,printer=out.prn,numlock="
+      "on");
   EXPECT_EQ(p.adapter, pc::Adapter::ega);
   EXPECT_FALSE(p.colourDisplay);
   EXPECT_EQ(p.dosMajor, 3);
@@ -211,10 +210,11 @@ TEST(MachineProfile, ParsesEveryKey) {
 
 TEST(MachineProfile, ErrorsNameTheKeyOrValue) {
   const std::pair<const char*, const char*> cases[] = {
-      {"adapter=xga", "xga"},      {"colour=yes", "colour"},     {"dos=six", "six"},
-      {"dos=3.333", "3.333"},      {"memory=-1", "-1"},          {"mouse=maybe", "maybe"},
-      {"adapter", "adapter"},      {"adapter=mda,display=colour", "colour"},
-      {"numlock=", "numlock"},     {"printer=", "printer"}};
+      {"adapter=xga", "xga"},  {"colour=yes", "colour"},
+      {"dos=six", "six"},      {"dos=3.333", "3.333"},
+      {"memory=-1", "-1"},     {"mouse=maybe", "maybe"},
+      {"adapter", "adapter"},  {"adapter=mda,display=colour", "colour"},
+      {"numlock=", "numlock"}, {"printer=", "printer"}};
   for (const auto& [profileText, named] : cases) {
     try {
       pc::parseProfile(profileText);

@@ -1,11 +1,10 @@
 // DOS files in the run's folder: case-insensitive names, the standard error numbers, the
 // directory listing and commands through the interpreter.
-#include "platform/dos.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/dos.h"
 #include "platform/errors.h"
 #include "tests/support/headless_run.h"
 
@@ -53,10 +52,12 @@ TEST_F(DosFiles, ErrorNumbers) {
   dir.write("plain.txt", "p");
   std::filesystem::create_directory(dir / "sub");
   const std::pair<const char*, int> reads[] = {
-      {"MISSING.TXT", 53}, {"NOFOLDER\\X.TXT", 76}, {"PLAIN.TXT\\X", 76}, {"A:X", 71},
-      {"B:PLAIN.TXT", 71}, {"", 64},                {"A*B", 64},          {"X?.TXT", 64},
-      {"a|b", 64},         {"C:", 64},              {"SUB\\", 64},        {"1:X", 64},
-      {"NAME:X", 64},      {"..\\PLAIN.TXT", 76},   {"SUB", 75},          {"tab\there", 64}};
+      {"MISSING.TXT", 53}, {"NOFOLDER\\X.TXT", 76}, {"PLAIN.TXT\\X", 76},
+      {"A:X", 71},         {"B:PLAIN.TXT", 71},     {"", 64},
+      {"A*B", 64},         {"X?.TXT", 64},          {"a|b", 64},
+      {"C:", 64},          {"SUB\\", 64},           {"1:X", 64},
+      {"NAME:X", 64},      {"..\\PLAIN.TXT", 76},   {"SUB", 75},
+      {"tab\there", 64}};
   for (const auto& c : reads)
     EXPECT_EQ(errorOf([&] { dos.readFile(c.first); }), c.second) << c.first;
   EXPECT_EQ(errorOf([&] { dos.readFile(std::string(300, 'a')); }), 64);

@@ -1,7 +1,7 @@
 // The number form, the picture formats, round-half-even and VAL.
-#include "platform/numbers.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/numbers.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST(PictureFormat, Table) {
       {"##.#", -0.25, "-0.3"},
       {"#.#", 9.96, "%10.0"},  // the carry widens the number
       {"#.#", .04, "0.0"},
-      {"#.#", -.04, "0.0"},    // no sign on a zero
+      {"#.#", -.04, "0.0"},  // no sign on a zero
       {".##", .5, ".50"},
       {"##", 2.5, " 3"},
       {"##.##^^^^", 234.56, " 2.35E+02"},  // the first position holds the sign
@@ -93,16 +93,17 @@ TEST(PictureFormat, Table) {
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
   const std::pair<double, long long> cases[] = {
-      {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
-      {2.4999, 2}, {2.5001, 3}, {-2.7, -3}, {7.0, 7}, {1e30, 9200000000000000000LL}};
+      {0.5, 0},   {1.5, 2},    {2.5, 2},    {3.5, 4},   {-0.5, 0}, {-1.5, -2},
+      {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {-2.7, -3}, {7.0, 7},  {1e30, 9200000000000000000LL}};
   for (const auto& [x, r] : cases) EXPECT_EQ(pc::roundHalfEven(x), r) << x;
 }
 
 TEST(Val, LongestNumericPrefix) {
   const std::pair<const char*, double> cases[] = {
-      {" 12abc", 12},  {"-3.5E2", -350}, {"", 0},     {".5", .5},    {"abc", 0},
-      {"1e", 1},       {"\t\n 7", 7},    {"+4", 4},   {"1D2", 100},  {"-", 0},
-      {"3.30 DOS", 3.3}, {"1e999", 1.7976931348623157e308}, {"1e-999", 0}};
+      {" 12abc", 12}, {"-3.5E2", -350}, {"", 0},           {".5", .5},
+      {"abc", 0},     {"1e", 1},        {"\t\n 7", 7},     {"+4", 4},
+      {"1D2", 100},   {"-", 0},         {"3.30 DOS", 3.3}, {"1e999", 1.7976931348623157e308},
+      {"1e-999", 0}};
   for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(pc::val(text), value) << text;
 }
 

@@ -1,6 +1,4 @@
 // The first parallel printer: status, output to a file or through the print command.
-#include "platform/printer.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +6,7 @@
 
 #include "platform/errors.h"
 #include "platform/pc.h"
+#include "platform/printer.h"
 #include "tests/support/headless_run.h"
 
 namespace {

@@ -35,8 +35,8 @@ TEST(Fenwire, BadCommandLinesAndInputKeepItRunning) {
   std::string longLine;
   const std::string odd = "AEX,;.-?@~ {}[]()!%\x01\xfe";
   for (int i = 0; i < 4000; ++i) longLine += odd[static_cast<std::size_t>(i) % odd.size()];
-  const std::vector<std::string> tails = {longLine, std::string(300, 'A'), "[echo hi]{DATA}A",
-                                          "(((", "-", ";;;;;;;;"};
+  const std::vector<std::string> tails = {
+      longLine, std::string(300, 'A'), "[echo hi]{DATA}A", "(((", "-", ";;;;;;;;"};
   for (const std::string& tail : tails) {
     support::HeadlessRun run;
     run.tail = tail;

@@ -108,11 +108,11 @@ TEST_F(ReactionTest, ScreenShowsRulerScaleNoteHistogramAndKeyList) {
     const std::string trials = "Trials";
     for (int i = 0; i < 6; ++i) EXPECT_EQ(s.charAt(5 + i, 2), trials[i]);
     EXPECT_EQ(s.trimmedRow(17), "Active keys:");
-    const char* keys[] = {"A: Catch", "E: Explain", "C: Change color", "R: Reset",
+    const char* keys[] = {"A: Catch",          "E: Explain",        "C: Change color", "R: Reset",
                           "D: Decrease delay", "I: Increase delay", "X: Exit demo"};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(s.trimmedRow(19 + i).substr(0, 20), keys[i]);
 
-    EXPECT_EQ(s.pixel(104, 0), 3);  // the top line in the drawing colour
+    EXPECT_EQ(s.pixel(104, 0), 3);   // the top line in the drawing colour
     EXPECT_EQ(s.pixel(290, 50), 1);  // the scale arrow
     EXPECT_EQ(s.pixel(286, 6), 1);
     EXPECT_EQ(s.pixel(294, 194), 1);
@@ -120,13 +120,13 @@ TEST_F(ReactionTest, ScreenShowsRulerScaleNoteHistogramAndKeyList) {
     EXPECT_EQ(s.pixel(250, 100), 1);
     EXPECT_EQ(s.pixel(243, 20), 1);
     EXPECT_EQ(s.pixel(246, 40), 1);
-    EXPECT_EQ(s.pixel(245, 42), 0);   // only decimetre ticks reach x = 245
-    EXPECT_EQ(s.pixel(200, 1), 3);    // the note: outline, body, circle
+    EXPECT_EQ(s.pixel(245, 42), 0);  // only decimetre ticks reach x = 245
+    EXPECT_EQ(s.pixel(200, 1), 3);   // the note: outline, body, circle
     EXPECT_EQ(s.pixel(216, 32), 3);
     EXPECT_EQ(s.pixel(203, 10), 1);
     EXPECT_EQ(s.pixel(210, 4), 3);
     EXPECT_EQ(s.pixel(212, 16), 3);
-    EXPECT_EQ(s.pixel(20, 30), 1);    // the histogram frame and base ticks
+    EXPECT_EQ(s.pixel(20, 30), 1);  // the histogram frame and base ticks
     EXPECT_EQ(s.pixel(100, 80), 1);
     EXPECT_EQ(s.pixel(36, 77), 1);
     for (int k = 1; k <= 8; ++k) EXPECT_EQ(s.pixel(10 * k + 15, 79), 0) << k;  // empty bins
@@ -212,7 +212,7 @@ TEST_F(ReactionTest, HistogramBarsScaleToTheFullestBin) {
     ASSERT_TRUE(d.begin());
     catchAfter(pc, d, 0.23f);  // bin 4
     catchAfter(pc, d, 0.23f);
-    catchAfter(pc, d, 0.1f);   // bin 2
+    catchAfter(pc, d, 0.1f);  // bin 2
     EXPECT_EQ(d.state.maxBin, 2);
     const support::Screen s = support::capture(pc);
     EXPECT_EQ(s.pixel(55, 41), 2);  // bin 4: full height
@@ -283,7 +283,7 @@ TEST_F(ReactionTest, DelayKeysWalkThroughTheRangeAndBeepAtTheEnds) {
   run.key(t, "X");
   EXPECT_EQ(runDemo(), 0) << run.errors;
   const std::vector<std::pair<int, int>> expected = {
-      {4, 23}, {2, 23}, {1, 23}, {1, 24},                      // D, then the warning
+      {4, 23}, {2, 23}, {1, 23}, {1, 24},                       // D, then the warning
       {2, 24}, {4, 24}, {8, 24}, {16, 24}, {32, 24}, {64, 24},  // I
       {64, 23}};                                                // I refused
   EXPECT_EQ(seen, expected);
@@ -317,8 +317,7 @@ TEST(ReactionRuns, TwoRunsWithTheSameEventsReleaseAtTheSameTimes) {
 TEST_F(ReactionTest, KeyMarkFollowsArrowsAndEnterRunsTheMarkedKey) {
   std::vector<int> rows;
   run.key(1.0, "Up").key(1.5, "Down").key(2.0, "End").key(2.5, "Home").key(3.0, "Down");
-  for (double s = 1.25; s < 3.5; s += 0.5)
-    run.at(s, [&](pc::Pc&) { rows.push_back(mark()); });
+  for (double s = 1.25; s < 3.5; s += 0.5) run.at(s, [&](pc::Pc&) { rows.push_back(mark()); });
   run.key(3.5, "Down").key(3.6, "Down").key(3.7, "Down").key(3.8, "Enter");  // row 23: D
   run.at(4.0, [&](pc::Pc& pc) {
     EXPECT_EQ(delay(), 4);
@@ -422,8 +421,8 @@ TEST_F(ReactionTest, JustBeforeMidnightTheDemonstrationEndsByItself) {
 }
 
 TEST_F(ReactionTest, KeysTypedFarAheadAndClicksAnywhereKeepItRunning) {
-  const char* keys[] = {"F1", "Tab", "Backspace", "PgUp", "Ctrl+Break", "z", "9", "Enter",
-                        "Left", "Ins", "Del", "F10", "q", "~", "i", "d", "F5", "Up"};
+  const char* keys[] = {"F1",  "Tab", "Backspace", "PgUp", "Ctrl+Break", "z", "9", "Enter", "Left",
+                        "Ins", "Del", "F10",       "q",    "~",          "i", "d", "F5",    "Up"};
   for (const char* k : keys) run.key(0.5, k);  // more than the 15 the ring holds
   bool aliveAfterKeys = false;
   run.at(0.9, [&](pc::Pc&) { aliveAfterKeys = demo != nullptr; });

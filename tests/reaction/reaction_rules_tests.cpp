@@ -16,11 +16,11 @@ TEST(ReactionRules, BinIsNearestIntegerOfSixteenTimesPlusHalfWithHalvesToEven) {
     int bin;
   };
   const Case cases[] = {
-      {0.0f, 0},     {0.01f, 1},  {0.23f, 4},  // 16 x 0.23 + 0.5 = 4.18
-      {0.0625f, 2},  // 1.5 -> 2
-      {0.125f, 2},   // 2.5 -> 2
-      {0.1875f, 4},  // 3.5 -> 4
-      {0.41f, 7},    {0.5f, 8},   // 8.5 -> 8: the last bin
+      {0.0f, 0},    {0.01f, 1}, {0.23f, 4},  // 16 x 0.23 + 0.5 = 4.18
+      {0.0625f, 2},                          // 1.5 -> 2
+      {0.125f, 2},                           // 2.5 -> 2
+      {0.1875f, 4},                          // 3.5 -> 4
+      {0.41f, 7},   {0.5f, 8},               // 8.5 -> 8: the last bin
   };
   for (const auto& c : cases) EXPECT_EQ(reaction::reactionBin(c.elapsed), c.bin) << c.elapsed;
 }

@@ -66,14 +66,15 @@ TEST(MirboltSummary, F4ShowsCountMinimumAverageAndMaximumCellForCell) {
   const char* values[] = {" 2000 ", " 0 ", " .5 ", " 1 "};
   for (int i = 0; i < 4; ++i) {
     const std::string& row = s.row(3 + i);
-    EXPECT_EQ(row.substr(0, 28), std::string(labels[i]) + std::string(28 - std::string(labels[i]).size(), ' '));
+    EXPECT_EQ(row.substr(0, 28),
+              std::string(labels[i]) + std::string(28 - std::string(labels[i]).size(), ' '));
     EXPECT_EQ(row.substr(28, std::string(values[i]).size()), values[i]) << "row " << 3 + i;
     EXPECT_EQ(s.trimmedRow(3 + i).size(), 28 + std::string(values[i]).size() - 1);
   }
   for (int r = 7; r <= 24; ++r) EXPECT_EQ(s.trimmedRow(r), "") << r;
   EXPECT_EQ(s.find("Esc: Exit"), std::make_pair(25, 5));
   EXPECT_EQ(s.trimmedRow(25), "    Esc: Exit");
-  EXPECT_EQ(s.attrAt(3, 1), 0x1F);  // bright white on the shell's blue
+  EXPECT_EQ(s.attrAt(3, 1), 0x1F);                            // bright white on the shell's blue
   EXPECT_TRUE(run.shot("menu").contains("MENU OF MIRBOLT"));  // F4 again returns
 }
 
@@ -207,7 +208,7 @@ TEST(MirboltGraph, InitialAndFinalStepBy125AndWrap) {
   run.until = t + 1.2;
   run.run(programs::mirboltMain);
   EXPECT_EQ(run.shot("I126").find("I = 126 "), std::make_pair(24, 61));
-  EXPECT_EQ(run.shot("I126").row(29).substr(2, 4), "126 ");  // the time axis starts at 126
+  EXPECT_EQ(run.shot("I126").row(29).substr(2, 4), "126 ");          // the time axis starts at 126
   EXPECT_EQ(run.shot("I1").find("I = 1 "), std::make_pair(24, 61));  // 16 presses: back to 1
   EXPECT_EQ(run.shot("F2").find("F = 2 "), std::make_pair(25, 61));  // F = count wraps to I + 1
   EXPECT_EQ(run.shot("F127").find("F = 127 "), std::make_pair(25, 61));
@@ -433,7 +434,8 @@ TEST(MirboltGraph, SoundOnGivesOneNotePerPointInTheTonesLog) {
   const TimeSeries reference = series::makeSeriesStore(16382, "LOGMAP.DAT");
   std::vector<int> expected;
   for (int k = 0; expected.size() < 40; ++k)
-    if (const auto hz = series::toneFrequency(reference.values[k], 0.0f, 1.0f)) expected.push_back(*hz);
+    if (const auto hz = series::toneFrequency(reference.values[k], 0.0f, 1.0f))
+      expected.push_back(*hz);
   auto at = std::search(played.begin(), played.end(), expected.begin(), expected.end());
   EXPECT_NE(at, played.end()) << played.size() << " notes";
   for (int hz : played) {

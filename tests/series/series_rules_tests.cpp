@@ -15,14 +15,15 @@ TEST(SeriesStore, CapacityFollowsFreeMemoryBetween99And16382) {
     int capacity;
   };
   const Case cases[] = {
-      {1e9, 16382},                // capped
+      {1e9, 16382},  // capped
       {16.0 * (16382 + 2000), 16382},
       {16.0 * (2000 + 2000), 2000},
       {16.0 * 2000 + 8.0 * 3001, 1500},  // 1500.5: halves go to the even neighbour
       {16.0 * (2000 + 99), 99},
-      {0, 99},                     // never below 99
+      {0, 99},  // never below 99
   };
-  for (const auto& c : cases) EXPECT_EQ(series::seriesCapacity(c.freeBytes), c.capacity) << c.freeBytes;
+  for (const auto& c : cases)
+    EXPECT_EQ(series::seriesCapacity(c.freeBytes), c.capacity) << c.freeBytes;
 }
 
 TEST(SeriesStore, LogisticSampleIsComputedInDoubleAndStoredInSingle) {
@@ -64,7 +65,7 @@ TEST(GraphKeys, InitialStepsBy125AndWraps) {
     I = series::stepInitialPoint(I, 2000, 2000, +1);
     ASSERT_EQ(I, 1 + 125 * press);
   }
-  EXPECT_EQ(series::stepInitialPoint(I, 2000, 2000, +1), 1);  // the 16th press
+  EXPECT_EQ(series::stepInitialPoint(I, 2000, 2000, +1), 1);     // the 16th press
   EXPECT_EQ(series::stepInitialPoint(1, 2000, 2000, -1), 1999);  // below 1: F - 1
   EXPECT_EQ(series::stepInitialPoint(126, 500, 2000, -1), 1);
   EXPECT_EQ(series::stepInitialPoint(450, 500, 2000, +1), 1);  // at or past F
