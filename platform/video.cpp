@@ -594,6 +594,45 @@ int Video::point(double x, double y) const {
                  static_cast<std::size_t>(px)];
 }
 
+// The solid line wholly on the screen, as nearly every line of the demonstrations: the walk
+// of drawLinePixels without clipping (the minor coordinate moves monotonically between the
+// ends). False, drawing nothing, when an end lies off the screen.
+[[gnu::always_inline]] inline bool Video::solidOnScreen(long long x0, long long y0, long long x1,
+                                                        long long y1, std::uint8_t colour) {
+  const auto w64 = static_cast<unsigned long long>(info_.width);
+  const auto h64 = static_cast<unsigned long long>(info_.height);
+  const bool onScreen = (static_cast<unsigned long long>(x0) < w64) &
+                        (static_cast<unsigned long long>(x1) < w64) &
+                        (static_cast<unsigned long long>(y0) < h64) &
+                        (static_cast<unsigned long long>(y1) < h64);
+  if (!onScreen) return false;
+  const long long dx = std::llabs(x1 - x0), dy = std::llabs(y1 - y0);
+  const long long sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
+  const bool xMajor = dx >= dy;
+  const long long n = xMajor ? dx : dy, dMinor = xMajor ? dy : dx;
+  const long long twoN = 2 * std::max(n, 1LL);
+  const std::ptrdiff_t w = info_.width;
+  const std::ptrdiff_t majorStep = xMajor ? sx : sy * w;
+  const std::ptrdiff_t minorStep = xMajor ? sy * w : sx;
+  const long long rowMajor = xMajor ? 0 : sy, rowMinor = xMajor ? sy : 0;
+  std::uint8_t* const base = pixels_.data();
+  std::uint8_t* const changed = changedRows_.data();
+  std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y0) * w + static_cast<std::ptrdiff_t>(x0);
+  long long py = y0;
+  long long r = n;  // the remainder of (2 i dMinor + n) / (2 n) at i = 0
+  // Without branches inside: the steps of a short line are too irregular to predict.
+  for (long long i = 0; i <= n; ++i) {
+    base[at] = colour;
+    changed[py] = 1;
+    r += 2 * dMinor;
+    const bool carry = r >= twoN;
+    at += majorStep + (carry ? minorStep : 0);
+    py += rowMajor + (carry ? rowMinor : 0);
+    r -= carry ? twoN : 0;
+  }
+  return true;
+}
+
 void Video::drawLinePixels(long long x0, long long y0, long long x1, long long y1,
                            std::uint8_t colour, std::uint16_t style) {
   // Pixel i (0..n along the major axis) lies at minor offset floor((2 i dMinor + n) / (2 n)):
@@ -604,31 +643,7 @@ void Video::drawLinePixels(long long x0, long long y0, long long x1, long long y
   const bool xMajor = dx >= dy;
   const long long n = xMajor ? dx : dy, dMinor = xMajor ? dy : dx;
   const long long twoN = 2 * std::max(n, 1LL);
-  if (style == 0xFFFF && x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0 && x0 < info_.width &&
-      x1 < info_.width && y0 < info_.height && y1 < info_.height) {
-    // Solid and wholly on the screen, as nearly every line of the demonstrations: the same
-    // walk without clipping (the minor coordinate moves monotonically between the ends).
-    const std::ptrdiff_t w = info_.width;
-    const std::ptrdiff_t majorStep = xMajor ? sx : sy * w;
-    const std::ptrdiff_t minorStep = xMajor ? sy * w : sx;
-    std::uint8_t* const base = pixels_.data();
-    std::uint8_t* const changed = changedRows_.data();
-    const long long rowMajor = xMajor ? 0 : sy, rowMinor = xMajor ? sy : 0;
-    std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y0) * w + static_cast<std::ptrdiff_t>(x0);
-    long long py = y0;
-    long long r = n;  // the remainder of (2 i dMinor + n) / (2 n) at i = 0
-    // Without branches inside: the steps of a short line are too irregular to predict.
-    for (long long i = 0; i <= n; ++i) {
-      base[at] = colour;
-      changed[py] = 1;
-      r += 2 * dMinor;
-      const bool carry = r >= twoN;
-      at += majorStep + (carry ? minorStep : 0);
-      py += rowMajor + (carry ? rowMinor : 0);
-      r -= carry ? twoN : 0;
-    }
-    return;
-  }
+  if (style == 0xFFFF && solidOnScreen(x0, y0, x1, y1, colour)) return;
   const long long major0 = xMajor ? x0 : y0, minor0 = xMajor ? y0 : x0;
   const long long sMajor = xMajor ? sx : sy, sMinor = xMajor ? sy : sx;
   const long long majorSize = xMajor ? info_.width : info_.height;
@@ -692,7 +707,10 @@ void Video::line(double x1, double y1, double x2, double y2, int colour, LineKin
   }
   const auto c = static_cast<std::uint8_t>(drawColour(colour));
   switch (kind) {
-    case LineKind::line: drawLinePixels(px1, py1, px2, py2, c, style); break;
+    case LineKind::line:
+      if (!(style == 0xFFFF && solidOnScreen(px1, py1, px2, py2, c)))
+        drawLinePixels(px1, py1, px2, py2, c, style);
+      break;
     case LineKind::box:
       drawLinePixels(px1, py1, px2, py1, c, style);
       drawLinePixels(px1, py2, px2, py2, c, style);

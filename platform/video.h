@@ -235,6 +235,7 @@ class Video {
   }
   void drawLinePixels(long long x0, long long y0, long long x1, long long y1, std::uint8_t colour,
                       std::uint16_t style);
+  bool solidOnScreen(long long x0, long long y0, long long x1, long long y1, std::uint8_t colour);
   void fillRect(long long x0, long long y0, long long x1, long long y1, std::uint8_t colour);
   void putCharacter(std::uint8_t code);
   void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour);
