@@ -37,28 +37,14 @@ shell::ProgramTables fenwireTables() {
                  "The complete version of FENWIRE has many more demonstrations of physics",
                  "experiments, from the ballistics car and the monkey and the coconut to",
                  "the Doppler effect, and many more features for use in the lecture hall.",
-                 "",
-                 "Ordering: the complete version comes with its manual and a licence for",
-                 "all the computers of one school or university department.  Write for the",
-                 "current price list and for information on site licences.",
-                 "",
-                 "Distribution: user groups and bulletin boards may pass this demonstration",
-                 "version on, provided that it is passed on unchanged and complete, with all",
-                 "of its files, and that no fee is charged beyond the cost of the disk.",
-                 "",
-                 "",
-                 "",
-                 "Press any key to return to the menu."};
+                 ""};
+  appendNoticeEnd(t.helpLines, 3);
   t.autoScript = "@6XA9X";
   t.implementedItem = 1;
   t.runImplementedItem = runFenwireDemo;
   return t;
 }
 
-void fenwireMain(pc::Pc& pc) {
-  const shell::ProgramTables tables = fenwireTables();
-  const int code = shell::runShell(pc, tables);
-  if (code != 0) pc.exit(code);
-}
+void fenwireMain(pc::Pc& pc) { runDemonstrationProgram(pc, fenwireTables()); }
 
 }  // namespace programs

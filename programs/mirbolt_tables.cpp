@@ -43,17 +43,8 @@ shell::ProgramTables mirboltTables() {
                  "time series, from power spectra and dominant frequencies to Lyapunov",
                  "exponents and correlation dimensions, and many more features: it reads",
                  "your own data files, edits them and prints its pictures.",
-                 "",
-                 "Ordering: the complete version comes with its manual and a licence for",
-                 "all the computers of one school or university department.  Write for the",
-                 "current price list and for information on site licences.",
-                 "",
-                 "Distribution: user groups and bulletin boards may pass this demonstration",
-                 "version on, provided that it is passed on unchanged and complete, with all",
-                 "of its files, and that no fee is charged beyond the cost of the disk.",
-                 "",
-                 "",
-                 "Press any key to return to the menu."};
+                 ""};
+  appendNoticeEnd(t.helpLines, 2);
   t.explanationText = mirboltExplanationText();
   t.autoScript = "@5;XB9;VT9;V9;X!95;.";
   t.implementedItem = 2;
@@ -63,10 +54,6 @@ shell::ProgramTables mirboltTables() {
   return t;
 }
 
-void mirboltMain(pc::Pc& pc) {
-  const shell::ProgramTables tables = mirboltTables();
-  const int code = shell::runShell(pc, tables);
-  if (code != 0) pc.exit(code);
-}
+void mirboltMain(pc::Pc& pc) { runDemonstrationProgram(pc, mirboltTables()); }
 
 }  // namespace programs

@@ -3,6 +3,7 @@
 // credit lines, build notice, explanation text, auto script) and their program entries, as
 // run by pc::host::runProgram and by the tests' headless runs.
 #include <string>
+#include <vector>
 
 #include "platform/pc.h"
 #include "shell/shell.h"
@@ -24,6 +25,26 @@ inline std::string titleLine(const std::string& text) {
   if (text.size() >= width) return text.substr(0, width);
   const std::size_t left = (width - text.size()) / 2;
   return std::string(left, ' ') + text + std::string(width - left - text.size(), ' ');
+}
+
+// The lines every build notice ends with: how to order the complete version, how this one may
+// be passed on, `blanks` empty lines and the key that leaves the pager.
+inline void appendNoticeEnd(std::vector<std::string>& lines, int blanks) {
+  lines.insert(lines.end(),
+               {"Ordering: the complete version comes with its manual and a licence for",
+                "all the computers of one school or university department.  Write for the",
+                "current price list and for information on site licences.", "",
+                "Distribution: user groups and bulletin boards may pass this demonstration",
+                "version on, provided that it is passed on unchanged and complete, with all",
+                "of its files, and that no fee is charged beyond the cost of the disk."});
+  lines.insert(lines.end(), static_cast<std::size_t>(blanks), std::string());
+  lines.push_back("Press any key to return to the menu.");
+}
+
+// Runs the shell with a program's tables; a non-zero end becomes the exit code.
+inline void runDemonstrationProgram(pc::Pc& pc, const shell::ProgramTables& tables) {
+  const int code = shell::runShell(pc, tables);
+  if (code != 0) pc.exit(code);
 }
 
 }  // namespace programs

@@ -50,17 +50,8 @@ shell::ProgramTables zantrellTables() {
                  "systems, from the Lorenz and Rossler attractors to fractals and cellular",
                  "automata, and many more features: data recording, printed pictures and a",
                  "quiz on every topic.",
-                 "",
-                 "Ordering: the complete version comes with its manual and a licence for",
-                 "all the computers of one school or university department.  Write for the",
-                 "current price list and for information on site licences.",
-                 "",
-                 "Distribution: user groups and bulletin boards may pass this demonstration",
-                 "version on, provided that it is passed on unchanged and complete, with all",
-                 "of its files, and that no fee is charged beyond the cost of the disk.",
-                 "",
-                 "",
-                 "Press any key to return to the menu."};
+                 ""};
+  appendNoticeEnd(t.helpLines, 2);
   t.explanationText = zantrellExplanationText();
   t.autoScript = "@6;XAAA94;V94;V94;V94;V94;V94;V94;V94;V94;X";
   t.implementedItem = 1;
@@ -68,10 +59,6 @@ shell::ProgramTables zantrellTables() {
   return t;
 }
 
-void zantrellMain(pc::Pc& pc) {
-  const shell::ProgramTables tables = zantrellTables();
-  const int code = shell::runShell(pc, tables);
-  if (code != 0) pc.exit(code);
-}
+void zantrellMain(pc::Pc& pc) { runDemonstrationProgram(pc, zantrellTables()); }
 
 }  // namespace programs
