@@ -99,10 +99,10 @@ void Launcher::startUp() {
   machine_ = detectMachine(pc_);
 }
 
-void Launcher::drawIntroScreen() {
-  location_ = Location::startScreen;
+// The text mode, cleared in the normal colours, with the publisher's name over its bar; the
+// colours are left at bright white.
+void Launcher::clearWithHeading() {
   auto& v = pc_.video();
-  if (machine_.hasMouse) pc_.mouseHide();
   setLauncherTextMode(pc_);
   normalColours(v, bg());
   v.cls();
@@ -111,6 +111,13 @@ void Launcher::drawIntroScreen() {
   v.color(4);
   v.printAt(3, 43, std::string(34, '\xDB'));
   v.color(15);
+}
+
+void Launcher::drawIntroScreen() {
+  location_ = Location::startScreen;
+  auto& v = pc_.video();
+  if (machine_.hasMouse) pc_.mouseHide();
+  clearWithHeading();
   v.locate(5, 1);
   // Long lines push the following ones down; nothing scrolls the title away.
   ClippedWriter text(v, 25);
@@ -253,14 +260,7 @@ void Launcher::drawMenuScreen() {
   if (machine_.hasMouse) pc_.mouseHide();
   selectedEntry_ = 1;
   previousHighlight_ = 1;
-  setLauncherTextMode(pc_);
-  normalColours(v, bg());
-  v.cls();
-  v.color(10);
-  v.printAt(2, 45, "BRAKEMOOR");
-  v.color(4);
-  v.printAt(3, 43, std::string(34, '\xDB'));
-  v.color(15);
+  clearWithHeading();
   for (int n = 1; n <= menu_.entryCount; ++n) {
     writeEntryCell(n, false, false);
     if (n == 1) highlightEntry();

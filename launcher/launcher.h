@@ -62,6 +62,7 @@ class Launcher {
  private:
   void startUp();
   [[noreturn]] void startScreenLoop();
+  void clearWithHeading();
   void drawIntroScreen();
   void menuSequence();
   void chooseEntry();
