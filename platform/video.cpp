@@ -889,18 +889,6 @@ void Video::putImage(double x, double y, const Image& image, PutAction action) {
   }
 }
 
-int Video::pixel(int px, int py) const {
-  if (info_.text || px < 0 || py < 0 || px >= info_.width || py >= info_.height) return -1;
-  return pixels_[static_cast<std::size_t>(py) * static_cast<std::size_t>(info_.width) +
-                 static_cast<std::size_t>(px)];
-}
-
-void Video::setPixel(int px, int py, int colour) {
-  ++drawCount_;
-  if (info_.text) return;
-  plot(px, py, static_cast<std::uint8_t>(drawColour(colour)));
-}
-
 void Video::fillPixels(int px1, int py1, int px2, int py2, int colour) {
   ++drawCount_;
   if (info_.text) return;

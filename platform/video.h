@@ -269,4 +269,18 @@ class Video {
   std::vector<std::uint8_t> changedRows_;  // one flag per physical row
 };
 
+// The per-pixel calls are made pixel by pixel (the anaglyph lines of the 3-D view), so they are
+// defined here, where the callers can inline them.
+inline int Video::pixel(int px, int py) const {
+  if (info_.text || px < 0 || py < 0 || px >= info_.width || py >= info_.height) return -1;
+  return pixels_[static_cast<std::size_t>(py) * static_cast<std::size_t>(info_.width) +
+                 static_cast<std::size_t>(px)];
+}
+
+inline void Video::setPixel(int px, int py, int colour) {
+  ++drawCount_;
+  if (info_.text) return;
+  plot(px, py, static_cast<std::uint8_t>(drawColour(colour)));
+}
+
 }  // namespace pc
