@@ -249,32 +249,20 @@ void anaglyphLine(Shell& shell, const PlotFrame& f, int x1, int y1, int x2, int 
   // Point i of the major axis lies (i * minor delta) / major delta (truncated towards zero)
   // along the minor axis, walked as a quotient and remainder. The walk stops where i times
   // the minor extent would pass 32000 (i.e. minor extent > 32000 / i).
-  if (adx > ady) {
-    const int sx = dx > 0 ? 1 : -1;
-    const int sy = dy < 0 ? -1 : 1;
-    int q = 0, r = 0;
-    for (int i = 1; i <= adx; ++i) {
-      if (static_cast<long long>(ady) * i > 32000) break;
-      r += ady;
-      if (r >= adx) {
-        r -= adx;
-        ++q;
-      }
-      mix(x1 + sx * i, y1 + sy * q);
+  const bool xMajor = adx > ady;
+  const int n = xMajor ? adx : ady, m = xMajor ? ady : adx;
+  const int sMajor = xMajor ? (dx > 0 ? 1 : -1) : (dy > 0 ? 1 : -1);
+  const int sMinor = xMajor ? (dy < 0 ? -1 : 1) : (dx < 0 ? -1 : 1);
+  int q = 0, r = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (static_cast<long long>(m) * i > 32000) break;
+    r += m;
+    if (r >= n) {
+      r -= n;
+      ++q;
     }
-  } else {
-    const int sy = dy > 0 ? 1 : -1;
-    const int sx = dx < 0 ? -1 : 1;
-    int q = 0, r = 0;
-    for (int i = 1; i <= ady; ++i) {
-      if (static_cast<long long>(adx) * i > 32000) break;
-      r += adx;
-      if (r >= ady) {
-        r -= ady;
-        ++q;
-      }
-      mix(x1 + sx * q, y1 + sy * i);
-    }
+    const int major = sMajor * i, minor = sMinor * q;
+    mix(x1 + (xMajor ? major : minor), y1 + (xMajor ? minor : major));
   }
 }
 
