@@ -230,8 +230,9 @@ void Pc::poll() {
 void Pc::afterPoll(bool foundSomething) {
   // A note that ended is news too: a program pacing itself by the speaker queue goes on at
   // once with its next note.
-  const Stamp s{currentTicks(), keyboard_.peek(0x1A), keyboard_.peek(0x1C), mouse_.eventCount(),
-                speaker_.length(host_.now())};
+  const double now = host_.now();
+  const Stamp s{ticksAt(now), keyboard_.peek(0x1A), keyboard_.peek(0x1C), mouse_.eventCount(),
+                speaker_.length(now)};
   const std::uint64_t drawn = video_.drawCount();
   const bool news = foundSomething || !(s == lastStamp_) || drawn != lastDrawCount_;
   lastStamp_ = s;
@@ -284,8 +285,10 @@ void Pc::waitUntilHost(double target) {
 
 double Pc::absoluteSeconds() { return options_.startSecondsOfDay + host_.now(); }
 
-double Pc::secondsOfDay() {
-  const double abs = absoluteSeconds();
+double Pc::secondsOfDay() { return secondsOfDayAt(host_.now()); }
+
+double Pc::secondsOfDayAt(double hostSeconds) {
+  const double abs = options_.startSecondsOfDay + hostSeconds;
   // The clock is read at every poll point: the day is taken from the range it was last found
   // in, which lies a whole second inside that day (floor(abs / day) cannot differ there).
   if (!(abs >= dayLow_ && abs <= dayHigh_)) {
@@ -296,8 +299,10 @@ double Pc::secondsOfDay() {
   return std::clamp(abs - dayStart_, 0.0, kLastInstantOfDay);
 }
 
-std::uint32_t Pc::currentTicks() {
-  const double sod = secondsOfDay();
+std::uint32_t Pc::currentTicks() { return ticksAt(host_.now()); }
+
+std::uint32_t Pc::ticksAt(double hostSeconds) {
+  const double sod = secondsOfDayAt(hostSeconds);
   // Likewise the tick: within a microsecond of its edges the division decides; inside, the
   // quotient is far from a whole number and the tick is the one last computed.
   if (sod >= tickLow_ && sod <= tickHigh_) return tick_;

@@ -171,6 +171,9 @@ class Pc {
   void updateMouseRange();
   double absoluteSeconds();  // the clock since midnight of the start date
   std::uint32_t currentTicks();
+  // The same at a given host time (read once per poll point).
+  double secondsOfDayAt(double hostSeconds);
+  std::uint32_t ticksAt(double hostSeconds);
   std::uint8_t biosDataByte(int offset);
 
   struct Stamp {
