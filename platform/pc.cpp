@@ -7,7 +7,7 @@ namespace pc {
 
 namespace {
 
-constexpr int kIdleThreshold = 4;       // polls with nothing new before the host may sleep
+constexpr int kIdleThreshold = 4;  // polls with nothing new before the host may sleep
 constexpr double kSecondsPerDay = 86400;
 // The last instant before midnight: nextafter(86400, 0) (the spacing of doubles there is 2^-36).
 constexpr double kLastInstantOfDay = kSecondsPerDay - 0x1p-36;
@@ -81,10 +81,14 @@ std::uint16_t Pc::equipmentWord() const {
 std::optional<int> Pc::displayCombinationCode() const {
   const bool colour = options_.profile.colourDisplay;
   switch (options_.profile.adapter) {
-    case Adapter::vga: return colour ? 8 : 7;
-    case Adapter::mcga: return colour ? 12 : 11;
-    case Adapter::ega: return colour ? 4 : 5;
-    default: return std::nullopt;
+    case Adapter::vga:
+      return colour ? 8 : 7;
+    case Adapter::mcga:
+      return colour ? 12 : 11;
+    case Adapter::ega:
+      return colour ? 4 : 5;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -110,15 +114,21 @@ FarPointer Pc::interruptVector(int number) const {
 
 std::uint8_t Pc::biosDataByte(int offset) {
   switch (offset) {
-    case 0x49: return static_cast<std::uint8_t>(videoModeQuery().mode);
-    case 0x4A: return static_cast<std::uint8_t>(videoModeQuery().columns);
-    case 0x4B: return 0;
+    case 0x49:
+      return static_cast<std::uint8_t>(videoModeQuery().mode);
+    case 0x4A:
+      return static_cast<std::uint8_t>(videoModeQuery().columns);
+    case 0x4B:
+      return 0;
     case 0x6C:
     case 0x6D:
     case 0x6E:
-    case 0x6F: return static_cast<std::uint8_t>(ticks() >> (8 * (offset - 0x6C)));
-    case 0x70: return 0;  // the midnight flag: the clock keeps the date itself
-    default: return keyboard_.peek(offset);
+    case 0x6F:
+      return static_cast<std::uint8_t>(ticks() >> (8 * (offset - 0x6C)));
+    case 0x70:
+      return 0;  // the midnight flag: the clock keeps the date itself
+    default:
+      return keyboard_.peek(offset);
   }
 }
 
@@ -178,7 +188,8 @@ std::uint8_t Pc::inp(std::uint16_t port) {
       }
       return v;
     }
-    default: return 0xFF;
+    default:
+      return 0xFF;
   }
 }
 
@@ -203,7 +214,8 @@ void Pc::out(std::uint16_t port, std::uint8_t value) {
         dacWriteIndex_ = (dacWriteIndex_ + 1) & 0xFF;
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

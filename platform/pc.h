@@ -46,9 +46,9 @@ struct FarPointer {
 };
 // Interrupt 10h, AH = 12h, BL = 10h. An adapter without EGA BIOS leaves BL at 10h.
 struct EgaInformation {
-  std::uint8_t bh = 0;  // 0 colour, 1 monochrome
+  std::uint8_t bh = 0;     // 0 colour, 1 monochrome
   std::uint8_t bl = 0x10;  // memory: 0..3 (64K..256K); 10h = call not supported
-  std::uint8_t cl = 0;  // switch settings
+  std::uint8_t cl = 0;     // switch settings
 };
 struct VideoModeQuery {
   int mode = 3;
@@ -75,16 +75,16 @@ class Pc {
   Dos& dos() { return dos_; }
 
   // ---- DOS and BIOS answers, derived from the profile -------------------------------------
-  DosVersion dosVersion() const;          // int 21h, function 30h
-  std::uint16_t equipmentWord() const;    // int 11h: display bits 4-5 (11 = mono 80x25,
-                                          // 10 = colour 80x25), coprocessor bit 1, printers
-                                          // bits 14-15, bit 0 (diskette) set
+  DosVersion dosVersion() const;        // int 21h, function 30h
+  std::uint16_t equipmentWord() const;  // int 11h: display bits 4-5 (11 = mono 80x25,
+                                        // 10 = colour 80x25), coprocessor bit 1, printers
+                                        // bits 14-15, bit 0 (diskette) set
   // int 10h, AX = 1A00h: the display combination code (VGA 8 colour / 7 mono, MCGA 12 / 11,
   // EGA 4 / 5), nullopt when the BIOS does not support the call.
   std::optional<int> displayCombinationCode() const;
-  EgaInformation egaInformation() const;  // int 10h, AH = 12h, BL = 10h
-  VideoModeQuery videoModeQuery() const;  // int 10h, function 0Fh
-  int memorySizeKB() const;               // int 12h
+  EgaInformation egaInformation() const;         // int 10h, AH = 12h, BL = 10h
+  VideoModeQuery videoModeQuery() const;         // int 10h, function 0Fh
+  int memorySizeKB() const;                      // int 12h
   FarPointer interruptVector(int number) const;  // int 21h, function 35h
   // Memory reads: the BIOS data area (0040:0000-00FF, also as 0000:0400-04FF, with the tick
   // count at 0040:006C read live), the first byte of the int 33h handler (CFh, an IRET,
@@ -98,11 +98,11 @@ class Pc {
   void out(std::uint16_t port, std::uint8_t value);
 
   // ---- clock (poll points) ----------------------------------------------------------------
-  std::uint32_t ticks();       // BIOS ticks since midnight
-  double timer();              // TIMER: ticks x kTickSeconds
-  Date date();                 // the date (advances at midnight)
-  std::string dateText();      // DATE$: "MM-DD-YYYY"
-  std::string timeText();      // TIME$: "HH:MM:SS"
+  std::uint32_t ticks();   // BIOS ticks since midnight
+  double timer();          // TIMER: ticks x kTickSeconds
+  Date date();             // the date (advances at midnight)
+  std::string dateText();  // DATE$: "MM-DD-YYYY"
+  std::string timeText();  // TIME$: "HH:MM:SS"
   // Waits `seconds` of clock time (handles midnight), sleeping at the poll points.
   void sleepSeconds(double seconds);
   // Waits until the tick count has advanced `ticks` times.
@@ -199,7 +199,7 @@ class Pc {
   int lastColumns_ = 0;
   bool paced_ = false;
   double lastPassSeconds_ = 0;
-  double waitUntil_ = -1;  // host seconds at which the current wait ends; negative: none
+  double waitUntil_ = -1;   // host seconds at which the current wait ends; negative: none
   long long dayIndex_ = 0;  // days since the start date of currentDate_
   Date currentDate_{};
   int dacReadIndex_ = 0, dacWriteIndex_ = 0, dacReadPhase_ = 0, dacWritePhase_ = 0;

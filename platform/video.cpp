@@ -40,12 +40,18 @@ bool adapterOffers(const Profile& p, int mode) {
     return std::find(modes.begin(), modes.end(), mode) != modes.end();
   };
   switch (p.adapter) {
-    case Adapter::mda: return mode == 0;
-    case Adapter::hercules: return in({0, 3});
-    case Adapter::cga: return in({0, 1, 2});
-    case Adapter::ega: return p.colourDisplay ? in({0, 1, 2, 7, 8, 9}) : in({0, 10});
-    case Adapter::mcga: return in({0, 1, 2, 11});
-    case Adapter::vga: return p.colourDisplay ? in({0, 1, 2, 7, 8, 9, 11, 12}) : in({0, 10, 11});
+    case Adapter::mda:
+      return mode == 0;
+    case Adapter::hercules:
+      return in({0, 3});
+    case Adapter::cga:
+      return in({0, 1, 2});
+    case Adapter::ega:
+      return p.colourDisplay ? in({0, 1, 2, 7, 8, 9}) : in({0, 10});
+    case Adapter::mcga:
+      return in({0, 1, 2, 11});
+    case Adapter::vga:
+      return p.colourDisplay ? in({0, 1, 2, 7, 8, 9, 11, 12}) : in({0, 10, 11});
   }
   return false;
 }
@@ -128,26 +134,53 @@ std::optional<ModeInfo> modeInfo(const Profile& profile, int mode, int textColum
       m.rows = 25;
       switch (profile.adapter) {
         case Adapter::vga:
-        case Adapter::mcga: m.cellWidth = 8, m.cellHeight = 16; break;
-        case Adapter::ega: m.cellWidth = 8, m.cellHeight = 14; break;
-        case Adapter::cga: m.cellWidth = 8, m.cellHeight = 8; break;
+        case Adapter::mcga:
+          m.cellWidth = 8, m.cellHeight = 16;
+          break;
+        case Adapter::ega:
+          m.cellWidth = 8, m.cellHeight = 14;
+          break;
+        case Adapter::cga:
+          m.cellWidth = 8, m.cellHeight = 8;
+          break;
         case Adapter::mda:
-        case Adapter::hercules: m.cellWidth = 9, m.cellHeight = 14; break;
+        case Adapter::hercules:
+          m.cellWidth = 9, m.cellHeight = 14;
+          break;
       }
       m.width = m.columns * m.cellWidth;
       m.height = m.rows * m.cellHeight;
       return m;
     }
-    case 1: graphics(320, 200, 4, 40, 25, 8, 8); return m;
-    case 2: graphics(640, 200, 2, 80, 25, 8, 8); return m;
-    case 3: graphics(720, 348, 2, 80, 25, 9, 14); return m;
-    case 7: graphics(320, 200, 16, 40, 25, 8, 8); return m;
-    case 8: graphics(640, 200, 16, 80, 25, 8, 8); return m;
-    case 9: graphics(640, 350, 16, 80, 25, 8, 14); return m;
-    case 10: graphics(640, 350, 4, 80, 25, 8, 14); return m;
-    case 11: graphics(640, 480, 2, 80, 30, 8, 16); return m;
-    case 12: graphics(640, 480, 16, 80, 30, 8, 16); return m;
-    default: return std::nullopt;
+    case 1:
+      graphics(320, 200, 4, 40, 25, 8, 8);
+      return m;
+    case 2:
+      graphics(640, 200, 2, 80, 25, 8, 8);
+      return m;
+    case 3:
+      graphics(720, 348, 2, 80, 25, 9, 14);
+      return m;
+    case 7:
+      graphics(320, 200, 16, 40, 25, 8, 8);
+      return m;
+    case 8:
+      graphics(640, 200, 16, 80, 25, 8, 8);
+      return m;
+    case 9:
+      graphics(640, 350, 16, 80, 25, 8, 14);
+      return m;
+    case 10:
+      graphics(640, 350, 4, 80, 25, 8, 14);
+      return m;
+    case 11:
+      graphics(640, 480, 2, 80, 30, 8, 16);
+      return m;
+    case 12:
+      graphics(640, 480, 16, 80, 30, 8, 16);
+      return m;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -161,7 +194,9 @@ Video::Video(const Profile& profile) : profile_(profile) {
   applyMode(*modeInfo(profile_, 0, 80));
 }
 
-bool Video::offersMode(int mode) const { return modeInfo(profile_, mode, textColumns_).has_value(); }
+bool Video::offersMode(int mode) const {
+  return modeInfo(profile_, mode, textColumns_).has_value();
+}
 
 void Video::setScreen(int mode, bool colourBurst) {
   auto next = modeInfo(profile_, mode, textColumns_);
@@ -236,16 +271,26 @@ int Video::biosMode() const {
     return colourBurst_ ? 3 : 2;
   }
   switch (info_.mode) {
-    case 1: return 4;
-    case 2: return 6;
-    case 3: return 7;
-    case 7: return 13;
-    case 8: return 14;
-    case 9: return 16;
-    case 10: return 15;
-    case 11: return 17;
-    case 12: return 18;
-    default: return 3;
+    case 1:
+      return 4;
+    case 2:
+      return 6;
+    case 3:
+      return 7;
+    case 7:
+      return 13;
+    case 8:
+      return 14;
+    case 9:
+      return 16;
+    case 10:
+      return 15;
+    case 11:
+      return 17;
+    case 12:
+      return 18;
+    default:
+      return 3;
   }
 }
 
@@ -393,7 +438,8 @@ void Video::drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colou
   const auto width = static_cast<std::size_t>(info_.width);
   for (int r = 0; r < ch && y0 + r < info_.height; ++r) {
     const unsigned bits = glyphBits(code, cw, ch, r);
-    std::uint8_t* out = &pixels_[static_cast<std::size_t>(y0 + r) * width + static_cast<std::size_t>(x0)];
+    std::uint8_t* out =
+        &pixels_[static_cast<std::size_t>(y0 + r) * width + static_cast<std::size_t>(x0)];
     for (int c = 0; c < cw; ++c) out[c] = ((bits >> (cw - 1 - c)) & 1u) ? colour : 0;
     changedRows_[static_cast<std::size_t>(y0 + r)] = 1;
   }
@@ -481,14 +527,16 @@ void Video::printAt(int row, int column, std::string_view text) {
 }
 
 int Video::charAt(int row, int column) const {
-  if (row < 1 || row > info_.rows || column < 1 || column > info_.columns) illegal("screen position");
+  if (row < 1 || row > info_.rows || column < 1 || column > info_.columns)
+    illegal("screen position");
   const auto cell = static_cast<std::size_t>((row - 1) * info_.columns + column - 1);
   if (info_.text) return textPages_[static_cast<std::size_t>(activePage_)][cell] & 0xFF;
   return graphicsText_[cell] & 0xFF;
 }
 
 int Video::attrAt(int row, int column) const {
-  if (row < 1 || row > info_.rows || column < 1 || column > info_.columns) illegal("screen position");
+  if (row < 1 || row > info_.rows || column < 1 || column > info_.columns)
+    illegal("screen position");
   const auto cell = static_cast<std::size_t>((row - 1) * info_.columns + column - 1);
   if (info_.text) return textPages_[static_cast<std::size_t>(activePage_)][cell] >> 8;
   return graphicsText_[cell] >> 8;
@@ -496,14 +544,16 @@ int Video::attrAt(int row, int column) const {
 
 int Video::charAtVisible(int row, int column) const {
   if (!info_.text) return charAt(row, column);
-  if (row < 1 || row > info_.rows || column < 1 || column > info_.columns) illegal("screen position");
+  if (row < 1 || row > info_.rows || column < 1 || column > info_.columns)
+    illegal("screen position");
   const auto cell = static_cast<std::size_t>((row - 1) * info_.columns + column - 1);
   return textPages_[static_cast<std::size_t>(visualPage_)][cell] & 0xFF;
 }
 
 int Video::attrAtVisible(int row, int column) const {
   if (!info_.text) return attrAt(row, column);
-  if (row < 1 || row > info_.rows || column < 1 || column > info_.columns) illegal("screen position");
+  if (row < 1 || row > info_.rows || column < 1 || column > info_.columns)
+    illegal("screen position");
   const auto cell = static_cast<std::size_t>((row - 1) * info_.columns + column - 1);
   return textPages_[static_cast<std::size_t>(visualPage_)][cell] >> 8;
 }
@@ -551,7 +601,8 @@ double Video::mapAxis(double v, double w1, double w2, int pixels) {
 
 // Only a coordinate that is itself a whole number is looked up (one merely close to one maps
 // by the formula, which may round it differently).
-[[gnu::always_inline]] inline bool Video::lookUp(const MapTable& table, double v, long long& pixel) {
+[[gnu::always_inline]] inline bool Video::lookUp(const MapTable& table, double v,
+                                                 long long& pixel) {
   const bool above = v >= table.lo, below = v <= table.hi;
   const bool inRange = above & below;
   const double c = inRange ? v : table.lo;  // converted only when in range
@@ -601,10 +652,9 @@ int Video::point(double x, double y) const {
                                                         long long y1, std::uint8_t colour) {
   const auto w64 = static_cast<unsigned long long>(info_.width);
   const auto h64 = static_cast<unsigned long long>(info_.height);
-  const bool onScreen = (static_cast<unsigned long long>(x0) < w64) &
-                        (static_cast<unsigned long long>(x1) < w64) &
-                        (static_cast<unsigned long long>(y0) < h64) &
-                        (static_cast<unsigned long long>(y1) < h64);
+  const bool onScreen =
+      (static_cast<unsigned long long>(x0) < w64) & (static_cast<unsigned long long>(x1) < w64) &
+      (static_cast<unsigned long long>(y0) < h64) & (static_cast<unsigned long long>(y1) < h64);
   if (!onScreen) return false;
   const long long dx = std::llabs(x1 - x0), dy = std::llabs(y1 - y0);
   const long long sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
@@ -717,7 +767,9 @@ void Video::line(double x1, double y1, double x2, double y2, int colour, LineKin
       drawLinePixels(px1, py1, px1, py2, c, style);
       drawLinePixels(px2, py1, px2, py2, c, style);
       break;
-    case LineKind::filledBox: fillRect(px1, py1, px2, py2, c); break;
+    case LineKind::filledBox:
+      fillRect(px1, py1, px2, py2, c);
+      break;
   }
 }
 
@@ -796,11 +848,11 @@ void Video::paint(double x, double y, int fillColour, int borderColour) {
   const double fx = mapX(x), fy = mapY(y);
   if (!(fx >= 0 && fy >= 0 && fx < info_.width && fy < info_.height)) return;
   const auto fill = static_cast<std::uint8_t>(drawColour(fillColour));
-  const auto border =
-      static_cast<std::uint8_t>(borderColour < 0 ? fill : drawColour(borderColour));
+  const auto border = static_cast<std::uint8_t>(borderColour < 0 ? fill : drawColour(borderColour));
   const int w = info_.width, h = info_.height;
   const auto at = [w](int px, int py) {
-    return static_cast<std::size_t>(py) * static_cast<std::size_t>(w) + static_cast<std::size_t>(px);
+    return static_cast<std::size_t>(py) * static_cast<std::size_t>(w) +
+           static_cast<std::size_t>(px);
   };
   const int sx = static_cast<int>(fx), sy = static_cast<int>(fy);
   if (pixels_[at(sx, sy)] == border) return;
@@ -848,8 +900,9 @@ Image Video::getImage(double x1, double y1, double x2, double y2) const {
   image.height = static_cast<int>(fy2) - top + 1;
   image.pixels.resize(static_cast<std::size_t>(image.width * image.height));
   for (int r = 0; r < image.height; ++r) {
-    const auto* src = &pixels_[static_cast<std::size_t>(top + r) * static_cast<std::size_t>(info_.width) +
-                               static_cast<std::size_t>(left)];
+    const auto* src =
+        &pixels_[static_cast<std::size_t>(top + r) * static_cast<std::size_t>(info_.width) +
+                 static_cast<std::size_t>(left)];
     std::copy(src, src + image.width,
               image.pixels.begin() + static_cast<std::ptrdiff_t>(r * image.width));
   }
@@ -859,7 +912,8 @@ Image Video::getImage(double x1, double y1, double x2, double y2) const {
 void Video::putImage(double x, double y, const Image& image, PutAction action) {
   ++drawCount_;
   if (info_.text || image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
+      image.pixels.size() <
+          static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
     return;
   const double fx = mapX(x), fy = mapY(y);
   if (std::isnan(fx) || std::isnan(fy)) return;
@@ -878,11 +932,21 @@ void Video::putImage(double x, double y, const Image& image, PutAction action) {
       const auto s = static_cast<std::uint8_t>(src[c] & mask);
       std::uint8_t& d = dst[c];
       switch (action) {
-        case PutAction::pset: d = s; break;
-        case PutAction::preset: d = static_cast<std::uint8_t>(s ^ mask); break;
-        case PutAction::andAction: d = static_cast<std::uint8_t>(d & s); break;
-        case PutAction::orAction: d = static_cast<std::uint8_t>(d | s); break;
-        case PutAction::xorAction: d = static_cast<std::uint8_t>(d ^ s); break;
+        case PutAction::pset:
+          d = s;
+          break;
+        case PutAction::preset:
+          d = static_cast<std::uint8_t>(s ^ mask);
+          break;
+        case PutAction::andAction:
+          d = static_cast<std::uint8_t>(d & s);
+          break;
+        case PutAction::orAction:
+          d = static_cast<std::uint8_t>(d | s);
+          break;
+        case PutAction::xorAction:
+          d = static_cast<std::uint8_t>(d ^ s);
+          break;
       }
     }
     if (c0 < c1) changedRows_[static_cast<std::size_t>(top + r)] = 1;
@@ -924,8 +988,8 @@ void Video::renderIndexRow(int py, std::uint8_t* out, bool blinkPhaseOff) const 
   }
   const int cw = info_.cellWidth, ch = info_.cellHeight;
   const int row = py / ch, glyphLine = py % ch;
-  const std::uint16_t* cells =
-      &textPages_[static_cast<std::size_t>(visualPage_)][static_cast<std::size_t>(row * info_.columns)];
+  const std::uint16_t* cells = &textPages_[static_cast<std::size_t>(visualPage_)]
+                                          [static_cast<std::size_t>(row * info_.columns)];
   const unsigned char* glyphs = ch == 16 ? kGlyphs16 : ch == 14 ? kGlyphs14 : kGlyphs8;
   if (cw == 8 && (ch == 8 || ch == 14 || ch == 16)) {
     // Eight pixels at a time: each glyph byte selects, per pixel, the foreground or the
@@ -936,8 +1000,9 @@ void Video::renderIndexRow(int py, std::uint8_t* out, bool blinkPhaseOff) const 
       const std::uint64_t bg = (attr >> 4) & 7;
       std::uint64_t fg = attr & 15;
       if ((attr & 0x80) && blinkPhaseOff) fg = bg;
-      const std::uint8_t bits = glyphs[static_cast<std::size_t>(cell & 0xFF) * static_cast<std::size_t>(ch) +
-                                       static_cast<std::size_t>(glyphLine)];
+      const std::uint8_t bits =
+          glyphs[static_cast<std::size_t>(cell & 0xFF) * static_cast<std::size_t>(ch) +
+                 static_cast<std::size_t>(glyphLine)];
       std::uint64_t mask;
       std::memcpy(&mask, kPixelMasks[bits].data(), 8);
       const std::uint64_t pixels = ((fg * kEveryByte) & mask) | ((bg * kEveryByte) & ~mask);

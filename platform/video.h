@@ -10,7 +10,8 @@
 // Coordinates: graphics calls take coordinates in the current window (setWindowScreen, the
 // logical 640x480 space of the demonstrations) or, with no window set, physical pixels.
 // A window coordinate maps to pixel roundHalfEven((x - x1) * (width - 1) / (x2 - x1)) and
-// likewise for y. Pixels outside the screen are clipped. Text positions are 1-based rows and columns.
+// likewise for y. Pixels outside the screen are clipped. Text positions are 1-based rows and
+// columns.
 //
 // Colours: a pixel keeps colour AND (colours of the mode - 1). In 16-colour modes a colour
 // number goes through its palette register (a 6-bit EGA value rgbRGB) and then through the
@@ -40,7 +41,7 @@ struct Image {
 struct ModeInfo {
   int mode = 0;
   bool text = true;
-  int width = 640;   // physical pixels (text modes: the size the host renders, cells x glyphs)
+  int width = 640;  // physical pixels (text modes: the size the host renders, cells x glyphs)
   int height = 400;
   int colours = 16;  // pixel colours (text modes: 16 foregrounds)
   int columns = 80;  // text grid
@@ -115,7 +116,7 @@ class Video {
   void locate(int row, int column);
   void setCursorVisible(bool visible);
   bool cursorVisible() const { return cursorVisible_; }
-  int cursorRow() const { return cursorRow_; }      // CSRLIN
+  int cursorRow() const { return cursorRow_; }        // CSRLIN
   int cursorColumn() const { return cursorColumn_; }  // POS(0)
   // Prints code page 437 text at the cursor by the text output rule: no control codes are
   // interpreted; a text that does not fit in the rest of the row but is at most as long as a

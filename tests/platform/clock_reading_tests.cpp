@@ -36,11 +36,21 @@ TEST(ClockReading, TicksAgreeWithTheTimeOfDayAtEveryReading) {
       const double edge =
           (std::floor((start + t) / pc::kTickSeconds) + 1) * pc::kTickSeconds - start;
       switch (i % 5) {
-        case 0: t = std::max(t, std::nextafter(edge, 0.0)); break;
-        case 1: t = std::max(t, edge); break;
-        case 2: t += 2e-5; break;
-        case 3: t += 0.06; break;
-        default: t += 0.5; break;
+        case 0:
+          t = std::max(t, std::nextafter(edge, 0.0));
+          break;
+        case 1:
+          t = std::max(t, edge);
+          break;
+        case 2:
+          t += 2e-5;
+          break;
+        case 3:
+          t += 0.06;
+          break;
+        default:
+          t += 0.5;
+          break;
       }
       host.t = t;
       ASSERT_EQ(pc.ticks(), tickAt(start, host.t)) << start << " " << host.t;

@@ -75,8 +75,8 @@ TEST(WindowMapping, ClippedLinesKeepTheirOnScreenPixels) {
   struct Line {
     int x1, y1, x2, y2;
   };
-  const Line lines[] = {{10, 150, 60, 260}, {600, 190, 700, 205}, {-30, -4, 40, 30},
-                        {320, 250, 330, 100}, {5, 199, 639, 199}, {-1, 0, 639, 400}};
+  const Line lines[] = {{10, 150, 60, 260},   {600, 190, 700, 205}, {-30, -4, 40, 30},
+                        {320, 250, 330, 100}, {5, 199, 639, 199},   {-1, 0, 639, 400}};
   for (const Line& l : lines) {
     Video tall(Profile{}), flat(Profile{});
     tall.setScreen(12);
@@ -85,7 +85,8 @@ TEST(WindowMapping, ClippedLinesKeepTheirOnScreenPixels) {
     flat.line(l.x1, l.y1, l.x2, l.y2, 5);
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 640; ++x)
-        ASSERT_EQ(flat.pixel(x, y), tall.pixel(x, y)) << l.x1 << "," << l.y1 << " " << x << "," << y;
+        ASSERT_EQ(flat.pixel(x, y), tall.pixel(x, y))
+            << l.x1 << "," << l.y1 << " " << x << "," << y;
   }
 }
 
