@@ -1,12 +1,12 @@
 // The Pc glue on a fake host with a settable clock: BIOS and DOS answers per profile, the
 // memory and port views, the clock across midnight, idle, pacing and the speaker.
-#include "platform/pc.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 #include <vector>
+
+#include "platform/pc.h"
 
 namespace {
 
@@ -237,9 +237,11 @@ TEST(PcIdle, KeysAndBacklogThroughTheDataArea) {
 }
 
 TEST(PcMouse, RangeFollowsTheScreenMode) {
-  const std::tuple<const char*, int, int, int> cases[] = {
-      {"adapter=vga", 12, 639, 479}, {"adapter=vga", 1, 639, 199}, {"adapter=vga", 9, 639, 349},
-      {"adapter=vga", 7, 639, 199},  {"adapter=hercules", 3, 719, 347}};
+  const std::tuple<const char*, int, int, int> cases[] = {{"adapter=vga", 12, 639, 479},
+                                                          {"adapter=vga", 1, 639, 199},
+                                                          {"adapter=vga", 9, 639, 349},
+                                                          {"adapter=vga", 7, 639, 199},
+                                                          {"adapter=hercules", 3, 719, 347}};
   for (const auto& [machine, mode, maxX, maxY] : cases) {
     FakeHost host;
     pc::Pc pc(host, optionsFor(machine));

@@ -59,9 +59,8 @@ std::string rowText(const Video& v, int row) {
 
 TEST(VideoLine, BothEndPointsDrawnInEveryDirection) {
   const std::vector<std::array<int, 4>> lines = {
-      {10, 10, 30, 17}, {30, 17, 10, 10}, {10, 10, 17, 30}, {17, 30, 10, 10},
-      {30, 10, 10, 17}, {10, 17, 30, 10}, {5, 5, 5, 40},    {40, 5, 5, 5},
-      {12, 12, 12, 12}, {0, 0, 639, 479}};
+      {10, 10, 30, 17}, {30, 17, 10, 10}, {10, 10, 17, 30}, {17, 30, 10, 10}, {30, 10, 10, 17},
+      {10, 17, 30, 10}, {5, 5, 5, 40},    {40, 5, 5, 5},    {12, 12, 12, 12}, {0, 0, 639, 479}};
   for (const auto& l : lines) {
     Video v = screen(12);
     v.line(l[0], l[1], l[2], l[3], 4);
@@ -198,8 +197,8 @@ TEST(VideoPaint, FillsUpToTheBorderAroundAHole) {
   Video v = screen(1);
   v.line(20, 20, 100, 80, 3, LineKind::box);
   v.line(40, 40, 60, 60, 3, LineKind::box);  // the hole
-  v.pset(50, 50, 1);                        // inside the hole, must stay
-  v.line(70, 21, 70, 79, 2);                // pixels of the fill colour do not stop it
+  v.pset(50, 50, 1);                         // inside the hole, must stay
+  v.line(70, 21, 70, 79, 2);                 // pixels of the fill colour do not stop it
   v.paint(30, 30, 2, 3);
   EXPECT_EQ(v.pixel(21, 21), 2);
   EXPECT_EQ(v.pixel(99, 79), 2);
@@ -215,8 +214,8 @@ TEST(VideoPaint, FillsUpToTheBorderAroundAHole) {
 TEST(VideoPaint, NothingFromTheBorderOrOutside) {
   Video v = screen(12);
   v.line(10, 10, 20, 20, 3, LineKind::box);
-  v.paint(10, 15, 5, 3);   // on the border
-  v.paint(-5, 15, 5, 3);   // off the screen
+  v.paint(10, 15, 5, 3);  // on the border
+  v.paint(-5, 15, 5, 3);  // off the screen
   v.paint(700, 15, 5, 3);
   EXPECT_EQ(v.pixel(15, 15), 0);
   EXPECT_EQ(v.pixel(0, 0), 0);
@@ -262,7 +261,7 @@ TEST(VideoImage, XorTwiceAndPresetTwiceRestore) {
 TEST(VideoImage, ActionsClippingAndCaptureOutsideTheScreen) {
   Video v = screen(12);
   v.fillPixels(0, 0, 1, 0, 12);  // 1100b
-  Image img{2, 1, {10, 10}};      // 1010b
+  Image img{2, 1, {10, 10}};     // 1010b
   v.putImage(0, 0, img, PutAction::andAction);
   EXPECT_EQ(v.pixel(0, 0), 8);
   v.putImage(0, 0, img, PutAction::orAction);
@@ -276,8 +275,8 @@ TEST(VideoImage, ActionsClippingAndCaptureOutsideTheScreen) {
 // ---- colours ----------------------------------------------------------------------------
 
 TEST(VideoColour, PixelsKeepColourMaskedByTheMode) {
-  const std::vector<std::pair<int, int>> cases = {{1, 3}, {2, 1}, {7, 15}, {8, 15}, {9, 15},
-                                                  {11, 1}, {12, 15}};
+  const std::vector<std::pair<int, int>> cases = {{1, 3},  {2, 1},  {7, 15}, {8, 15},
+                                                  {9, 15}, {11, 1}, {12, 15}};
   for (auto [mode, expected] : cases) {
     Video v = screen(mode);
     v.pset(5, 5, 15);
@@ -410,10 +409,10 @@ TEST(VideoMode, SizesAndBiosModes) {
   struct Case {
     int mode, width, height, colours, columns, rows, bios;
   };
-  const std::vector<Case> cases = {
-      {0, 640, 400, 16, 80, 25, 3},  {1, 320, 200, 4, 40, 25, 4},  {2, 640, 200, 2, 80, 25, 6},
-      {7, 320, 200, 16, 40, 25, 13}, {8, 640, 200, 16, 80, 25, 14}, {9, 640, 350, 16, 80, 25, 16},
-      {11, 640, 480, 2, 80, 30, 17}, {12, 640, 480, 16, 80, 30, 18}};
+  const std::vector<Case> cases = {{0, 640, 400, 16, 80, 25, 3},  {1, 320, 200, 4, 40, 25, 4},
+                                   {2, 640, 200, 2, 80, 25, 6},   {7, 320, 200, 16, 40, 25, 13},
+                                   {8, 640, 200, 16, 80, 25, 14}, {9, 640, 350, 16, 80, 25, 16},
+                                   {11, 640, 480, 2, 80, 30, 17}, {12, 640, 480, 16, 80, 30, 18}};
   for (const auto& c : cases) {
     Video v = screen(c.mode);
     const ModeInfo& m = v.info();
@@ -671,10 +670,12 @@ TEST(Cp437, Utf8BackToCodesAndBadInput) {
     const std::string one(1, static_cast<char>(code));
     EXPECT_EQ(utf8ToCp437(cp437ToUtf8(one)), one) << code;
   }
-  EXPECT_EQ(utf8ToCp437("\u00E9\u20AC!"), "\x82?!");       // the euro sign has no code
-  EXPECT_EQ(utf8ToCp437("a\xC3"), "a?");                   // truncated sequence
-  EXPECT_EQ(utf8ToCp437("\xC0\xAF" "b"), "??b");           // overlong form
-  EXPECT_EQ(utf8ToCp437("\xED\xA0\x80"), "???");           // a surrogate
+  EXPECT_EQ(utf8ToCp437("\u00E9\u20AC!"), "\x82?!");  // the euro sign has no code
+  EXPECT_EQ(utf8ToCp437("a\xC3"), "a?");              // truncated sequence
+  EXPECT_EQ(utf8ToCp437("\xC0\xAF"
+                        "b"),
+            "??b");                               // overlong form
+  EXPECT_EQ(utf8ToCp437("\xED\xA0\x80"), "???");  // a surrogate
   EXPECT_EQ(glyphRow('A', 16, 16), 0);
   EXPECT_EQ(glyphRow('A', 12, 3), 0);
 }
