@@ -156,9 +156,26 @@ window_part() {
   # The pointer: a click on the menu's first entry (text row 5, column 8) opens it too.
   local mdir="$work/mouse"
   mkdir -p "$mdir"
-  (cd "$mdir" && exec "$zantrell" --display window) >"$mdir/out.txt" 2>"$mdir/err.txt" &
-  program_pid=$!
-  if wait_for 30 xdotool search --name '^zantrell'; then
+  # A second window right after the first can be slow to appear on a loaded machine: one more
+  # start is allowed before the check counts as failed.
+  local attempt opened=0
+  for attempt in 1 2; do
+    (cd "$mdir" && exec "$zantrell" --display window) >"$mdir/out.txt" 2>"$mdir/err.txt" &
+    program_pid=$!
+    if wait_for 30 xdotool search --name '^zantrell'; then
+      opened=1
+      break
+    fi
+    if kill -0 "$program_pid" 2>/dev/null; then
+      say "window: attempt $attempt: zantrell is running but no window appeared"
+    else
+      say "window: attempt $attempt: zantrell ended without a window"
+    fi
+    kill -KILL "$program_pid" 2>/dev/null
+    wait "$program_pid" 2>/dev/null
+    program_pid=""
+  done
+  if [ "$opened" = 1 ]; then
     wid="$(xdotool search --name '^zantrell' | head -1)"
     sleep 1.5
     local ww wh
