@@ -68,7 +68,7 @@ window_part() {
   # A display of our own: Xvfb picks a free number and writes it to the pipe.
   local fifo="$work/display"
   mkfifo "$fifo"
-  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 9>"$fifo" &
+  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 9>"$fifo" &
   xvfb_pid=$!
   local number=""
   read -r -t 10 number <"$fifo" || true
@@ -156,8 +156,8 @@ window_part() {
   # The pointer: a click on the menu's first entry (text row 5, column 8) opens it too.
   local mdir="$work/mouse"
   mkdir -p "$mdir"
-  # A second window right after the first can be slow to appear on a loaded machine: one more
-  # start is allowed before the check counts as failed.
+  # Xvfb runs with -noreset, so the display stays up when the first program leaves; one more
+  # start is still allowed before the check counts as failed.
   local attempt opened=0
   for attempt in 1 2; do
     (cd "$mdir" && exec "$zantrell" --display window) >"$mdir/out.txt" 2>"$mdir/err.txt" &
