@@ -12,25 +12,6 @@ namespace pendulum {
 
 namespace {
 
-// nearbyint in the default rounding mode (halves to even) without the library call: adding and
-// taking away 2^52 rounds the magnitude to a whole number; larger magnitudes, infinities and
-// NaN are returned as they are.
-inline double nearestEven(double x) {
-  constexpr double kTwo52 = 4503599627370496.0;
-  const double a = std::fabs(x);
-  if (!(a < kTwo52)) return x;
-  return std::copysign((a + kTwo52) - kTwo52, x);
-}
-
-// Nearest integer, halves to even (the default rounding of nearbyint), held within the
-// 16-bit range of screen coordinates.
-int roundInt(double x) {
-  const double r = nearestEven(x);
-  if (!(r > -32768.0)) return -32768;  // also NaN
-  if (r > 32767.0) return 32767;
-  return static_cast<int>(r);
-}
-
 constexpr const char* kTitles[9] = {
     "Real-space View",  "Sin(X) versus Time", "Velocity versus Time",
     "Phase-space Plot", "Poincare Section",   "Poincare Movie",
@@ -115,7 +96,7 @@ void PendulumDemo::run() {
 void PendulumDemo::showParameters() {
   auto& s = shell_.state;
   auto& video = shell_.pc.video();
-  const int row = roundInt(20 * s.rowScale);
+  const int row = screenRound(20 * s.rowScale);
   const int column = s.commandColumn - 3;
   video.printAt(row, column, parameterLine(params, 'A'));
   video.printAt(row + 1, column, parameterLine(params, 'B'));
@@ -126,7 +107,7 @@ void PendulumDemo::changeParameter(char key, int direction) {
   auto& s = shell_.state;
   if (!stepParameter(params, key, direction)) return;
   if (!s.zoomed) {
-    const int row = roundInt(20 * s.rowScale) + (key == 'A' ? 0 : key == 'B' ? 1 : 2);
+    const int row = screenRound(20 * s.rowScale) + (key == 'A' ? 0 : key == 'B' ? 1 : 2);
     shell_.pc.video().printAt(row, s.commandColumn, parameterValueText(params, key));
   }
   state.stepCount = 0;
@@ -150,10 +131,10 @@ void PendulumDemo::initPendulumView(bool forceStoreReset) {
       rodLength = frame.bottom - frame.cy - 10;
       break;
     case 1:
-      penY = roundInt(frame.cy - 0.25 * frame.H * std::sin(state.x));
+      penY = screenRound(frame.cy - 0.25 * frame.H * std::sin(state.x));
       break;
     case 2:
-      penY = std::clamp(roundInt(frame.cy - 0.1 * frame.H * state.v), frame.top, frame.bottom);
+      penY = std::clamp(screenRound(frame.cy - 0.1 * frame.H * state.v), frame.top, frame.bottom);
       break;
     case 7:
       penY = frame.bottom - 7;
@@ -218,7 +199,7 @@ void PendulumDemo::initPendulumView(bool forceStoreReset) {
         video.line(frame.left, frame.top, frame.right, frame.bottom, 3, pc::LineKind::filledBox);
       else if (s.screenMode > 2 && s.screenMode != 11)
         video.line(frame.left, frame.top, frame.right, frame.bottom, 15, pc::LineKind::filledBox);
-      const int p0 = roundInt(frame.H * 0.25 / 10);
+      const int p0 = screenRound(frame.H * 0.25 / 10);
       video.line(frame.cx + p0, frame.top, frame.cx - p0, frame.bottom, frame.cyanEye,
                  pc::LineKind::line, 0x4444);
       video.line(frame.cx, frame.top, frame.cx, frame.bottom, frame.redEye, pc::LineKind::line,
@@ -275,8 +256,8 @@ void PendulumDemo::drawStep() {
     case 0:
       video.line(cx, cy, penX, penY, 0);
       video.circle(penX, penY, 5, 0);
-      penX = roundInt(cx + rodLength * std::sin(static_cast<double>(x)));
-      penY = roundInt(cy + rodLength * std::cos(static_cast<double>(x)));
+      penX = screenRound(cx + rodLength * std::sin(static_cast<double>(x)));
+      penY = screenRound(cy + rodLength * std::cos(static_cast<double>(x)));
       video.line(cx, cy, penX, penY, s.axisColour);
       video.circle(penX, penY, 5, -1);
       break;
@@ -284,15 +265,15 @@ void PendulumDemo::drawStep() {
     case 2: {
       const int startY = penY;
       if (s.currentView == 1)
-        penY = roundInt(cy - 0.25 * H * std::sin(x));
+        penY = screenRound(cy - 0.25 * H * std::sin(x));
       else
-        penY = std::clamp(roundInt(cy - 0.1 * H * v), frame.top, frame.bottom);
+        penY = std::clamp(screenRound(cy - 0.1 * H * v), frame.top, frame.bottom);
       video.line(penX, startY, penX, penY, -1);
       penX += s.horizontalPixels == 320 ? 2 : 1;
       traceMaxY = std::max(traceMaxY, penY);
       traceMinY = std::min(traceMinY, penY);
       if (penX >= frame.right) {
-        penX = roundInt(penX - W + 1);
+        penX = screenRound(penX - W + 1);
         if (penX > frame.left) {
           video.line(frame.left, traceMinY, frame.left, traceMaxY, 0);
           video.pset(frame.left, cy, s.axisColour);
@@ -303,8 +284,8 @@ void PendulumDemo::drawStep() {
       break;
     }
     case 3:
-      penX = roundInt(cx + x * W / kTwoPi);
-      penY = roundInt(cy - 0.1 * H * v);
+      penX = screenRound(cx + x * W / kTwoPi);
+      penY = screenRound(cy - 0.1 * H * v);
       if (frame.top <= penY && penY <= frame.bottom) {
         if (state.breakLine || prevX < frame.left) {
           video.pset(penX, penY, pointColour);
@@ -349,8 +330,8 @@ void PendulumDemo::drawStep() {
       automaticClear();
       if (sign(x) != sign(prevAngle)) {
         if (std::fabs(v) > 1e-37f) V0 = v - state.accel * x / v;
-        penX = roundInt(cx + 0.1 * W * prevV0);
-        penY = roundInt(cy - 0.1 * H * V0);
+        penX = screenRound(cx + 0.1 * W * prevV0);
+        penY = screenRound(cy - 0.1 * H * V0);
         if (frame.left < penX && penX < frame.right && frame.top < penY && penY < frame.bottom)
           video.pset(penX, penY, -1);
       }
@@ -359,18 +340,18 @@ void PendulumDemo::drawStep() {
       break;
     case 7:
       if (frame.left + 7 < penX && penX < frame.right - 7) video.circle(penX, penY, 7, trailColour);
-      penX = roundInt(cx + x * W / kTwoPi);
-      penY = roundInt(frame.bottom - 0.4 * H * (1 - std::cos(x)) - 7);
+      penX = screenRound(cx + x * W / kTwoPi);
+      penY = screenRound(frame.bottom - 0.4 * H * (1 - std::cos(x)) - 7);
       if (frame.left + 7 < penX && penX < frame.right - 7) video.circle(penX, penY, 7, -1);
       break;
     case 8: {
       const double depth = W * (0.175 + 0.05 * std::sin(x)) * state.driveSin / frame.depthDivisor;
-      int p = roundInt(depth);
+      int p = screenRound(depth);
       const double perspective = std::max(1 - p / static_cast<double>(frame.depthScale), 0.2);
       const double phase = static_cast<double>(params.w) * state.t;
-      penX = roundInt(cx + W * (0.35 + 0.1 * std::sin(x)) * std::cos(phase) / perspective);
-      penY = roundInt(cy - 0.1 * H * v / perspective);
-      p = roundInt(p / perspective);
+      penX = screenRound(cx + W * (0.35 + 0.1 * std::sin(x)) * std::cos(phase) / perspective);
+      penY = screenRound(cy - 0.1 * H * v / perspective);
+      p = screenRound(p / perspective);
       if (state.breakLine) {
         state.breakLine = false;
       } else {

@@ -38,20 +38,6 @@ StepResult integrationStep(PendulumState& s, const PendulumParameters& p, float 
   return result;
 }
 
-namespace {
-
-// nearbyint in the default rounding mode (halves to even) without the library call: adding and
-// taking away 2^52 rounds the magnitude to a whole number; larger magnitudes, infinities and
-// NaN are returned as they are.
-inline double nearestEven(double x) {
-  constexpr double kTwo52 = 4503599627370496.0;
-  const double a = std::fabs(x);
-  if (!(a < kTwo52)) return x;
-  return std::copysign((a + kTwo52) - kTwo52, x);
-}
-
-}  // namespace
-
 // ---- store ----------------------------------------------------------------------------------
 
 int PhaseSectionStore::rowsFor(long memoryBytes) {
@@ -86,13 +72,6 @@ void PhaseSectionStore::release() {
   py_.shrink_to_fit();
   n_ = 0;
   writeRow = filledMax = movieRow = moviePhase = 0;
-}
-
-int screenRound(double x) {
-  const double r = nearestEven(x);
-  if (!(r > -32768.0)) return -32768;  // also NaN
-  if (r > 32767.0) return 32767;
-  return static_cast<int>(r);
 }
 
 std::optional<Boundary> detectBoundary(const PendulumState& s, const PendulumParameters& p,

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/numbers.h"
+
 namespace pendulum {
 
 inline constexpr double kPi = 3.14159265358979323846;  // 4 atan(1)
@@ -92,8 +94,14 @@ struct FrameGeometry {
   int cx = 0, cy = 0;
 };
 
-// A screen coordinate: the nearest integer, halves to even, within the 16-bit range.
-int screenRound(double x);
+// A screen coordinate: the nearest integer, halves to even, within the 16-bit range (NaN gives
+// the lowest). Inline: the views call it for every point they draw.
+inline int screenRound(double x) {
+  const double r = pc::nearestEven(x);
+  if (!(r > -32768.0)) return -32768;
+  if (r > 32767.0) return 32767;
+  return static_cast<int>(r);
+}
 
 // A drive-phase boundary crossed by the latest step: its bin and the world coordinates of
 // the linearly back-stepped phase-space point.

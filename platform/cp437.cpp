@@ -44,6 +44,18 @@ constexpr std::array<char32_t, 256> kUnicode = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
+// The code of a Unicode scalar, '?' when code page 437 has none.
+char fromUnicode(char32_t u) {
+  if (u < 0x80) return static_cast<char>(u);  // ASCII, controls included, maps to itself
+  for (std::size_t code = 1; code < kUnicode.size(); ++code) {
+    if (code >= 0x20 && code < 0x7F) continue;
+    if (kUnicode[code] == u) return static_cast<char>(static_cast<unsigned char>(code));
+  }
+  return '?';
+}
+
+}  // namespace
+
 void appendUtf8(std::string& out, char32_t u) {
   if (u < 0x80) {
     out += static_cast<char>(u);
@@ -61,18 +73,6 @@ void appendUtf8(std::string& out, char32_t u) {
     out += static_cast<char>(0x80 | (u & 0x3F));
   }
 }
-
-// The code of a Unicode scalar, '?' when code page 437 has none.
-char fromUnicode(char32_t u) {
-  if (u < 0x80) return static_cast<char>(u);  // ASCII, controls included, maps to itself
-  for (std::size_t code = 1; code < kUnicode.size(); ++code) {
-    if (code >= 0x20 && code < 0x7F) continue;
-    if (kUnicode[code] == u) return static_cast<char>(static_cast<unsigned char>(code));
-  }
-  return '?';
-}
-
-}  // namespace
 
 std::uint8_t glyphRow(std::uint8_t code, int cellHeight, int row) {
   if (row < 0 || row >= cellHeight) return 0;

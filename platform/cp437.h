@@ -16,6 +16,8 @@ std::uint8_t glyphRow(std::uint8_t code, int cellHeight, int row);
 
 // The Unicode scalar of a code (0 shows as a blank, 1..31 as the classic symbols).
 char32_t cp437ToUnicode(std::uint8_t code);
+// Appends the UTF-8 form of a Unicode scalar.
+void appendUtf8(std::string& out, char32_t u);
 // A code page 437 text as UTF-8.
 std::string cp437ToUtf8(std::string_view text);
 // UTF-8 to code page 437; characters without a code become '?'.

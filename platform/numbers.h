@@ -1,5 +1,6 @@
 #pragma once
 // Numbers as the programs print them.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,6 +9,17 @@ namespace pc {
 
 // Nearest integer, halves to the even neighbour (CINT): 2.5 -> 2, 3.5 -> 4, -2.5 -> -2.
 long long roundHalfEven(double x);
+
+// The same rounding kept as a double, for hot drawing paths: nearbyint in the default rounding
+// mode without the library call. Adding and taking away 2^52 leaves the magnitude rounded by
+// the addition itself; magnitudes from 2^52 on (and NaN, infinities) are integral already, and
+// the sign is put back, so -0.4 gives -0 like nearbyint.
+inline double nearestEven(double x) {
+  constexpr double kTwo52 = 4503599627370496.0;
+  const double a = std::fabs(x);
+  if (!(a < kTwo52)) return x;
+  return std::copysign((a + kTwo52) - kTwo52, x);
+}
 
 // The standard text of a single-precision number without the trailing blank: a blank or "-"
 // before the digits, no leading zero before the point, up to 7 significant digits, exponent

@@ -10,6 +10,7 @@
 
 #include "platform/cp437.h"
 #include "platform/errors.h"
+#include "platform/numbers.h"
 
 namespace pc {
 
@@ -54,17 +55,6 @@ bool adapterOffers(const Profile& p, int mode) {
       return p.colourDisplay ? in({0, 1, 2, 7, 8, 9, 11, 12}) : in({0, 10, 11});
   }
   return false;
-}
-
-// Nearest integer, halves to even, as nearbyint gives it in the default rounding mode (which
-// nothing here changes), without the library call: adding and taking away 2^52 leaves the
-// magnitude rounded to an integer by the addition itself. Magnitudes from 2^52 on (and NaN,
-// infinities) are integral already; the sign is put back, so -0.4 gives -0 like nearbyint.
-inline double roundEven(double v) {
-  constexpr double kTwo52 = 4503599627370496.0;
-  const double a = std::fabs(v);
-  if (!(a < kTwo52)) return v;
-  return std::copysign((a + kTwo52) - kTwo52, v);
 }
 
 // Integral window coordinates this far beyond the window's edges are mapped by table.
@@ -596,7 +586,7 @@ void Video::buildMapTable(MapTable& table, double w1, double w2, int pixels) {
 }
 
 double Video::mapAxis(double v, double w1, double w2, int pixels) {
-  return roundEven((v - w1) * (pixels - 1) / (w2 - w1));
+  return pc::nearestEven((v - w1) * (pixels - 1) / (w2 - w1));
 }
 
 // Only a coordinate that is itself a whole number is looked up (one merely close to one maps
@@ -619,12 +609,12 @@ double Video::mapAxis(double v, double w1, double w2, int pixels) {
 }
 
 inline double Video::mapX(double x) const {
-  if (!windowSet_) return roundEven(x);
+  if (!windowSet_) return pc::nearestEven(x);
   return mapWith(xMap_, x, windowX1_, windowX2_, info_.width);
 }
 
 inline double Video::mapY(double y) const {
-  if (!windowSet_) return roundEven(y);
+  if (!windowSet_) return pc::nearestEven(y);
   return mapWith(yMap_, y, windowY1_, windowY2_, info_.height);
 }
 
@@ -791,8 +781,8 @@ void Video::circle(double x, double y, double radius, int colour, std::optional<
     fa = r / asp;
     fb = r;
   }
-  fa = roundEven(fa);
-  fb = roundEven(fb);
+  fa = pc::nearestEven(fa);
+  fb = pc::nearestEven(fb);
   if (!(fa <= static_cast<double>(kRadiusLimit) && fb <= static_cast<double>(kRadiusLimit))) return;
   const auto a = static_cast<long long>(fa), b = static_cast<long long>(fb);
   const long long cx = clampToLong(fcx), cy = clampToLong(fcy);

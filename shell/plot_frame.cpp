@@ -14,15 +14,6 @@ namespace {
 
 int roundInt(double x) { return static_cast<int>(pc::roundHalfEven(x)); }
 
-// nearbyint in the default rounding mode (halves to even) without the library call: adding and
-// taking away 2^52 rounds the magnitude to a whole number.
-double nearestEven(double x) {
-  constexpr double kTwo52 = 4503599627370496.0;
-  const double a = std::fabs(x);
-  if (!(a < kTwo52)) return x;
-  return std::copysign((a + kTwo52) - kTwo52, x);
-}
-
 // The lower edge of the frame border: one unit lower on screens of fewer than 300 lines.
 int borderBottom(const ShellState& s, const PlotFrame& f) {
   return s.verticalPixels < 300 ? f.bottom + 2 : f.bottom + 1;
@@ -238,8 +229,8 @@ void anaglyphLine(Shell& shell, const PlotFrame& f, int x1, int y1, int x2, int 
   const bool identity = scaleX == 1.0 && scaleY == 1.0;
   const auto mix = [&](int px, int py) {
     if (!(f.left < px && px < f.right && f.top < py && py < f.bottom)) return;
-    const int qx = identity ? px : static_cast<int>(nearestEven(px * scaleX));
-    const int qy = identity ? py : static_cast<int>(nearestEven(py * scaleY));
+    const int qx = identity ? px : static_cast<int>(pc::nearestEven(px * scaleX));
+    const int qy = identity ? py : static_cast<int>(pc::nearestEven(py * scaleY));
     const int c0 = video.pixel(qx, qy);
     if (c0 == f.paper)
       video.setPixel(qx, qy, colour);

@@ -521,14 +521,20 @@ std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options,
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   impl->fullscreen = options.fullscreen;
-  impl->window =
-      SDL_CreateWindow(options.programName.empty() ? "brakemoor" : options.programName.c_str(),
-                       SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-  if (!impl->window) {
-    whyNot = std::string("SDL: ") + SDL_GetError();
-    return nullptr;
-  }
-  SDL_SetWindowMinimumSize(impl->window, 160, 120);
+  // The window, centred, titled with the program's name; false (with the reason) when SDL
+  // cannot make one.
+  const auto createWindow = [&] {
+    impl->window =
+        SDL_CreateWindow(options.programName.empty() ? "brakemoor" : options.programName.c_str(),
+                         SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!impl->window) {
+      whyNot = std::string("SDL: ") + SDL_GetError();
+      return false;
+    }
+    SDL_SetWindowMinimumSize(impl->window, 160, 120);
+    return true;
+  };
+  if (!createWindow()) return nullptr;
   // Without a graphics card the picture goes straight into the window's surface (no
   // renderer); with one, through SDL's accelerated renderer.
   const bool chooseRenderer = !std::getenv("SDL_RENDER_DRIVER");
@@ -541,14 +547,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options,
       SDL_DestroyRenderer(impl->renderer);
       impl->renderer = nullptr;
       SDL_DestroyWindow(impl->window);
-      impl->window =
-          SDL_CreateWindow(options.programName.empty() ? "brakemoor" : options.programName.c_str(),
-                           SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-      if (!impl->window) {
-        whyNot = std::string("SDL: ") + SDL_GetError();
-        return nullptr;
-      }
-      SDL_SetWindowMinimumSize(impl->window, 160, 120);
+      if (!createWindow()) return nullptr;
       software = true;
     }
   }
