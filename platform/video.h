@@ -144,7 +144,6 @@ class Video {
   int attrAt(int row, int column) const;
   int charAtVisible(int row, int column) const;  // the same on the visible page
   int attrAtVisible(int row, int column) const;
-  bool blinkEnabled() const { return true; }
 
   // ---- graphics --------------------------------------------------------------------------
   // WINDOW SCREEN (x1, y1)-(x2, y2): world coordinates with y growing downward.
