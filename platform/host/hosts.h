@@ -10,8 +10,16 @@ namespace pc::host {
 
 struct InteractiveOptions {
   bool fullscreen = false;
-  int scale = 0;  // window: initial integer scale of the picture, 0 = choose
+  int scale = 0;          // window: initial integer scale of the picture, 0 = choose
+  bool scaleFit = false;  // window: --scale fit, any scale that fits (no whole-number steps)
+  // --kiosk: fullscreen, the host keys off; the pointer is hidden when the machine has no mouse.
+  bool kiosk = false;
+  bool machineHasMouse = true;
   std::string programName;
+  // A file through which one window hands its size and fullscreen state on to the next
+  // program of a brakemoor run ("width = N", "height = N", "fullscreen = yes|no" lines); read
+  // when the window opens, written when it closes. Empty: none (BRAKEMOOR_SESSION unset).
+  std::string sessionFile;
 };
 
 std::unique_ptr<Host> makeWindowHost(const InteractiveOptions& options, std::string& whyNot);

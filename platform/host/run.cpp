@@ -240,6 +240,7 @@ std::string usageText(const ProgramInfo& info) {
   std::string text;
   text += "Usage: " + n + " [HOST OPTIONS] [--] [COMMAND TAIL]\n";
   if (!info.summary.empty()) text += info.summary + "\n";
+  if (!info.about.empty()) text += "\n" + info.about;
   text +=
       "\n"
       "Host options come first and start with \"--\". The first other argument, or everything\n"

@@ -14,6 +14,9 @@ struct ProgramInfo {
   std::string name;     // "zantrell"
   std::string version;  // "2.0"
   std::string summary;  // one line for --help
+  // The program's own part of --help: what it is, its keys and its command tail (several
+  // lines, each ended by "\n"); empty for none.
+  std::string about;
 };
 
 using ProgramMain = std::function<void(Pc&)>;
