@@ -314,15 +314,17 @@ void Video::color(std::optional<int> a, std::optional<int> b, std::optional<int>
     check(b, 255, "palette");
     if (a) background_ = *a;
     if (b) cgaPalette_ = *b & 1;
+    const std::array<int, 16> before = paletteRegisters_;
     loadDefaultPalette();
-    markAll();
+    if (paletteRegisters_ != before) markAll();
   } else {
     check(a, 15, "foreground");
     check(b, 15, "background");
     if (a) foreground_ = *a;
     if (b) {
       background_ = *b;
-      if (info_.colours == 16) {
+      if (info_.colours == 16 &&
+          paletteRegisters_[0] != kStandardPalette[static_cast<std::size_t>(*b)]) {
         paletteRegisters_[0] = kStandardPalette[static_cast<std::size_t>(*b)];
         markAll();
       }
@@ -340,14 +342,18 @@ void Video::palette(int attribute, int value) {
     illegal("palette registers on this adapter");
   if (attribute < 0 || attribute > 15) illegal("palette attribute " + std::to_string(attribute));
   if (value < 0 || value > 63) illegal("palette value " + std::to_string(value));
-  paletteRegisters_[static_cast<std::size_t>(attribute)] = value;
-  markAll();
+  int& reg = paletteRegisters_[static_cast<std::size_t>(attribute)];
+  if (reg != value) {
+    reg = value;
+    markAll();
+  }
   ++drawCount_;
 }
 
 void Video::paletteReset() {
+  const std::array<int, 16> before = paletteRegisters_;
   loadDefaultPalette();
-  markAll();
+  if (paletteRegisters_ != before) markAll();
   ++drawCount_;
 }
 
@@ -356,10 +362,14 @@ std::array<std::uint8_t, 3> Video::dacEntry(int index) const {
 }
 
 void Video::setDacEntry(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  dac_[static_cast<std::size_t>(index & 255)] = {static_cast<std::uint8_t>(r & 63),
-                                                 static_cast<std::uint8_t>(g & 63),
-                                                 static_cast<std::uint8_t>(b & 63)};
-  markAll();
+  const std::array<std::uint8_t, 3> entry = {static_cast<std::uint8_t>(r & 63),
+                                             static_cast<std::uint8_t>(g & 63),
+                                             static_cast<std::uint8_t>(b & 63)};
+  auto& e = dac_[static_cast<std::size_t>(index & 255)];
+  if (e != entry) {
+    e = entry;
+    markAll();
+  }
   ++drawCount_;
 }
 
@@ -397,12 +407,22 @@ void Video::cls() {
   if (info_.text) {
     const auto blank = static_cast<std::uint16_t>(textAttribute() << 8 | ' ');
     auto& page = textPages_[static_cast<std::size_t>(activePage_)];
-    std::fill(page.begin(), page.end(), blank);
-    if (activePage_ == visualPage_) markAll();
+    const auto columns = static_cast<std::ptrdiff_t>(info_.columns);
+    for (int r = 0; r < info_.rows; ++r) {
+      const auto begin = page.begin() + r * columns, end = begin + columns;
+      if (std::all_of(begin, end, [blank](std::uint16_t cell) { return cell == blank; })) continue;
+      std::fill(begin, end, blank);
+      markTextRow(r + 1);
+    }
   } else {
-    std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
+    const auto width = static_cast<std::size_t>(info_.width);
+    for (int y = 0; y < info_.height; ++y) {
+      std::uint8_t* row = &pixels_[static_cast<std::size_t>(y) * width];
+      if (std::all_of(row, row + width, [](std::uint8_t p) { return p == 0; })) continue;
+      std::memset(row, 0, width);
+      changedRows_[static_cast<std::size_t>(y)] = 1;
+    }
     std::fill(graphicsText_.begin(), graphicsText_.end(), std::uint16_t{' '});
-    markAll();
   }
   cursorRow_ = cursorColumn_ = 1;
   ++drawCount_;
@@ -415,22 +435,21 @@ void Video::locate(int row, int column) {
   cursorColumn_ = column;
 }
 
-void Video::setCursorVisible(bool visible) {
-  if (visible != cursorVisible_) {
-    cursorVisible_ = visible;
-    if (info_.text) markTextRow(cursorRow_);
-  }
-}
+void Video::setCursorVisible(bool visible) { cursorVisible_ = visible; }
 
 void Video::drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour) {
   const int cw = info_.cellWidth, ch = info_.cellHeight;
   const int x0 = (column - 1) * cw, y0 = (row - 1) * ch;
   const auto width = static_cast<std::size_t>(info_.width);
+  std::uint8_t line[16];
+  const auto lineBytes = static_cast<std::size_t>(cw);
   for (int r = 0; r < ch && y0 + r < info_.height; ++r) {
     const unsigned bits = glyphBits(code, cw, ch, r);
+    for (int c = 0; c < cw; ++c) line[c] = ((bits >> (cw - 1 - c)) & 1u) ? colour : 0;
     std::uint8_t* out =
         &pixels_[static_cast<std::size_t>(y0 + r) * width + static_cast<std::size_t>(x0)];
-    for (int c = 0; c < cw; ++c) out[c] = ((bits >> (cw - 1 - c)) & 1u) ? colour : 0;
+    if (std::memcmp(out, line, lineBytes) == 0) continue;  // the same glyph line again
+    std::memcpy(out, line, lineBytes);
     changedRows_[static_cast<std::size_t>(y0 + r)] = 1;
   }
 }
@@ -438,9 +457,12 @@ void Video::drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colou
 void Video::putCharacter(std::uint8_t code) {
   const auto cell = static_cast<std::size_t>((cursorRow_ - 1) * info_.columns + cursorColumn_ - 1);
   if (info_.text) {
-    textPages_[static_cast<std::size_t>(activePage_)][cell] =
-        static_cast<std::uint16_t>(textAttribute() << 8 | code);
-    markTextRow(cursorRow_);
+    std::uint16_t& old = textPages_[static_cast<std::size_t>(activePage_)][cell];
+    const auto written = static_cast<std::uint16_t>(textAttribute() << 8 | code);
+    if (old != written) {
+      old = written;
+      markTextRow(cursorRow_);
+    }
   } else {
     const auto colour = static_cast<std::uint8_t>(drawColour(-1));
     drawGlyph(cursorRow_, cursorColumn_, code, colour);
@@ -951,18 +973,25 @@ void Video::fillPixels(int px1, int py1, int px2, int py2, int colour) {
 
 // ---- for hosts --------------------------------------------------------------------------
 
-bool Video::Changes::any() const {
-  return all || std::find(rows.begin(), rows.end(), true) != rows.end();
+void Video::takeChanges(Changes& out) {
+  const std::size_t n = changedRows_.size();
+  const bool touched = std::memchr(changedRows_.data(), 1, n) != nullptr;
+  if (out.rows.size() != n) out.rows.resize(n);
+  out.all = allChanged_;
+  out.anyRow = allChanged_ || touched;
+  std::fill(out.rows.begin(), out.rows.end(), allChanged_);
+  if (touched) {
+    if (!allChanged_)
+      for (std::size_t i = 0; i < n; ++i)
+        if (changedRows_[i] != 0) out.rows[i] = true;
+    std::memset(changedRows_.data(), 0, n);
+  }
+  allChanged_ = false;
 }
 
 Video::Changes Video::takeChanges() {
   Changes c;
-  c.all = allChanged_;
-  c.rows.assign(changedRows_.size(), allChanged_);
-  if (!allChanged_)
-    for (std::size_t i = 0; i < changedRows_.size(); ++i) c.rows[i] = changedRows_[i] != 0;
-  std::fill(changedRows_.begin(), changedRows_.end(), std::uint8_t{0});
-  allChanged_ = false;
+  takeChanges(c);
   return c;
 }
 

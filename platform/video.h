@@ -184,14 +184,24 @@ class Video {
   // ---- for hosts -------------------------------------------------------------------------
   // Each drawing call bumps this counter (the idle detection of Pc watches it).
   std::uint64_t drawCount() const { return drawCount_; }
-  // Physical rows (of the visible picture, info().height rows) changed since the last call,
-  // which clears the record; `all` is set (with every row) after a mode switch, page flip,
-  // palette or DAC change, a colour change of mode 1 and a scroll.
+  // Physical rows (of the visible picture, info().height rows) whose pixels changed since the
+  // last call, which clears the record; `all` is set (with every row) after a mode switch,
+  // page flip, palette or DAC change, a colour change of mode 1 and a scroll. Writing what is
+  // already there (the same character and colour in a cell, a palette register or DAC entry
+  // its own value, a clear of a clear screen) changes nothing and marks nothing; neither does
+  // the text cursor, which the hosts draw themselves from cursorVisible, cursorRow and
+  // cursorColumn.
   struct Changes {
     bool all = false;
+    bool anyRow = false;     // a row was found changed (set by takeChanges)
     std::vector<bool> rows;  // info().height entries
-    bool any() const;
+    bool any() const { return all || anyRow; }
   };
+  // Fills `out` in place: its rows keep their storage from call to call, so a host that holds
+  // one Changes allocates nothing, and finding that nothing changed costs a scan of one byte a
+  // row.
+  void takeChanges(Changes& out);
+  // The same into a new record.
   Changes takeChanges();
   // Renders physical row `py` of the visible picture as colour numbers (graphics: the pixels;
   // text: glyphs of the visible page in their foreground/background, blinking characters

@@ -13,9 +13,12 @@ void Video::putCell(int row, int column, std::uint8_t code) {
   ++drawCount_;
   const auto cell = static_cast<std::size_t>((row - 1) * info_.columns + column - 1);
   if (info_.text) {
-    textPages_[static_cast<std::size_t>(activePage_)][cell] =
-        static_cast<std::uint16_t>(textAttribute() << 8 | code);
-    markTextRow(row);
+    std::uint16_t& old = textPages_[static_cast<std::size_t>(activePage_)][cell];
+    const auto written = static_cast<std::uint16_t>(textAttribute() << 8 | code);
+    if (old != written) {
+      old = written;
+      markTextRow(row);
+    }
   } else {
     const auto colour = static_cast<std::uint8_t>(drawColour(-1));
     drawGlyph(row, column, code, colour);

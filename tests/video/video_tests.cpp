@@ -654,6 +654,112 @@ TEST(VideoChanges, RowsTouchedSinceTheLastCall) {
   EXPECT_TRUE(c.rows[32] && c.rows[47] && !c.rows[31] && !c.rows[48]);
 }
 
+// The rows a change record holds, in order.
+std::vector<int> changedRows(const Video::Changes& c) {
+  std::vector<int> rows;
+  for (std::size_t y = 0; y < c.rows.size(); ++y)
+    if (c.rows[y]) rows.push_back(static_cast<int>(y));
+  return rows;
+}
+
+// A program that redraws its screen every pass (a menu with its clock) writes mostly what is
+// already there: the second time marks nothing, so the host converts nothing.
+TEST(VideoChanges, WritingWhatIsAlreadyThereMarksNothing) {
+  struct Case {
+    const char* what;
+    int mode;
+    std::function<void(Video&)> draw;
+  };
+  const std::vector<Case> cases = {
+      {"text printed again", 0, [](Video& v) { v.printAt(3, 5, "09:00:01"); }},
+      {"the last cell put again", 0, [](Video& v) { v.putCell(25, 80, 'x'); }},
+      {"text printed again in graphics", 12,
+       [](Video& v) {
+         v.color(14);
+         v.printAt(30, 70, "Q");
+       }},
+      {"the cursor off and on", 0,
+       [](Video& v) {
+         v.setCursorVisible(false);
+         v.setCursorVisible(true);
+       }},
+      {"a clear of a clear screen", 0, [](Video& v) { v.cls(); }},
+      {"a clear of a clear graphics screen", 12, [](Video& v) { v.cls(); }},
+      {"a palette register set to its value", 12, [](Video& v) { v.palette(3, 3); }},
+      {"the default palette again", 12, [](Video& v) { v.paletteReset(); }},
+      {"a DAC entry set to its value", 12, [](Video& v) { v.setDacEntry(9, 1, 2, 3); }},
+      {"the same background colour", 12, [](Video& v) { v.color(15, 1); }},
+      {"the same colours of mode 1", 1, [](Video& v) { v.color(2, 0); }},
+      {"the same border", 0, [](Video& v) { v.color(7, 0, 4); }},
+  };
+  for (const Case& c : cases) {
+    Video v = screen(c.mode);
+    c.draw(v);
+    v.takeChanges();
+    c.draw(v);
+    const Video::Changes changes = v.takeChanges();
+    EXPECT_FALSE(changes.any()) << c.what << ": " << changedRows(changes).size() << " rows";
+  }
+
+  // What does differ still shows: another character, the same one in another colour, a
+  // cleared cell; in graphics only the glyph lines that differ ('O' and 'Q' share their top).
+  Video t = screen(0);
+  t.printAt(3, 5, "09:00:01");
+  t.takeChanges();
+  t.printAt(3, 5, "09:00:02");
+  EXPECT_EQ(changedRows(t.takeChanges()).size(), 16u);
+  t.color(14);
+  t.printAt(3, 5, "0");
+  EXPECT_EQ(changedRows(t.takeChanges()).front(), 32);
+  t.color(7);
+  t.cls();
+  const Video::Changes cleared = t.takeChanges();
+  EXPECT_FALSE(cleared.all);
+  EXPECT_EQ(changedRows(cleared).size(), 16u);  // only the row that held text
+
+  Video g = screen(12);
+  g.printAt(2, 1, "O");
+  g.takeChanges();
+  g.printAt(2, 1, "Q");
+  const std::vector<int> glyphLines = changedRows(g.takeChanges());
+  ASSERT_FALSE(glyphLines.empty());
+  EXPECT_GT(glyphLines.front(), 16);
+  EXPECT_LT(glyphLines.back(), 32);
+  g.cls();
+  const std::vector<int> clearedLines = changedRows(g.takeChanges());
+  ASSERT_FALSE(clearedLines.empty());
+  EXPECT_GE(clearedLines.front(), 16);  // the rows that held the glyph, no others
+  EXPECT_LT(clearedLines.back(), 32);
+}
+
+// A host keeps one record and has it filled in place: the same rows as a new record, and a
+// record that held changes comes back clean when nothing changed since.
+TEST(VideoChanges, FilledInPlaceLikeANewRecord) {
+  Video a = screen(12), b = screen(12);
+  Video::Changes kept;
+  const std::vector<std::function<void(Video&)>> steps = {
+      [](Video&) {},
+      [](Video& v) { v.pset(5, 100, 1); },
+      [](Video&) {},
+      [](Video& v) { v.line(0, 200, 10, 207, 2); },
+      [](Video& v) { v.palette(1, 9); },
+      [](Video&) {},
+      [](Video& v) { v.setScreen(9); },
+      [](Video& v) { v.printAt(25, 1, "x"); },
+      [](Video&) {},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    steps[i](a);
+    steps[i](b);
+    const Video::Changes fresh = a.takeChanges();
+    b.takeChanges(kept);
+    EXPECT_EQ(kept.all, fresh.all) << "step " << i;
+    EXPECT_EQ(kept.any(), fresh.any()) << "step " << i;
+    EXPECT_EQ(kept.rows, fresh.rows) << "step " << i;
+    EXPECT_EQ(kept.rows.size(), static_cast<std::size_t>(b.info().height));
+  }
+}
+
 // ---- code page 437 ----------------------------------------------------------------------
 
 TEST(Cp437, BoxCharactersAndSymbolsAsUtf8) {
