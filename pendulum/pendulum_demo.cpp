@@ -79,8 +79,9 @@ bool PendulumDemo::begin() {
 bool PendulumDemo::pass() {
   shell::pollCommands(shell_);
   if (shell_.state.exitRequested) return false;
+  const double modelTime = state.t;  // every step moves it on
   if (!shell_.state.paused) stepBatch();
-  shell_.pc.paceFrame();
+  shell_.pc.paceFrame(state.t != modelTime);
   return true;
 }
 

@@ -249,7 +249,7 @@ void Pc::afterPoll(bool foundSomething) {
   const bool news = foundSomething || !(s == lastStamp_) || drawn != lastDrawCount_;
   lastStamp_ = s;
   lastDrawCount_ = drawn;
-  if (news) {
+  if (news || now < workUntil_) {
     idlePolls_ = 0;
     return;
   }
@@ -489,14 +489,15 @@ double Pc::nextPassSlot() const {
   return (std::floor(lastPassSeconds_ / slot + 1e-9) + 1) * slot;
 }
 
-void Pc::paceFrame() {
+void Pc::paceFrame(bool stepped) {
   poll();
   const double rate = options_.passesPerSecond;
+  const double now = host_.now();
+  workUntil_ = stepped ? now + kTickSeconds : -1;
   if (rate <= 0) {
     afterPoll(false);
     return;
   }
-  const double now = host_.now();
   if (paced_) {
     // A late pass goes at once and the slots start again from it, so no backlog builds up.
     const double target = nextPassSlot();

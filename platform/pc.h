@@ -6,9 +6,9 @@
 // Poll points (inkey, keysWaiting, ticks/timer/timeText and the tick count at 0040:006C, the
 // mouse functions 3, 5 and 11, soundQueueLength, paceFrame) let the host deliver input and
 // present the screen. When a program only polls without
-// finding anything new and without drawing, Pc blocks at the next poll through Host::idle
-// until the next clock tick, input event, note end, pass slot of a paced loop or 1 ms, so a
-// waiting program sleeps. A note ending counts as something new.
+// finding anything new, without drawing and outside a stepping demonstration pass, Pc blocks at the
+// next poll through Host::idle until the next clock tick, input event, note end, pass slot of a
+// paced loop or 1 ms, so a waiting program sleeps. A note ending counts as something new.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -141,7 +141,11 @@ class Pc {
   // ---- pacing -------------------------------------------------------------------------------
   // Called once per pass of a demonstration loop that runs "as fast as the machine allows":
   // waits for the next pass slot of --speed (60 a second by default, none with max).
-  void paceFrame();
+  // `stepped` says whether the pass advanced the model. A stepping pass is work, whatever it
+  // drew: neither it nor the poll points of the next pass count as waiting, so at --speed max
+  // the loop never sleeps. A pass that stepped nothing (paused, or a clock gate still shut)
+  // is a poll like any other and lets a waiting loop sleep.
+  void paceFrame(bool stepped = true);
   // The pacing in force (0 = no limit); the window host's faster / slower keys change it.
   double passesPerSecond() const { return options_.passesPerSecond; }
   void setPassesPerSecond(double passes) { options_.passesPerSecond = passes < 0 ? 0 : passes; }
@@ -199,6 +203,10 @@ class Pc {
   int lastColumns_ = 0;
   bool paced_ = false;
   double lastPassSeconds_ = 0;
+  // Poll points before this host time belong to a stepping pass (see paceFrame); negative:
+  // none. It lapses by itself one clock tick after the last stepping pass, so a loop that
+  // has ended (back at a menu) waits again.
+  double workUntil_ = -1;
   double waitUntil_ = -1;   // host seconds at which the current wait ends; negative: none
   long long dayIndex_ = 0;  // days since the start date of currentDate_
   Date currentDate_{};

@@ -89,7 +89,7 @@ void GraphOfData::run() {
     if (s.exitRequested) break;
     if (!s.paused) plotBatch();
     // With sound on the tones pace the plotting; otherwise the machine's speed does.
-    if (!s.soundOn || s.paused) shell_.pc.paceFrame();
+    if (!s.soundOn || s.paused) shell_.pc.paceFrame(!s.paused);
   }
 }
 
