@@ -41,6 +41,19 @@ bool onPath(const std::string& program) {
   return false;
 }
 
+// Whether a printer file can take output: a regular file, or a name that can become one in
+// an existing folder. A FIFO, a device, a socket or a folder is refused: a reader that never
+// comes would hold the program for ever.
+bool printableFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+  if (errno != ENOENT) return false;
+  const std::string::size_type slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 Printer::Printer(std::string target) : target_(std::move(target)) {
@@ -51,18 +64,30 @@ Printer::~Printer() { flush(); }
 
 std::uint8_t Printer::status() const {
   if (!present() || failed_) return kFailure;
-  if (target_ == "lpr" && !commandFound_) return kFailure;
+  if (target_ == "lpr") return commandFound_ ? kReady : kFailure;
+  if (fd_ < 0 && !printableFile(target_)) return kFailure;
   return kReady;
 }
 
 void Printer::open() {
   if (fd_ >= 0) return;
   if (target_ != "lpr") {
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
+    // Opened without waiting (a FIFO with no reader fails at once instead of blocking), then
+    // kept only when it is a regular file.
+    int fd;
+    do {
+      fd = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
+    } while (fd < 0 && errno == EINTR);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd);
+      fd = -1;
+    }
+    if (fd < 0) {
       failed_ = true;
       throw DosError(27, "Printer output " + target_ + " cannot be opened");
     }
+    fd_ = fd;
     return;
   }
   // The job goes to lpr's standard input through a socket, so a print command that dies

@@ -16,10 +16,12 @@ class Printer {
   bool present() const { return !target_.empty(); }
   // The status byte (int 17h, function 2): 90h (not busy, selected) when printing can go on;
   // 09h (I/O error and time-out) without a printer, when the print command cannot be found,
-  // or after the output failed. A program tests bits 5, 3 and 0 for a failure.
+  // when the printer file is not a regular file (a FIFO, a device, a folder) or cannot be
+  // made, or after the output failed. A program tests bits 5, 3 and 0 for a failure.
   std::uint8_t status() const;
   // Prints code page 437 text. Throws DosError(25, "Device fault") without a printer and
-  // DosError(27) when the output cannot be written.
+  // DosError(27) when the output cannot be written. A printer file is opened without waiting
+  // and only as a regular file, so output never blocks on a reader.
   void write(std::string_view text);
   // int 17h, function 0: prints one character and answers the status byte; never throws.
   std::uint8_t printChar(char c);

@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/pc.h"
 #include "platform/printer.h"
+#include "programs/launcher_run.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -46,13 +47,39 @@ TEST(Printer, FileTargetIsAppendedJobByJob) {
   EXPECT_EQ(dir.read("out.prn"), "before\r\nline one\r\nA\r");
 }
 
-TEST(Printer, UnwritableTargetFailsAndStaysFailed) {
+TEST(Printer, OnlyARegularFileOrANewOneTakesOutput) {
+  // A folder, a FIFO with no reader (which would block an ordinary open for ever), a device
+  // and a file in a folder that does not exist are not operational, and output to them
+  // fails at once.
   support::TempDir dir;
-  pc::Printer p(dir.path().string());  // a folder cannot take output
-  EXPECT_EQ(p.status(), kReady);
-  EXPECT_EQ(errorOf([&] { p.write("x"); }), 27);
-  EXPECT_EQ(p.status(), kFailed);
-  EXPECT_EQ(p.printChar('x'), kFailed);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+  for (const std::string target : {dir.path().string(), (dir / "fifo").string(),
+                                   std::string("/dev/null"), (dir / "no" / "out.prn").string()}) {
+    SCOPED_TRACE(target);
+    pc::Printer p(target);
+    EXPECT_TRUE(p.present());
+    EXPECT_EQ(p.status(), kFailed);
+    EXPECT_EQ(p.printChar('x'), kFailed);
+    EXPECT_EQ(errorOf([&] { p.write("x"); }), 27);
+    EXPECT_EQ(p.status(), kFailed);
+  }
+  pc::Printer fresh((dir / "new.prn").string());
+  EXPECT_EQ(fresh.status(), kReady);
+  EXPECT_EQ(fresh.printChar('x'), kReady);
+  fresh.flush();
+  EXPECT_EQ(dir.read("new.prn"), "x");
+}
+
+TEST(Printer, TheLauncherReportsAFifoPrinterAsNotOperational) {
+  support::HeadlessRun run;
+  run.dir.write("BRKDRVR.MNU", "DOS 3.0\r\nChaotic systems,zantrell\r\n");
+  run.dir.write("README.TXT", "Line 1\r\nLine 2\r\n");
+  ASSERT_EQ(::mkfifo((run.dir / "LPT1").c_str(), 0666), 0);
+  run.machine = "printer=LPT1";
+  run.key(0.5, "F2").capture(1.5, "report").key(2.0, "Esc");
+  EXPECT_EQ(run.run(programs::launcherMain), 0);
+  EXPECT_EQ(run.shot("report").row(21).substr(27, 25), " Printer not operational ");
+  EXPECT_LT(run.endSeconds(), 3);
 }
 
 // Runs the body with PATH set to `dir` only, then restores it.
