@@ -4,7 +4,14 @@
   pictures.py info FILE            width, height and number of distinct colours of an xwd
                                    window dump or an 8-bit RGB/RGBA/indexed PNG
   pictures.py png FILE.xwd OUT.png  an xwd window dump as a PNG (to look at it)
-  pictures.py differ A B           exit 0 when the two pictures differ in some pixel
+  pictures.py differ A B [Y0 Y1]   exit 0 when the two pictures differ in some pixel (of
+                                   rows Y0 to Y1-1 only, when given)
+  pictures.py layout W H           "X Y W H": where the window host puts the picture in a
+                                   window (or screen) of W x H pixels
+  pictures.py corners SHOT DUMP    exit 0 when the four corner cells of the frame of an
+                                   80 x 25 text screen (rows 1 and 25, columns 2 and 79) of
+                                   the host's screenshot SHOT appear in the window or screen
+                                   dump DUMP where the layout puts them
 """
 import struct
 import sys
@@ -99,6 +106,46 @@ def write_png(path, width, height, rows):
                 + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+def layout(width, height):
+    """The window host's layout: the largest whole-number scale k of 320 x 240 whose picture
+    with its border (330k x 247.5k, rounded up) fits, centred; any scale below that."""
+    k = 0
+    while k < 16 and 330 * (k + 1) <= width and (495 * (k + 1) + 1) // 2 <= height:
+        k += 1
+    if k == 0:
+        ow, oh = width, width * 3 // 4
+        if oh > height:
+            oh, ow = height, height * 4 // 3
+        w, h = max(1, ow * 64 // 66), max(1, oh * 64 // 66)
+    else:
+        w, h = 320 * k, 240 * k
+    return (width - w) // 2, (height - h) // 2, w, h
+
+
+def corners(shot_path, dump_path):
+    sw, sh, shot = read(shot_path)
+    dw, dh, dump = read(dump_path)
+    x0, y0, w, h = layout(dw, dh)
+    cw, ch = sw // 80, sh // 25
+    ok = True
+    for row, column in ((1, 2), (1, 79), (25, 2), (25, 79)):
+        same = total = 0
+        colours = set()
+        for sy in range((row - 1) * ch, row * ch):
+            for sx in range((column - 1) * cw, column * cw):
+                dx = x0 + int((sx + 0.5) * w / sw)
+                dy = y0 + int((sy + 0.5) * h / sh)
+                colours.add(shot[sy][sx])
+                total += 1
+                if 0 <= dx < dw and 0 <= dy < dh and dump[dy][dx] == shot[sy][sx]:
+                    same += 1
+        good = same >= 0.95 * total and len(colours) >= 2
+        print("corner row %d column %d: %d of %d pixels as in the screenshot%s"
+              % (row, column, same, total, "" if len(colours) >= 2 else " (a blank cell)"))
+        ok = ok and good
+    return 0 if ok else 1
+
+
 def main(argv):
     if len(argv) >= 2 and argv[0] == "info":
         w, h, rows = read(argv[1])
@@ -109,9 +156,17 @@ def main(argv):
         w, h, rows = read(argv[1])
         write_png(argv[2], w, h, rows)
         return 0
-    if len(argv) == 3 and argv[0] == "differ":
+    if len(argv) in (3, 5) and argv[0] == "differ":
         a, b = read(argv[1]), read(argv[2])
+        if len(argv) == 5:
+            y0, y1 = int(argv[3]), int(argv[4])
+            a, b = a[2][y0:y1], b[2][y0:y1]
         return 0 if a != b else 1
+    if len(argv) == 3 and argv[0] == "layout":
+        print("%d %d %d %d" % layout(int(argv[1]), int(argv[2])))
+        return 0
+    if len(argv) == 3 and argv[0] == "corners":
+        return corners(argv[1], argv[2])
     print(__doc__, file=sys.stderr)
     return 2
 

@@ -83,6 +83,32 @@ TEST(WindowKeys, KeypadKeysGoThroughNumLockAndSwallowTheirText) {
   EXPECT_EQ(keypadKey(KeypadKey::k8, false), keyFromName("Up").value());
 }
 
+TEST(WindowKeys, CtrlWithTheKeypadsCursorKeysIsTheBiosCtrlKey) {
+  // The keypad's Home with Ctrl is Ctrl+Home whether or not the host's Num Lock is on (SDL
+  // reports the key as KP_7, with Num Lock off its symbol is Home), and the text is dropped.
+  for (const std::uint16_t mod :
+       {std::uint16_t(KMOD_LCTRL), std::uint16_t(KMOD_RCTRL | KMOD_NUM)}) {
+    const KeyAction home = mapKeyDown(SDL_SCANCODE_KP_7, SDLK_HOME, mod);
+    EXPECT_EQ(home.kind, Kind::key);
+    EXPECT_EQ(home.code, keyFromName("Ctrl+Home").value());
+    EXPECT_TRUE(home.dropText);
+  }
+  const struct {
+    SDL_Scancode scancode;
+    std::uint8_t scan;
+  } pad[] = {{SDL_SCANCODE_KP_1, 117},
+             {SDL_SCANCODE_KP_9, 132},
+             {SDL_SCANCODE_KP_3, 118},
+             {SDL_SCANCODE_KP_4, 115},
+             {SDL_SCANCODE_KP_6, 116}};
+  for (const auto& p : pad) {
+    SCOPED_TRACE(p.scan);
+    EXPECT_EQ(mapKeyDown(p.scancode, SDLK_UNKNOWN, KMOD_LCTRL).code, (KeyCode{0, p.scan}));
+  }
+  // Keys without a Ctrl meaning stay keypad keys.
+  EXPECT_EQ(mapKeyDown(SDL_SCANCODE_KP_8, SDLK_UP, KMOD_LCTRL).kind, Kind::keypad);
+}
+
 TEST(WindowKeys, TextInputBecomesCodePage437Keys) {
   EXPECT_EQ(mapTextInput("a"), std::vector<KeyCode>{keyForChar('a')});
   EXPECT_EQ(mapTextInput("+"), std::vector<KeyCode>{keyForChar('+')});

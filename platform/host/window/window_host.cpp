@@ -1,20 +1,26 @@
 #include "platform/host/window/window_host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
 #include "platform/host/window/window_audio.h"
+#include "platform/host/window/window_files.h"
 #include "platform/host/window/window_keys.h"
+#include "platform/host/window/window_layout.h"
 #include "platform/host/window/window_picture.h"
 #include "platform/pc.h"
 
@@ -27,6 +33,95 @@ constexpr double kPumpSeconds = 0.001;
 constexpr int kSampleRate = 44100;
 constexpr int kAudioSamples = 512;  // about 11.6 ms a buffer
 constexpr double kMaxPasses = 3840;
+constexpr double kMessageSeconds = 4;  // how long the title shows a message
+
+// A name from the environment for a message, control characters as \xNN.
+std::string printable(std::string_view s) {
+  std::string out;
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Why no window could be opened on the displays the environment names.
+std::string noDisplayReason() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  const bool hasX = x && *x, hasWayland = wl && *wl;
+  if (hasX && hasWayland)
+    return "neither the display " + printable(x) + " nor the Wayland display " + printable(wl) +
+           " answers";
+  if (hasX) return "the display " + printable(x) + " does not answer";
+  if (hasWayland) return "the Wayland display " + printable(wl) + " does not answer";
+  return "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
+}
+
+// Runs `f` with standard error sent to /dev/null: the libraries under SDL print their
+// complaints there (no sound card, no sound server, no Wayland runtime folder), and SDL's
+// own answer says what matters.
+template <class F>
+void withoutStandardError(F f) {
+  const int savedErr = ::dup(2);
+  const int devNull = ::open("/dev/null", O_WRONLY);
+  if (savedErr >= 0 && devNull >= 0) ::dup2(devNull, 2);
+  if (devNull >= 0) ::close(devNull);
+  f();
+  if (savedErr >= 0) {
+    ::dup2(savedErr, 2);
+    ::close(savedErr);
+  }
+}
+
+// Whether the window is on an X server that no window manager runs on (an exhibit's bare
+// server): there nobody acts on SDL's fullscreen request, so the host covers the screen
+// itself. A window manager announces itself by _NET_SUPPORTING_WM_CHECK on the root window.
+// Xlib is the one SDL has loaded already.
+bool bareXServer(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* display = info.info.x11.display;
+  void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!xlib || !display) return false;
+  using InternAtom = Atom (*)(Display*, const char*, Bool);
+  using GetProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                              unsigned long*, unsigned long*, unsigned char**);
+  using Free = int (*)(void*);
+  const auto internAtom = reinterpret_cast<InternAtom>(::dlsym(xlib, "XInternAtom"));
+  const auto getProperty = reinterpret_cast<GetProperty>(::dlsym(xlib, "XGetWindowProperty"));
+  const auto xfree = reinterpret_cast<Free>(::dlsym(xlib, "XFree"));
+  bool bare = false;
+  if (internAtom && getProperty && xfree) {
+    const Atom check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) {
+      bare = true;
+    } else {
+      Atom type = None;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      const int rc = getProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                 AnyPropertyType, &type, &format, &items, &after, &data);
+      bare = rc != Success || items == 0;
+      if (data) xfree(data);
+    }
+  }
+  ::dlclose(xlib);
+  return bare;
+#else
+  (void)window;
+  return false;
+#endif
+}
 
 // The pacing steps of the faster / slower keys: doubling and halving, with "no limit" above
 // the fastest step.
@@ -86,6 +181,14 @@ struct WindowHost::Impl {
   bool needPresent = true;
   bool closed = false;
   bool fullscreen = false;
+  // An X server without a window manager: fullscreen is the window moved over the whole
+  // screen, and back to `windowed` after it.
+  bool bareX = false;
+  SDL_Rect windowed{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 0, 0};
+  double passes = 60;        // the pacing the title shows
+  std::string message;       // what the title says besides the name, until messageUntil
+  double messageUntil = -1;  // host seconds; below 0 when no message shows
+  bool noSoundSaid = false;
   bool dropText = false;
   bool inputDelivered = false;  // set when a pump handed a key or pointer event to the PC
   // Whether the video driver can wait for events (the dummy and offscreen drivers, which
@@ -111,6 +214,7 @@ struct WindowHost::Impl {
   }
 
   ~Impl() {
+    saveSession();
     if (audio) SDL_CloseAudioDevice(audio);
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -134,18 +238,10 @@ struct WindowHost::Impl {
     audioCursor += static_cast<double>(n) / kSampleRate;
   }
 
+  // A missing speaker is not worth the sound libraries' complaints on standard error; the
+  // window's title says it instead, the first time a note is played.
   void openAudio() {
-    // The sound libraries under SDL print their complaints (no sound card, no sound server)
-    // on standard error; a missing speaker is not worth them: they go to /dev/null.
-    const int savedErr = ::dup(2);
-    const int devNull = ::open("/dev/null", O_WRONLY);
-    if (savedErr >= 0 && devNull >= 0) ::dup2(devNull, 2);
-    if (devNull >= 0) ::close(devNull);
-    openAudioDevice();
-    if (savedErr >= 0) {
-      ::dup2(savedErr, 2);
-      ::close(savedErr);
-    }
+    withoutStandardError([this] { openAudioDevice(); });
   }
 
   void openAudioDevice() {
@@ -165,28 +261,78 @@ struct WindowHost::Impl {
     SDL_PauseAudioDevice(audio, 0);
   }
 
-  void setTitle(double passes) {
+  // The title: the program's name, the pacing when it is not the default, and the message
+  // of the last few seconds.
+  void updateTitle() {
     std::string title = options.programName.empty() ? "brakemoor" : options.programName;
     if (passes != 60)
       title += passes <= 0 ? " - speed max" : " - speed " + std::to_string(std::lround(passes));
+    if (messageUntil >= 0) title += " - " + message;
     SDL_SetWindowTitle(window, title.c_str());
   }
+  void showMessage(const std::string& text) {
+    message = text;
+    messageUntil = now() + kMessageSeconds;
+    updateTitle();
+  }
 
-  void toggleFullscreen() {
-    fullscreen = !fullscreen;
-    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  void setFullscreen(bool on) {
+    if (on == fullscreen) return;
+    if (bareX) {
+      if (on) {
+        SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+        SDL_Rect screen{0, 0, 0, 0};
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+        if (SDL_GetDisplayBounds(display, &screen) != 0 || screen.w <= 0 || screen.h <= 0) return;
+        SDL_SetWindowPosition(window, screen.x, screen.y);
+        SDL_SetWindowSize(window, screen.w, screen.h);
+        SDL_RaiseWindow(window);
+      } else {
+        SDL_SetWindowSize(window, windowed.w, windowed.h);
+        SDL_SetWindowPosition(window, windowed.x, windowed.y);
+      }
+    } else {
+      if (on) SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+      SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+    fullscreen = on;
     needPresent = true;
   }
 
-  std::string screenshotPath() const {
-    const std::string base =
-        "brakemoor-" + (options.programName.empty() ? std::string("pc") : options.programName) +
-        "-";
-    for (int n = 1;; ++n) {
-      std::string path = base + std::to_string(n) + ".png";
-      std::error_code ec;
-      if (!std::filesystem::exists(path, ec)) return path;
+  void saveSession() {
+    if (options.sessionFile.empty() || !window) return;
+    WindowSession s;
+    int w = windowed.w, h = windowed.h;
+    if (!fullscreen) SDL_GetWindowSize(window, &w, &h);
+    if (w >= 100 && h >= 100) {
+      s.width = w;
+      s.height = h;
     }
+    s.fullscreen = fullscreen;
+    writeWindowSession(options.sessionFile, s);
+  }
+
+  // F12: the picture into the user's pictures folder, and the title says where, or why not.
+  void takeScreenshot() {
+    const std::filesystem::path folder = userPicturesFolder();
+    std::string why;
+    if (folder.empty()) {
+      why = "no home folder (HOME is not set)";
+    } else {
+      std::error_code ec;
+      std::filesystem::create_directories(folder, ec);
+      if (!std::filesystem::is_directory(folder, ec))
+        why = "cannot make the folder " + folder.string();
+    }
+    if (why.empty()) {
+      const std::filesystem::path path = screenshotFile(folder, options.programName);
+      if (writePng(path.string(), &why)) {
+        showMessage("screenshot " + path.string());
+        return;
+      }
+    }
+    showMessage("no screenshot: " + why);
   }
 
   // The size of what is drawn, in pixels (more than the window's points on a high-density
@@ -202,7 +348,7 @@ struct WindowHost::Impl {
   Rect destination() const {
     int w = 0, h = 0;
     outputSize(w, h);
-    return pictureRect(w, h);
+    return layoutPicture(w, h, options.scaleFit);
   }
 
   void moveMouse(Pc& pc, int wx, int wy) {
@@ -245,6 +391,7 @@ struct WindowHost::Impl {
   void handleKey(Pc& pc, const SDL_KeyboardEvent& e) {
     const KeyAction a = mapKeyDown(e.keysym.scancode, e.keysym.sym, e.keysym.mod);
     dropText = a.dropText;
+    if (options.kiosk && hostKey(a.kind)) return;  // a kiosk has no host keys
     switch (a.kind) {
       case KeyAction::Kind::none:
         break;
@@ -257,17 +404,18 @@ struct WindowHost::Impl {
         inputDelivered = true;
         break;
       case KeyAction::Kind::toggleFullscreen:
-        if (!e.repeat) toggleFullscreen();
+        if (!e.repeat) setFullscreen(!fullscreen);
         break;
       case KeyAction::Kind::screenshot:
-        if (!e.repeat) writePng(screenshotPath());
+        if (!e.repeat) takeScreenshot();
         break;
       case KeyAction::Kind::faster:
       case KeyAction::Kind::slower: {
         const double p = a.kind == KeyAction::Kind::faster ? fasterPasses(pc.passesPerSecond())
                                                            : slowerPasses(pc.passesPerSecond());
         pc.setPassesPerSecond(p);
-        setTitle(p);
+        passes = p;
+        updateTitle();
         break;
       }
     }
@@ -281,11 +429,14 @@ struct WindowHost::Impl {
           closed = true;
           break;
         case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_CLOSE)
-            closed = true;
-          else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                   e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                   e.window.event == SDL_WINDOWEVENT_RESTORED)
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !fullscreen) {
+            windowed.w = e.window.data1;
+            windowed.h = e.window.data2;
+          }
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+              e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+              e.window.event == SDL_WINDOWEVENT_RESTORED)
             needPresent = true;
           break;
         case SDL_KEYDOWN:
@@ -349,7 +500,9 @@ struct WindowHost::Impl {
     // At most 60 frames a second, and a look at the screen only when something was drawn,
     // the window needs drawing or the blink phase moved on: otherwise nothing is done.
     if (lastPresent >= 0 && t - lastPresent < kFrameSeconds - 0.0005) return;
-    const int cursor = pc.mouse().installed() && pc.mouse().visible() ? SDL_ENABLE : SDL_DISABLE;
+    const bool pointer = pc.mouse().installed() && pc.mouse().visible() &&
+                         !(options.kiosk && !options.machineHasMouse);
+    const int cursor = pointer ? SDL_ENABLE : SDL_DISABLE;
     if (cursor != cursorShown) {
       SDL_ShowCursor(cursor);
       cursorShown = cursor;
@@ -402,7 +555,7 @@ struct WindowHost::Impl {
                       picture.height() != surfacePictureH;
     if (!full && span.empty()) return true;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return true;
-    const Rect r = pictureRect(s->w, s->h);
+    const Rect r = layoutPicture(s->w, s->h, options.scaleFit);
     auto* pixels = static_cast<std::uint32_t*>(s->pixels);
     const int pitch = s->pitch / 4;
     if (full) {
@@ -431,9 +584,13 @@ struct WindowHost::Impl {
   // When the screen next needs a look: the next frame when something was drawn since the
   // last look (or the window needs drawing), else the next blink of the text cursor.
   double nextLook(Pc& pc, double t) const {
-    if (needPresent || screenMoved(pc.video())) return lastPresent + kFrameSeconds;
-    if (pc.video().info().text) return (std::floor(t * 60.0 / 8.0) + 1) * 8.0 / 60.0 + 1e-6;
-    return t + 1.0;
+    double next = t + 1.0;
+    if (needPresent || screenMoved(pc.video()))
+      next = lastPresent + kFrameSeconds;
+    else if (pc.video().info().text)
+      next = (std::floor(t * 60.0 / 8.0) + 1) * 8.0 / 60.0 + 1e-6;
+    if (messageUntil >= 0) next = std::min(next, messageUntil);
+    return next;
   }
 
   void service(Pc& pc) {
@@ -443,15 +600,26 @@ struct WindowHost::Impl {
       pump(pc);
     }
     if (closed) throw Halt{0};
+    if (messageUntil >= 0 && t >= messageUntil) {
+      messageUntil = -1;
+      updateTitle();
+    }
     followProgramPointer(pc);
     present(pc, t);
   }
 
-  bool writePng(const std::string& path) const {
+  // Writes the picture as a PNG; false, with the reason in `why` when given, when it cannot.
+  bool writePng(const std::string& path, std::string* why = nullptr) const {
     const int w = picture.width(), h = picture.height();
-    if (w <= 0 || h <= 0) return false;
+    if (w <= 0 || h <= 0) {
+      if (why) *why = "nothing is shown yet";
+      return false;
+    }
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    if (!f) {
+      if (why) *why = "cannot write " + path + ": " + std::strerror(errno);
+      return false;
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = png && info;
@@ -474,8 +642,15 @@ struct WindowHost::Impl {
     } else {
       ok = false;
     }
+    const int writeError = ok ? 0 : errno;
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    return std::fclose(f) == 0 && ok;
+    const bool closedWell = std::fclose(f) == 0;
+    const int closeError = errno;
+    if (closedWell && ok) return true;
+    const int e = ok ? closeError : writeError;
+    if (why) *why = "cannot write " + path + (e ? ": " + std::string(std::strerror(e)) : "");
+    std::remove(path.c_str());
+    return false;
   }
 };
 
@@ -484,49 +659,57 @@ WindowHost::~WindowHost() = default;
 
 std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options,
                                              std::string& whyNot) {
-  if (!std::getenv("SDL_VIDEODRIVER") && !windowAvailable()) {
-    whyNot = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
+  const bool driverNamed = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  if (!driverNamed && !windowAvailable()) {
+    whyNot = noDisplayReason();
     return nullptr;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    whyNot = std::string("SDL: ") + SDL_GetError();
+  int initialised = -1;
+  withoutStandardError([&] { initialised = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); });
+  if (initialised != 0) {
+    whyNot = driverNamed ? std::string("SDL: ") + SDL_GetError() : noDisplayReason();
     return nullptr;
   }
-  // SDL falls back to drivers that show nothing when there is no display; a window nobody
+  // SDL falls back to drivers that show nothing when no display answers; a window nobody
   // can see is only wanted when asked for by name (SDL_VIDEODRIVER, as the tests do).
   if (const char* driver = SDL_GetCurrentVideoDriver();
-      driver && !std::getenv("SDL_VIDEODRIVER") &&
+      driver && !driverNamed &&
       (std::string(driver) == "dummy" || std::string(driver) == "offscreen")) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    whyNot = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
+    whyNot = noDisplayReason();
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
   impl->options = options;
 
-  // The picture at an integer scale of 640 x 480 (with its border) that fits the display.
-  int scale = options.scale;
-  if (scale <= 0) {
+  // The size: a scale the options force; else the size the window of the program before
+  // had; else the largest whole-number scale that sits comfortably on the desktop.
+  const std::optional<WindowSession> session =
+      options.sessionFile.empty() ? std::nullopt : readWindowSession(options.sessionFile);
+  Size size;
+  if (options.scale > 0) {
+    size = windowSizeAtScale(options.scale);
+  } else if (session && session->width && session->height) {
+    size = Size{*session->width, *session->height};
+  } else {
     SDL_Rect usable{0, 0, 1024, 768};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 1024, 768};
-    scale = 1;
-    while ((640 * (scale + 1) * 66 / 64) <= usable.w * 9 / 10 &&
-           (480 * (scale + 1) * 66 / 64) <= usable.h * 9 / 10)
-      ++scale;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+      usable = SDL_Rect{0, 0, 1024, 768};
+    size = windowSizeAtScale(openingScale(usable.w, usable.h));
   }
-  scale = std::clamp(scale, 1, 16);
-  const int w = 640 * scale * 66 / 64, h = 480 * scale * 66 / 64;
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  impl->fullscreen = options.fullscreen;
-  // The window, centred, titled with the program's name; false (with the reason) when SDL
-  // cannot make one.
+  const bool fullscreen =
+      options.fullscreen || options.kiosk || (session && session->fullscreen.value_or(false));
+  impl->windowed.w = size.w;
+  impl->windowed.h = size.h;
+  // The window, centred, titled with the program's name, hidden until it has its final
+  // size and state; false (with the reason) when SDL cannot make one.
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   const auto createWindow = [&] {
     impl->window =
         SDL_CreateWindow(options.programName.empty() ? "brakemoor" : options.programName.c_str(),
-                         SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+                         SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
     if (!impl->window) {
       whyNot = std::string("SDL: ") + SDL_GetError();
       return false;
@@ -560,6 +743,14 @@ std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options,
       return nullptr;
     }
   }
+  impl->bareX = bareXServer(impl->window);
+  if (fullscreen) impl->setFullscreen(true);
+  if (options.kiosk && !options.machineHasMouse) {
+    SDL_ShowCursor(SDL_DISABLE);
+    impl->cursorShown = SDL_DISABLE;
+  }
+  SDL_ShowWindow(impl->window);
+  if (impl->bareX) SDL_RaiseWindow(impl->window);  // no window manager gives it the keys
   SDL_StartTextInput();
   if (const char* driver = SDL_GetCurrentVideoDriver())
     impl->eventsWake = std::string(driver) != "dummy" && std::string(driver) != "offscreen";
@@ -594,7 +785,11 @@ void WindowHost::idle(Pc& pc, double untilSeconds) {
 }
 
 void WindowHost::noteQueued(const Note& note) {
-  if (!impl_->audio) return;
+  if (!impl_->audio) {
+    if (!impl_->noSoundSaid) impl_->showMessage("no sound device");
+    impl_->noSoundSaid = true;
+    return;
+  }
   SDL_LockAudioDevice(impl_->audio);
   impl_->wave.queue(note);
   SDL_UnlockAudioDevice(impl_->audio);

@@ -72,6 +72,26 @@ KeyAction mapKeyDown(SDL_Scancode sc, SDL_Keycode sym, std::uint16_t mod) {
     return host(ctrl ? KeyAction::Kind::faster : KeyAction::Kind::screenshot);
 
   if (const auto kp = keypadOf(sc)) {
+    // With Ctrl the BIOS takes the keypad's cursor keys from its Ctrl table, whatever Num
+    // Lock says: keypad 7 is Ctrl+Home, as the grey Home key is.
+    if (ctrl && !alt) {
+      switch (*kp) {
+        case KeypadKey::k7:
+          return extended(key::ctrlHome, true);
+        case KeypadKey::k1:
+          return extended(117, true);
+        case KeypadKey::k9:
+          return extended(132, true);
+        case KeypadKey::k3:
+          return extended(118, true);
+        case KeypadKey::k4:
+          return extended(115, true);
+        case KeypadKey::k6:
+          return extended(116, true);
+        default:
+          break;
+      }
+    }
     KeyAction a;
     a.kind = KeyAction::Kind::keypad;
     a.keypad = *kp;

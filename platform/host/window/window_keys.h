@@ -5,9 +5,10 @@
 //
 // Host keys, which never reach the program:
 //   Alt+Enter, F11   toggle fullscreen
-//   F12              screenshot: brakemoor-<program>-N.png in the current folder
+//   F12              screenshot: brakemoor-<program>-N.png in the user's pictures folder
 //   Ctrl+F12         faster machine: twice the demonstration passes per second (up to no limit)
 //   Ctrl+F11         slower machine: half the passes per second
+// In kiosk mode the host keys do nothing at all (hostKey tells them apart).
 #include <SDL.h>
 
 #include <cstdint>
@@ -27,6 +28,12 @@ struct KeyAction {
   // the text event that follows it is to be dropped.
   bool dropText = false;
 };
+
+// Whether the action is one of the host's own keys rather than a key for the PC.
+inline bool hostKey(KeyAction::Kind kind) {
+  return kind == KeyAction::Kind::toggleFullscreen || kind == KeyAction::Kind::screenshot ||
+         kind == KeyAction::Kind::faster || kind == KeyAction::Kind::slower;
+}
 
 // The meaning of a key press. Kind::none for keys that arrive as text (plain printable
 // characters) and for keys the PC does not know.
