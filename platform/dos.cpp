@@ -246,14 +246,23 @@ int Dos::append(std::string_view dosName) {
 void Dos::write(int fileNumber, std::string_view bytes) {
   const auto it = files_.find(fileNumber);
   if (it == files_.end()) fail(err::badFileNumber, "#" + std::to_string(fileNumber));
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(it->second, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(dosErrorOf(errno), "#" + std::to_string(fileNumber));
+  const int fd = it->second;
+  // Where the record starts: the end of the file for a file opened for appending.
+  const int flags = ::fcntl(fd, F_GETFL);
+  const off_t start = ::lseek(fd, 0, (flags >= 0 && (flags & O_APPEND)) ? SEEK_END : SEEK_CUR);
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+      continue;
     }
-    if (n == 0) fail(err::diskFull, "#" + std::to_string(fileNumber));
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (n < 0 && errno == EINTR) continue;
+    const int code = n < 0 ? dosErrorOf(errno) : err::diskFull;
+    // A record is written whole or not at all: the part that found room is cut off again,
+    // so the file keeps its length from before the record.
+    if (written > 0 && start >= 0 && ::ftruncate(fd, start) == 0) ::lseek(fd, start, SEEK_SET);
+    fail(code, "#" + std::to_string(fileNumber));
   }
 }
 

@@ -39,7 +39,9 @@ class Dos {
   // number >= 1.
   int create(std::string_view dosName);
   int append(std::string_view dosName);
-  // Writes at once (unbuffered), so a full disk shows at the write that meets it (61).
+  // Writes one record at once (unbuffered), so a full disk shows at the write that meets it
+  // (61). A record is written whole or not at all: on a short write the file is cut back to
+  // its length before the record, then the error is thrown.
   void write(int fileNumber, std::string_view bytes);
   void close(int fileNumber);  // closing a file number that is not open does nothing
   void closeAll();

@@ -1,11 +1,17 @@
 // DOS files in the run's folder: case-insensitive names, the standard error numbers, the
 // directory listing and commands through the interpreter.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <fstream>
+
 #include "platform/dos.h"
 #include "platform/errors.h"
+#include "programs/tables.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -80,6 +86,115 @@ TEST_F(DosFiles, FullDiskShowsAtTheWrite) {
   const int f = dos.create("FULL.DAT");
   EXPECT_EQ(errorOf([&] { dos.write(f, "record\r\n"); }), 61);
   dos.close(f);
+}
+
+// A limit on the size of the files this process writes (RLIMIT_FSIZE), with SIGXFSZ
+// ignored so that a write beyond it is short or fails with EFBIG, as on a full disk; lifted
+// again by lift() or at the end of the scope. Works as any user.
+class FileSizeLimit {
+ public:
+  FileSizeLimit() {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    lift();
+    std::signal(SIGXFSZ, previous_);
+  }
+  void set(rlim_t bytes) {
+    rlimit r = saved_;
+    r.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &r);
+  }
+  void lift() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = SIG_DFL;
+};
+
+TEST_F(DosFiles, ARecordIsWrittenWholeOrNotAtAll) {
+  const std::string record = "01-04-1993 09:00:55  1 A\r\n";
+  FileSizeLimit limit;
+  // Appending with room for 6 bytes of the record: the file keeps its old length, and once
+  // there is room again the next record follows the old contents directly.
+  dir.write("use.log", "previous\r\n");
+  const int log = dos.append("USE.LOG");
+  limit.set(10 + 6);
+  EXPECT_EQ(errorOf([&] { dos.write(log, record); }), 61);
+  EXPECT_EQ(dir.read("use.log"), "previous\r\n");
+  limit.lift();
+  dos.write(log, record);
+  EXPECT_EQ(dir.read("use.log"), "previous\r\n" + record);
+  dos.close(log);
+  // A file created for writing goes on where the last whole record ended.
+  const int data = dos.create("REC.DAT");
+  dos.write(data, "12\r\n");
+  limit.set(4 + 2);
+  EXPECT_EQ(errorOf([&] { dos.write(data, "-345\r\n"); }), 61);
+  EXPECT_EQ(dir.read("REC.DAT"), "12\r\n");
+  limit.lift();
+  dos.write(data, "6\r\n");
+  EXPECT_EQ(dir.read("REC.DAT"), "12\r\n6\r\n");
+  dos.close(data);
+}
+
+// zantrell in repeat mode with the usage log: the visitor presses Esc at 10 s and leaves, so
+// the visit's line is due at about 55 s; `full` runs at 11 s and leaves the log 6 bytes of
+// room, `freed` at 60 s makes room again, and a second visitor comes at 70 s. The line of
+// the first visit is lost whole; the second follows the old contents directly.
+void usageLogOnAFullDisk(support::HeadlessRun& run, const std::function<void()>& full,
+                         const std::function<void()>& freed) {
+  run.tail = "{}R";
+  run.until = 130;
+  run.key(10.0, "Esc").key(70.0, "Esc");
+  run.at(11.0, [&](pc::Pc&) { full(); });
+  run.at(60.0, [&](pc::Pc&) { freed(); });
+  run.at(58.0, [&](pc::Pc&) { EXPECT_EQ(run.dir.read("USE.LOG").size(), 4090u); });
+  EXPECT_EQ(run.run(programs::zantrellMain), 124);
+  const std::string log = run.dir.read("USE.LOG");
+  ASSERT_EQ(log.size(), 4090u + 26u);
+  EXPECT_EQ(log.substr(0, 4090), std::string(4088, '.') + "\r\n");
+  EXPECT_EQ(log.substr(4090, 17), "01-04-1993 09:01:");
+  EXPECT_EQ(log.substr(4090 + 24), "\r\n");
+}
+
+TEST(UsageLogOnAFullDisk, TheLineIsLostWholeWhenTheFileMayNotGrow) {
+  support::HeadlessRun run;
+  run.dir.write("USE.LOG", std::string(4088, '.') + "\r\n");
+  FileSizeLimit limit;
+  usageLogOnAFullDisk(
+      run, [&] { limit.set(4090 + 6); }, [&] { limit.lift(); });
+}
+
+// A small tmpfs mounted on a folder (needs the right to mount: root, outside a restricted
+// container), unmounted at the end of the scope.
+struct SmallTmpfs {
+  std::filesystem::path at;
+  bool mounted = false;
+  explicit SmallTmpfs(std::filesystem::path folder) : at(std::move(folder)) {
+    mounted = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0;
+  }
+  ~SmallTmpfs() {
+    if (mounted) ::umount2(at.c_str(), MNT_DETACH);
+  }
+};
+
+TEST(UsageLogOnAFullDisk, TheLineIsLostWholeOnAFullFileSystem) {
+  support::HeadlessRun run;
+  SmallTmpfs disk(run.dir.path());
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
+  // 4090 bytes fill one page but 6 bytes; a filler file then takes every other page.
+  run.dir.write("USE.LOG", std::string(4088, '.') + "\r\n");
+  usageLogOnAFullDisk(
+      run,
+      [&] {
+        std::ofstream filler(run.dir / "FILLER", std::ios::binary);
+        const std::string page(4096, 'f');
+        while (filler.write(page.data(), static_cast<std::streamsize>(page.size()))) {
+        }
+      },
+      [&] { std::filesystem::remove(run.dir / "FILLER"); });
 }
 
 TEST_F(DosFiles, SpecialFilesDoNotHang) {
