@@ -1,0 +1,11 @@
+// A page has no command interpreter: starting one fails as it does on a machine where none is
+// installed (ENOENT), so a DOS command from a script gets the platform's usual error. The C
+// library of a web build has no posix_spawnp at all.
+#include <spawn.h>
+
+#include <cerrno>
+
+extern "C" int posix_spawnp(pid_t*, const char*, const posix_spawn_file_actions_t*,
+                            const posix_spawnattr_t*, char* const[], char* const[]) {
+  return ENOENT;
+}

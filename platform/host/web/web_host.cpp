@@ -1,0 +1,227 @@
+#include "platform/host/web/web_host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "platform/cp437.h"
+#include "platform/errors.h"
+#include "platform/host/web/web_page.h"
+#include "platform/host/window/window_picture.h"
+#include "platform/keys.h"
+#include "platform/pc.h"
+#include "platform/speaker.h"
+
+namespace pc::web {
+
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+// A program that computes without waiting gives the browser a turn this often.
+constexpr double kTurnSeconds = 0.012;
+// The longest single wait: the page wakes the program early for input anyway.
+constexpr double kLongestWaitSeconds = 0.25;
+
+class WebHost : public Host {
+ public:
+  explicit WebHost(WebHostOptions options) : options_(std::move(options)) {
+    start_ = page::nowSeconds();
+    lastTurn_ = start_;
+    if (options_.replay) {
+      headless::HeadlessOptions ho;
+      for (headless::Event& e : options_.events) {
+        lastEventSeconds_ = std::max(lastEventSeconds_, e.seconds);
+        if (e.kind == headless::Event::Kind::snapshot) {
+          // The page keeps the canvas instead of writing files.
+          e.kind = headless::Event::Kind::call;
+          e.call = [this, name = e.text](Pc& pc) { snapshot(pc, name); };
+        }
+      }
+      ho.events = std::move(options_.events);
+      replay_ = std::make_unique<headless::HeadlessHost>(std::move(ho));
+    }
+  }
+
+  double now() override { return replay_ ? replay_->now() : page::nowSeconds() - start_; }
+
+  void poll(Pc& pc) override {
+    if (replay_) {
+      replay_->poll(pc);
+      replayTurn(pc);
+      return;
+    }
+    deliverInput(pc);
+    const double t = now();
+    present(pc, t, false);
+    if (page::nowSeconds() - lastTurn_ >= kTurnSeconds) turn(0);
+  }
+
+  void idle(Pc& pc, double untilSeconds) override {
+    if (replay_) {
+      replay_->idle(pc, untilSeconds);
+      replayTurn(pc);
+      return;
+    }
+    deliverInput(pc);
+    double t = now();
+    present(pc, t, false);
+    if (inputDelivered_) {
+      inputDelivered_ = false;
+      return;
+    }
+    // Sleep until the program's next event, or the next frame when a picture waits for it,
+    // or the next blink of text; input wakes the page's wait early.
+    double until = std::min(untilSeconds, t + kLongestWaitSeconds);
+    if (pendingPicture_) until = std::min(until, lastPresent_ + kFrameSeconds);
+    if (pc.video().info().text) until = std::min(until, nextBlink(t));
+    turn(until - t);
+    deliverInput(pc);
+    inputDelivered_ = false;
+    present(pc, now(), false);
+  }
+
+  void noteQueued(const Note& note) override {
+    if (!replay_)
+      page::playNote(note.startSeconds, note.frequencyHz, note.durationSeconds(), now());
+  }
+  void speakerSilenced(double atSeconds) override {
+    if (!replay_) page::silence(atSeconds, now());
+  }
+
+ private:
+  void turn(double seconds) {
+    page::wait(seconds);
+    lastTurn_ = page::nowSeconds();
+  }
+
+  // The time of the next change of the blink phases after `t`.
+  static double nextBlink(double t) {
+    const double phase = 8 * kFrameSeconds;
+    return (std::floor(t / phase) + 1) * phase + 1e-4;
+  }
+
+  void deliverInput(Pc& pc) {
+    for (;;) {
+      const page::Input in = page::nextInput();
+      if (in.kind == page::Input::Kind::none) return;
+      inputDelivered_ = true;
+      Mouse& m = pc.mouse();
+      switch (in.kind) {
+        case page::Input::Kind::key:
+          if (auto k = keyFromName(in.keyName)) pc.keyboard().push(*k);
+          break;
+        case page::Input::Kind::character: {
+          std::string utf8;
+          appendUtf8(utf8, in.character);
+          for (char c : utf8ToCp437(utf8)) pc.keyboard().push(keyForChar(c));
+          break;
+        }
+        case page::Input::Kind::keypad:
+          pc.keyboard().pushKeypad(static_cast<KeypadKey>(std::clamp(in.keypad, 0, 10)));
+          break;
+        case page::Input::Kind::move:
+        case page::Input::Kind::button:
+          m.hostMove(host::mouseCoordinate(in.x, 0, in.width, m.maxX()),
+                     host::mouseCoordinate(in.y, 0, in.height, m.maxY()));
+          if (in.kind == page::Input::Kind::button) m.hostButton(in.button, in.down);
+          break;
+        case page::Input::Kind::none:
+          break;
+      }
+    }
+  }
+
+  bool screenMoved(const Video& v) const {
+    return v.drawCount() != drawCount_ || v.cursorRow() != cursorRow_ ||
+           v.cursorColumn() != cursorColumn_ || v.cursorVisible() != cursorVisible_;
+  }
+
+  // Draws what changed into the canvas when a frame is due (or at once with `force`).
+  void present(Pc& pc, double t, bool force, std::optional<host::BlinkPhase> phase = {}) {
+    if (!force && lastPresent_ >= 0 && t - lastPresent_ < kFrameSeconds - 0.0005) {
+      if (screenMoved(pc.video())) pendingPicture_ = true;
+      return;
+    }
+    const host::BlinkPhase blink = phase ? *phase : host::BlinkPhase::at(t);
+    Video& v = pc.video();
+    const bool pointer = pc.mouse().installed() && pc.mouse().visible();
+    if (!force && !screenMoved(v) && (!v.info().text || blink == blink_) && pointer == pointer_)
+      return;
+    drawCount_ = v.drawCount();
+    cursorRow_ = v.cursorRow();
+    cursorColumn_ = v.cursorColumn();
+    cursorVisible_ = v.cursorVisible();
+    blink_ = blink;
+    pendingPicture_ = false;
+    const host::RowSpan span = picture_.update(v, blink);
+    const int w = picture_.width(), h = picture_.height();
+    rgba_.resize(static_cast<std::size_t>(w) * h * 4);
+    for (int y = span.first; y < span.last; ++y) {
+      const std::uint32_t* row = picture_.row(y);
+      std::uint8_t* out = rgba_.data() + static_cast<std::size_t>(y) * w * 4;
+      for (int x = 0; x < w; ++x) {
+        const std::uint32_t p = row[x];
+        out[4 * x + 0] = static_cast<std::uint8_t>(p >> 16);
+        out[4 * x + 1] = static_cast<std::uint8_t>(p >> 8);
+        out[4 * x + 2] = static_cast<std::uint8_t>(p);
+        out[4 * x + 3] = 255;
+      }
+    }
+    if (span.empty() && !force && picture_.border() == border_ && pointer == pointer_) return;
+    page::present(rgba_.data(), w, h, span.first, span.last, picture_.border() & 0xFFFFFFu,
+                  pointer);
+    border_ = picture_.border();
+    pointer_ = pointer;
+    lastPresent_ = t;
+  }
+
+  // A replay snapshot: the screen as the headless host would write it (no text cursor,
+  // blinking text in its visible phase), read back from the canvas.
+  void snapshot(Pc& pc, const std::string& name) {
+    present(pc, now(), true, host::BlinkPhase{false, false});
+    page::keepSnapshot(name);
+    // The live picture shows the cursor again at the next frame.
+    blink_ = host::BlinkPhase{};
+    cursorVisible_ = !pc.video().cursorVisible();
+  }
+
+  // During a replay: the picture and a turn for the browser every few milliseconds of the
+  // page's time, and the stop after the last event.
+  void replayTurn(Pc& pc) {
+    if (page::nowSeconds() - lastTurn_ >= kTurnSeconds) {
+      present(pc, now(), false);
+      turn(0);
+    }
+    // Every event is applied once the clock has reached the last one.
+    if (replay_->now() >= lastEventSeconds_) {
+      present(pc, now(), true);
+      page::replayFinished();
+      for (;;) page::wait(3600);  // the clock has stopped: the page keeps the last picture
+    }
+  }
+
+  WebHostOptions options_;
+  std::unique_ptr<headless::HeadlessHost> replay_;
+  double lastEventSeconds_ = 0;
+  double start_ = 0;
+  double lastTurn_ = 0;
+  double lastPresent_ = -1;
+  bool pendingPicture_ = false;
+  bool inputDelivered_ = false;
+  host::Picture picture_;
+  std::vector<std::uint8_t> rgba_;
+  std::uint64_t drawCount_ = ~std::uint64_t{0};
+  int cursorRow_ = 0, cursorColumn_ = 0;
+  bool cursorVisible_ = false;
+  host::BlinkPhase blink_{};
+  std::uint32_t border_ = 0;
+  bool pointer_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> makeWebHost(WebHostOptions options) {
+  return std::make_unique<WebHost>(std::move(options));
+}
+
+}  // namespace pc::web

@@ -1,0 +1,44 @@
+#pragma once
+// What the web host asks of the page (the JavaScript side in web_page.js): its clock, its
+// input queue, the canvas, Web Audio, and a turn for the browser. Only platform/host/web
+// calls these.
+#include <cstdint>
+#include <string>
+
+namespace pc::web::page {
+
+// The page's clock in seconds (performance.now()).
+double nowSeconds();
+// Gives the browser its turn for at most `seconds` (0: one turn); an input event ends the
+// wait early.
+void wait(double seconds);
+
+// One input event of the page's queue.
+struct Input {
+  enum class Kind { none, key, character, keypad, move, button };
+  Kind kind = Kind::none;
+  std::string keyName;  // key: an event-file key name ("Enter", "F1", "Ctrl+Home")
+  char32_t character = 0;
+  int keypad = 0;             // 0..9, 10 = the decimal point
+  int x = 0, y = 0;           // move, button: the pointer in canvas points
+  int width = 1, height = 1;  // the canvas's size in points
+  int button = 0;             // 0 left, 1 right
+  bool down = false;
+};
+Input nextInput();
+
+// Rows [firstRow, lastRow) of an RGBA picture of width x height into the canvas; the page
+// around it takes the border colour (0xRRGGBB).
+void present(const std::uint8_t* rgba, int width, int height, int firstRow, int lastRow,
+             std::uint32_t border, bool pointerShown);
+// Keeps the canvas read back (RGBA) under `name` for the page.
+void keepSnapshot(const std::string& name);
+// The replay's clock stopped at its last event.
+void replayFinished();
+
+// A square-wave note from host second `startSeconds` for `durationSeconds` (host clock now:
+// `hostNow`); a rest (below 37 Hz) plays nothing.
+void playNote(double startSeconds, double frequencyHz, double durationSeconds, double hostNow);
+void silence(double atSeconds, double hostNow);
+
+}  // namespace pc::web::page
