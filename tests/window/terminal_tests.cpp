@@ -2,8 +2,14 @@
 // where the PC's screen sits, and what is written to draw it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/host/terminal/terminal_input.h"
 #include "platform/host/terminal/terminal_screen.h"
+#include "platform/mouse.h"
 
 namespace pc::host {
 namespace {
@@ -14,54 +20,114 @@ std::vector<TerminalEvent> parse(std::string_view bytes) {
   return in.take(1.0);  // long after: a lone ESC counts
 }
 
+KeyCode named(const char* name) { return keyFromName(name).value(); }
+KeyCode ext(int scan) { return KeyCode{0, static_cast<std::uint8_t>(scan)}; }
+
+// Each key in the forms of the common terminals: xterm and its followers (VTE, Konsole,
+// kitty, tmux), VT220 and screen, rxvt, the Linux console.
 TEST(TerminalInput, SequencesBecomeThePcsKeys) {
   struct Case {
     const char* bytes;
-    const char* key;
+    KeyCode key;
   };
   const Case cases[] = {
-      {"a", "a"},
-      {"Z", "Z"},
-      {"+", "+"},
-      {"\r", "Enter"},
-      {"\t", "Tab"},
-      {"\x7f", "Backspace"},
-      {"\x1b", "Esc"},
-      {"\x03", "Ctrl+C"},
-      {"\x1c", "Ctrl+Break"},
-      {"\x01", "Ctrl+A"},
-      {"\x1b[A", "Up"},
-      {"\x1b[B", "Down"},
-      {"\x1b[C", "Right"},
-      {"\x1b[D", "Left"},
-      {"\x1bOA", "Up"},
-      {"\x1b[H", "Home"},
-      {"\x1b[F", "End"},
-      {"\x1b[1~", "Home"},
-      {"\x1b[4~", "End"},
-      {"\x1b[5~", "PgUp"},
-      {"\x1b[6~", "PgDn"},
-      {"\x1b[1;5H", "Ctrl+Home"},
-      {"\x1b[7^", nullptr},
-      {"\x1bOP", "F1"},
-      {"\x1bOS", "F4"},
-      {"\x1b[15~", "F5"},
-      {"\x1b[21~", "F10"},
-      {"\x1b[[A", "F1"},
-      {"\x1b[[E", "F5"},
-      {"\x1b[3~", "Del"},
+      {"a", named("a")},
+      {"Z", named("Z")},
+      {"+", named("+")},
+      {"\r", named("Enter")},
+      {"\t", named("Tab")},
+      {"\x7f", named("Backspace")},
+      {"\x1b", named("Esc")},
+      {"\x03", named("Ctrl+C")},
+      {"\x1c", named("Ctrl+Break")},
+      {"\x01", named("Ctrl+A")},
+      // Ctrl+Home: xterm, xterm in VT220 mode, the old forms, rxvt, and Ctrl with Shift or Alt.
+      {"\x1b[1;5H", named("Ctrl+Home")},
+      {"\x1b[1;5~", named("Ctrl+Home")},
+      {"\x1b[5H", named("Ctrl+Home")},
+      {"\x1bO5H", named("Ctrl+Home")},
+      {"\x1b[7^", named("Ctrl+Home")},
+      {"\x1b[1^", named("Ctrl+Home")},
+      {"\x1b[7;5~", named("Ctrl+Home")},
+      {"\x1b[1;6H", named("Ctrl+Home")},
+      {"\x1b[1;7H", named("Ctrl+Home")},
+      {"\x1b[7@", named("Ctrl+Home")},
+      // Ctrl with the keypad's 7, in the application keypad: as the BIOS gives it.
+      {"\x1bO5w", named("Ctrl+Home")},
+      {"\x1bO1;5w", named("Ctrl+Home")},
+      {"\x1bO5q", ext(117)},
+      // The cursor keys in normal and application mode, with Shift (no change) and Ctrl.
+      {"\x1b[A", named("Up")},
+      {"\x1b[B", named("Down")},
+      {"\x1b[C", named("Right")},
+      {"\x1b[D", named("Left")},
+      {"\x1bOA", named("Up")},
+      {"\x1bOD", named("Left")},
+      {"\x1b[1;2A", named("Up")},
+      {"\x1b[a", named("Up")},
+      {"\x1b[1;5A", ext(141)},
+      {"\x1bOa", ext(141)},
+      {"\x1b[1;5D", ext(115)},
+      {"\x1bOd", ext(115)},
+      {"\x1b[H", named("Home")},
+      {"\x1bOH", named("Home")},
+      {"\x1b[1~", named("Home")},
+      {"\x1b[7~", named("Home")},
+      {"\x1b[7$", named("Home")},
+      {"\x1b[1;2H", named("Home")},
+      {"\x1b[F", named("End")},
+      {"\x1bOF", named("End")},
+      {"\x1b[4~", named("End")},
+      {"\x1b[8~", named("End")},
+      {"\x1b[1;5F", ext(117)},
+      {"\x1b[8^", ext(117)},
+      {"\x1b[5~", named("PgUp")},
+      {"\x1b[6~", named("PgDn")},
+      {"\x1b[5^", ext(132)},
+      {"\x1b[6;5~", ext(118)},
+      {"\x1b[2~", named("Ins")},
+      {"\x1b[3~", named("Del")},
+      {"\x1b[Z", ext(15)},
+      // Function keys: xterm, VT220 and rxvt, the Linux console; Shift and Ctrl.
+      {"\x1bOP", named("F1")},
+      {"\x1bOS", named("F4")},
+      {"\x1b[11~", named("F1")},
+      {"\x1b[14~", named("F4")},
+      {"\x1b[15~", named("F5")},
+      {"\x1b[21~", named("F10")},
+      {"\x1b[24~", ext(134)},
+      {"\x1b[[A", named("F1")},
+      {"\x1b[[E", named("F5")},
+      {"\x1b[1;2P", ext(84)},
+      {"\x1bO2P", ext(84)},
+      {"\x1b[15;5~", ext(98)},
+      {"\x1b[15^", ext(98)},
+      {"\x1b[28~", ext(88)},  // rxvt Shift+F5
+      // The application keypad's own keys.
+      {"\x1bOM", named("Enter")},
+      {"\x1bOk", named("+")},
+      {"\x1bOm", named("-")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
     const std::vector<TerminalEvent> ev = parse(c.bytes);
-    if (!c.key) {
-      EXPECT_TRUE(ev.empty());
-      continue;
-    }
     ASSERT_EQ(ev.size(), 1u);
     EXPECT_EQ(ev[0].kind, TerminalEvent::Kind::key);
-    EXPECT_EQ(ev[0].code, keyFromName(c.key).value());
+    EXPECT_EQ(ev[0].code, c.key);
   }
+}
+
+TEST(TerminalInput, ReportsThatAreNoKeysAreDropped) {
+  for (const char* bytes : {"\x1b[?1;2c", "\x1b[>0;276;0c", "\x1b[I", "\x1b[O", "\x1b[99~",
+                            "\x1b[<64;3;3M", "\x1bOz"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(bytes)));
+    EXPECT_TRUE(parse(bytes).empty());
+  }
+  // The next key after one of them is read as it is.
+  const std::vector<TerminalEvent> ev = parse("\x1b[?6c\x1b[7^\x1b");
+  ASSERT_EQ(ev.size(), 2u);
+  EXPECT_EQ(ev[0].code, named("Ctrl+Home"));
+  EXPECT_EQ(ev[1].code, named("Esc"));
 }
 
 TEST(TerminalInput, LoneEscWaitsForTheRestOfASequence) {
@@ -94,11 +160,16 @@ TEST(TerminalInput, Utf8AndKeypadAndMouse) {
   ASSERT_EQ(e.size(), 1u);
   EXPECT_EQ(e[0].code, (KeyCode{0x82, 0}));
 
-  const std::vector<TerminalEvent> kp = parse("\x1bOx\x1bOn");
-  ASSERT_EQ(kp.size(), 2u);
-  EXPECT_EQ(kp[0].kind, TerminalEvent::Kind::keypad);
-  EXPECT_EQ(kp[0].keypad, KeypadKey::k8);
-  EXPECT_EQ(kp[1].keypad, KeypadKey::dot);
+  // The keypad keys go to the PC's Num Lock: the digits of the application keypad, the
+  // centre key of the cursor keypad.
+  const std::vector<TerminalEvent> kp = parse("\x1bOx\x1bOw\x1bOn\x1b[E\x1bOE\x1b[G");
+  ASSERT_EQ(kp.size(), 6u);
+  const KeypadKey pads[] = {KeypadKey::k8, KeypadKey::k7, KeypadKey::dot,
+                            KeypadKey::k5, KeypadKey::k5, KeypadKey::k5};
+  for (std::size_t i = 0; i < kp.size(); ++i) {
+    EXPECT_EQ(kp[i].kind, TerminalEvent::Kind::keypad);
+    EXPECT_EQ(kp[i].keypad, pads[i]);
+  }
 
   const std::vector<TerminalEvent> m =
       parse("\x1b[<0;12;5M\x1b[<0;12;5m\x1b[<35;40;20M\x1b[<2;1;1M\x1b[<64;1;1M");
@@ -115,27 +186,78 @@ TEST(TerminalInput, Utf8AndKeypadAndMouse) {
   EXPECT_EQ(m[3].button, 1);  // right
 }
 
-TEST(TerminalScreen, LayoutFitsTheTerminal) {
+// A row of the grid as text (code page 437 characters above 127 as '?').
+std::string rowText(const std::vector<TermCell>& grid, const TermLayout& l, int row) {
+  std::string out;
+  for (int c = 0; c < l.columns; ++c) {
+    const char32_t ch = grid[std::size_t(row) * l.columns + c].ch;
+    out += ch < 128 ? static_cast<char>(ch) : '?';
+  }
+  return out;
+}
+std::string gridText(const std::vector<TermCell>& grid, const TermLayout& l) {
+  std::string out;
+  for (int r = 0; r < l.rows; ++r) out += rowText(grid, l, r) + '\n';
+  return out;
+}
+
+TEST(TerminalScreen, LayoutFitsTheTerminalOrSaysWhatItNeeds) {
+  Video video{Profile{}};
+  struct Case {
+    int mode, textColumns, terminalColumns, terminalRows;
+    bool tooSmall;
+    int neededColumns, neededRows;
+    int columns, rows, originColumn, originRow, cellColumns;
+  };
+  const Case cases[] = {
+      {0, 80, 80, 25, false, 80, 25, 80, 25, 0, 0, 1},
+      {0, 80, 100, 30, false, 80, 25, 80, 25, 10, 2, 1},
+      {0, 80, 80, 24, true, 80, 25, 80, 24, 0, 0, 1},  // never a row cut off
+      {0, 80, 79, 40, true, 80, 25, 79, 40, 0, 0, 1},
+      {0, 40, 40, 25, false, 40, 25, 40, 25, 0, 0, 1},
+      {12, 80, 80, 24, true, 80, 25, 80, 24, 0, 0, 1},
+      {12, 80, 80, 25, false, 80, 25, 80, 25, 0, 0, 1},  // 30 text rows in 25
+      {12, 80, 80, 28, false, 80, 25, 80, 28, 0, 0, 1},
+      {12, 80, 120, 40, false, 80, 25, 80, 30, 20, 5, 1},
+      {9, 80, 80, 25, false, 80, 25, 80, 25, 0, 0, 1},
+      {1, 80, 80, 25, false, 80, 25, 80, 25, 0, 0, 2},  // 40 columns, two cells each
+      {1, 80, 79, 25, true, 80, 25, 79, 25, 0, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "mode " << c.mode << " in " << c.terminalColumns << " x " << c.terminalRows);
+    video.setScreen(c.mode);
+    if (c.mode == 0 && video.info().columns != c.textColumns) video.setWidth(c.textColumns);
+    const TermLayout l = layoutFor(video.info(), c.terminalColumns, c.terminalRows);
+    EXPECT_EQ(l.tooSmall, c.tooSmall);
+    EXPECT_EQ(l.neededColumns, c.neededColumns);
+    EXPECT_EQ(l.neededRows, c.neededRows);
+    EXPECT_EQ(l.columns, c.columns);
+    EXPECT_EQ(l.rows, c.rows);
+    EXPECT_EQ(l.originColumn, c.originColumn);
+    EXPECT_EQ(l.originRow, c.originRow);
+    EXPECT_EQ(l.cellColumns, c.cellColumns);
+    EXPECT_EQ(l.blocks, c.mode != 0);
+  }
+}
+
+TEST(TerminalScreen, TooSmallATerminalShowsItsSizeAndTheSizeNeeded) {
   Video video{Profile{}};
   video.setScreen(0);
-  TermLayout l = layoutFor(video.info(), 100, 30);
-  EXPECT_EQ(l.columns, 80);
-  EXPECT_EQ(l.rows, 25);
-  EXPECT_EQ(l.originColumn, 10);
-  EXPECT_EQ(l.originRow, 2);
-  EXPECT_FALSE(l.blocks);
-  l = layoutFor(video.info(), 80, 24);  // a row short: clipped, not scrolled
-  EXPECT_EQ(l.rows, 24);
-  EXPECT_EQ(l.originRow, 0);
-
-  video.setScreen(12);
-  l = layoutFor(video.info(), 80, 24);
-  EXPECT_TRUE(l.blocks);
-  EXPECT_EQ(l.rows, 24);
-  EXPECT_EQ(l.columns, 64);  // 64 : 48 half-block rows = 4 : 3
-  l = layoutFor(video.info(), 40, 40);
-  EXPECT_EQ(l.columns, 40);
-  EXPECT_EQ(l.rows, 15);
+  video.printAt(1, 1, "MENU");
+  for (const auto& [columns, rows] : {std::pair{80, 24}, std::pair{30, 4}}) {
+    const TermLayout l = layoutFor(video.info(), columns, rows);
+    ASSERT_TRUE(l.tooSmall);
+    std::vector<TermCell> grid;
+    buildGrid(video, l, grid);
+    ASSERT_EQ(grid.size(), std::size_t(columns) * rows);
+    const std::string text = gridText(grid, l);
+    SCOPED_TRACE(text);
+    EXPECT_NE(text.find(std::to_string(columns) + " x " + std::to_string(rows)), std::string::npos);
+    EXPECT_NE(text.find("needs 80 x 25"), std::string::npos);
+    EXPECT_NE(text.find("Resize"), std::string::npos);
+    EXPECT_EQ(text.find("MENU"), std::string::npos);
+  }
 }
 
 TEST(TerminalScreen, TextCellsCarryCharactersColoursAndBlink) {
@@ -156,21 +278,26 @@ TEST(TerminalScreen, TextCellsCarryCharactersColoursAndBlink) {
 TEST(TerminalScreen, ThinLinesSurviveTheBlockScaling) {
   Video video{Profile{}};
   video.setScreen(12);
-  video.line(0, 241, 639, 241, 12);  // one pixel row
-  const TermLayout l = layoutFor(video.info(), 64, 24);
+  video.line(0, 241, 639, 241, 12);                      // one pixel row
+  video.line(333, 0, 333, 479, 10);                      // one pixel column
+  const TermLayout l = layoutFor(video.info(), 80, 25);  // 480 lines in 50 half rows
   std::vector<TermCell> grid;
   buildGrid(video, l, grid);
-  const Rgb red = video.colourOf(12);
-  int redCells = 0;
-  for (const TermCell& c : grid) redCells += (c.fg == red || c.bg == red) ? 1 : 0;
-  EXPECT_EQ(redCells, l.columns);
+  const Rgb red = video.colourOf(12), green = video.colourOf(10);
+  int redCells = 0, greenCells = 0;
+  for (const TermCell& c : grid) {
+    redCells += (c.fg == red || c.bg == red) ? 1 : 0;
+    greenCells += (c.fg == green || c.bg == green) ? 1 : 0;
+  }
+  EXPECT_EQ(redCells, l.columns - 1);  // the green line wins its crossing cell
+  EXPECT_GE(greenCells, l.rows - 1);
 }
 
 TEST(TerminalScreen, GraphicsOnTheTextGridShowPrintedCharactersAsText) {
   Video video{Profile{}};
   video.setScreen(12);
   const TermLayout l = layoutFor(video.info(), 100, 30);
-  ASSERT_TRUE(l.textGrid);
+  ASSERT_FALSE(l.tooSmall);
   EXPECT_EQ(l.columns, 80);
   EXPECT_EQ(l.rows, 30);
   video.color(14);
@@ -188,12 +315,89 @@ TEST(TerminalScreen, GraphicsOnTheTextGridShowPrintedCharactersAsText) {
 
   video.setScreen(1);  // 40 columns: two terminal columns a character
   const TermLayout wide = layoutFor(video.info(), 80, 25);
-  ASSERT_TRUE(wide.textGrid);
+  ASSERT_FALSE(wide.tooSmall);
   EXPECT_EQ(wide.columns, 80);
   EXPECT_EQ(wide.cellColumns, 2);
   video.printAt(1, 2, "Q");
   buildGrid(video, wide, grid);
   EXPECT_EQ(grid[2].ch, U'Q');
+}
+
+// A 640 x 480 screen has 30 text rows; in 25 terminal rows every printed row keeps a row of
+// its own, in order, also where the program printed on neighbouring rows.
+TEST(TerminalScreen, ThirtyTextRowsInTwentyFiveKeepEveryLabel) {
+  Video video{Profile{}};
+  video.setScreen(12);
+  video.line(0, 300, 639, 479, 12, LineKind::filledBox);  // a picture under the lower rows
+  video.color(15);
+  std::vector<int> printedRows = {1, 2, 4, 27, 28, 29, 30};
+  for (int r = 6; r <= 17; ++r) printedRows.push_back(r);  // a box of commands, row by row
+  std::sort(printedRows.begin(), printedRows.end());
+  for (int r : printedRows) video.printAt(r, 70, "R" + std::to_string(r) + ".");
+  video.color(14);
+  video.printAt(22, 3, "in the picture");
+  printedRows.push_back(22);
+  std::sort(printedRows.begin(), printedRows.end());
+  for (int rows = 25; rows <= 29; ++rows) {
+    const TermLayout l = layoutFor(video.info(), 80, rows);
+    ASSERT_FALSE(l.tooSmall);
+    ASSERT_EQ(l.rows, rows);
+    std::vector<TermCell> grid;
+    buildGrid(video, l, grid);
+    const std::string text = gridText(grid, l);
+    SCOPED_TRACE(text);
+    int lastRow = -1;
+    for (int r : printedRows) {
+      const std::string label = r == 22 ? "in the picture" : "R" + std::to_string(r) + ".";
+      const std::size_t at = text.find(label);
+      ASSERT_NE(at, std::string::npos) << label;
+      const int row = static_cast<int>(at / (l.columns + 1));
+      EXPECT_GT(row, lastRow) << label;
+      lastRow = row;
+      EXPECT_EQ(textRowPlacement(video, l)[std::size_t(r - 1)], row);
+    }
+    // The red picture is still drawn around the label printed over it.
+    const Rgb red = video.colourOf(12);
+    int redCells = 0;
+    for (const TermCell& c : grid) redCells += (c.fg == red || c.bg == red) ? 1 : 0;
+    EXPECT_GT(redCells, l.columns * (rows / 4));
+  }
+}
+
+TEST(TerminalScreen, TheDriversTextCursorInvertsTheCellUnderThePointer) {
+  Video video{Profile{}};
+  video.setScreen(0);
+  video.color(14 + 16, 1);  // blinking yellow on blue
+  video.printAt(5, 10, "X");
+  Mouse mouse;
+  mouse.setInstalled(true);
+  mouse.reset();
+  const TermLayout l = layoutFor(video.info(), 80, 25);
+  std::vector<TermCell> grid, frame;
+  buildGrid(video, l, grid);
+  const std::size_t at = 4 * 80 + 9;
+
+  mouse.setPosition(9 * 8 + 7, 4 * 8 + 7);  // any pixel of the cell
+  frame = grid;
+  drawTextPointer(video, mouse, l, frame);
+  EXPECT_EQ(frame, grid);  // hidden: not drawn
+
+  mouse.show();
+  frame = grid;
+  drawTextPointer(video, mouse, l, frame);
+  EXPECT_EQ(frame[at].ch, U'X');
+  EXPECT_EQ(frame[at].fg, video.colourOf(1));  // (9Eh AND 77h) XOR 77h = 61h
+  EXPECT_EQ(frame[at].bg, video.colourOf(6));
+  EXPECT_FALSE(frame[at].blink);
+  frame[at] = grid[at];
+  EXPECT_EQ(frame, grid);  // that cell only
+
+  video.setScreen(12);  // graphics: the driver draws no text cursor
+  const TermLayout g = layoutFor(video.info(), 80, 25);
+  buildGrid(video, g, grid);
+  frame = grid;
+  drawTextPointer(video, mouse, g, frame);
+  EXPECT_EQ(frame, grid);
 }
 
 TEST(TerminalScreen, OnlyChangedCellsAreWritten) {

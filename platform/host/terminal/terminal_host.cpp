@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,7 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "platform/errors.h"
 #include "platform/host/terminal/terminal_input.h"
 #include "platform/host/terminal/terminal_screen.h"
 #include "platform/pc.h"
@@ -137,7 +141,8 @@ class TerminalHost : public Host {
         v.info().text &&
         (v.cursorVisible() != cursorShown_ ||
          (v.cursorVisible() && (v.cursorRow() != cursorRow_ || v.cursorColumn() != cursorColumn_)));
-    if (v.drawCount() != drawCountAtPresent_ || cursorMoved || forceRedraw_ || gResized)
+    if (v.drawCount() != drawCountAtPresent_ || cursorMoved || forceRedraw_ || gResized ||
+        pointerCellIndex(pc) != pointerShown_)
       wake = std::min(wake, lastPresent_ + kFrameSeconds);
     if (input_.pending()) wake = std::min(wake, t + TerminalInput::escapeDelaySeconds);
     const double wait = std::min(wake - t, 1.0);
@@ -204,19 +209,55 @@ class TerminalHost : public Host {
           pc.keyboard().pushKeypad(e.keypad);
           break;
         case TerminalEvent::Kind::mouse: {
-          Mouse& m = pc.mouse();
           const int cx = e.column - 1 - layout_.originColumn, cy = e.row - 1 - layout_.originRow;
-          if (layout_.columns <= 0 || layout_.rows <= 0) break;
-          // The centre of the cell, in the driver's coordinates.
-          const long long x = (2LL * cx + 1) * (m.maxX() + 1) / (2LL * layout_.columns);
-          const long long y = (2LL * cy + 1) * (m.maxY() + 1) / (2LL * layout_.rows);
-          m.hostMove(static_cast<int>(std::clamp<long long>(x, 0, m.maxX())),
-                     static_cast<int>(std::clamp<long long>(y, 0, m.maxY())));
+          if (layout_.tooSmall || layout_.columns <= 0 || layout_.rows <= 0) break;
+          Mouse& m = pc.mouse();
+          const auto [x, y] = pointerAt(pc.video(), m, cx, cy);
+          m.hostMove(x, y);
           if (e.button >= 0) m.hostButton(e.button, e.down);
           break;
         }
       }
     }
+  }
+
+  // The driver's coordinates of terminal cell (cx, cy) of the grid, 0-based and clipped. In
+  // text modes the cell's own corner, as the driver counts text cells; in graphics modes the
+  // middle of the picture under the cell, or the middle of the text row whose printed
+  // characters are shown on that terminal row.
+  std::pair<int, int> pointerAt(const Video& video, const Mouse& m, int cx, int cy) const {
+    const long long w = m.maxX() + 1LL, h = m.maxY() + 1LL;
+    cx = std::clamp(cx, 0, layout_.columns - 1);
+    cy = std::clamp(cy, 0, layout_.rows - 1);
+    long long x, y;
+    if (!layout_.blocks) {
+      x = cx * w / layout_.columns;
+      y = cy * h / layout_.rows;
+    } else {
+      x = (2LL * cx + 1) * w / (2LL * layout_.columns);
+      y = (2LL * cy + 1) * h / (2LL * layout_.rows);
+      const ModeInfo& mi = video.info();
+      if (layout_.rows < mi.rows) {
+        const std::vector<int> placement = textRowPlacement(video, layout_);
+        for (int r = 0; r < mi.rows; ++r) {
+          if (placement[std::size_t(r)] != cy) continue;
+          y = (2LL * r + 1) * h / (2LL * mi.rows);
+          break;
+        }
+      }
+    }
+    return {static_cast<int>(std::clamp<long long>(x, 0, m.maxX())),
+            static_cast<int>(std::clamp<long long>(y, 0, m.maxY()))};
+  }
+
+  // Where the driver's text cursor is drawn (-1: nowhere), to tell when it moved.
+  int pointerCellIndex(Pc& pc) const {
+    const Mouse& m = pc.mouse();
+    const ModeInfo& mi = pc.video().info();
+    if (!mi.text || layout_.tooSmall || !m.installed() || !m.visible()) return -1;
+    const MouseState p = m.position();
+    return static_cast<int>(p.y * mi.rows / (m.maxY() + 1) * mi.columns +
+                            p.x * mi.columns / (m.maxX() + 1));
   }
 
   void present(Pc& pc, double t) {
@@ -238,14 +279,24 @@ class TerminalHost : public Host {
       changes.all = true;
       forceRedraw_ = false;
     }
+    const int pointer = pointerCellIndex(pc);
+    bool changed = pointer != pointerShown_;
     if (changes.all || grid_.size() != std::size_t(layout_.columns) * layout_.rows) {
       buildGrid(video, layout_, grid_);
+      changed = true;
     } else if (changes.any()) {
       buildGrid(video, layout_, grid_, &changes.rows);
+      changed = true;
     }
-    out += drawDiff(shown_, grid_, layout_, depth_);
+    if (changed) {
+      frame_ = grid_;
+      drawTextPointer(video, pc.mouse(), layout_, frame_);
+      pointerShown_ = pointer;
+      out += drawDiff(shown_, frame_, layout_, depth_);
+    }
 
-    const bool wantCursor = mi.text && video.cursorVisible() && video.cursorRow() <= layout_.rows &&
+    const bool wantCursor = mi.text && !layout_.tooSmall && video.cursorVisible() &&
+                            video.cursorRow() <= layout_.rows &&
                             video.cursorColumn() <= layout_.columns;
     const int cr = video.cursorRow(), cc = video.cursorColumn();
     if (wantCursor && (!out.empty() || !cursorShown_ || cr != cursorRow_ || cc != cursorColumn_)) {
@@ -263,6 +314,28 @@ class TerminalHost : public Host {
     if (!out.empty()) writeAll(outFd_, out.data(), out.size());
   }
 
+  // The terminal is too small for the screen: the size message stays until it is large
+  // enough (a resize brings SIGWINCH), and the program waits meanwhile, for it cannot be seen.
+  // What is typed meanwhile is dropped, but Ctrl+C, which ends the program.
+  void holdWhileTooSmall(Pc& pc) {
+    while (layout_.tooSmall && !gRestore.suspended) {
+      pollfd p{inFd_, POLLIN, 0};
+      timespec ts{0, 100'000'000};
+      ::ppoll(&p, 1, &ts, nullptr);
+      char buf[256];
+      for (;;) {
+        const ssize_t n = ::read(inFd_, buf, sizeof buf);
+        if (n <= 0) break;
+        if (std::memchr(buf, 0x03, static_cast<std::size_t>(n))) throw Halt{130};
+      }
+      input_ = TerminalInput{};
+      if (gResized) {
+        lastPresent_ = -1;
+        present(pc, now());
+      }
+    }
+  }
+
   void service(Pc& pc) {
     const double t = now();
     if (lastRead_ < 0 || t - lastRead_ >= kReadSeconds) {
@@ -270,6 +343,7 @@ class TerminalHost : public Host {
       readInput(pc, t);
     }
     present(pc, t);
+    holdWhileTooSmall(pc);
   }
 
   InteractiveOptions options_;
@@ -279,7 +353,8 @@ class TerminalHost : public Host {
   struct sigaction previousWinch_ {};
   TerminalInput input_;
   TermLayout layout_;
-  std::vector<TermCell> grid_, shown_;
+  std::vector<TermCell> grid_, frame_, shown_;  // the screen; with the pointer; on show
+  int pointerShown_ = -1;
   int columns_ = 0, rows_ = 0;
   bool forceRedraw_ = true;
   bool cursorShown_ = false;

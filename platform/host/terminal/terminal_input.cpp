@@ -62,95 +62,226 @@ std::optional<TerminalEvent> plain(unsigned char c) {
   return std::nullopt;
 }
 
-// The key of a CSI or SS3 sequence with final byte `f`, parameters `p`.
-std::optional<TerminalEvent> functionKey(char f, const std::vector<int>& p, bool ss3) {
-  const int mod = p.size() >= 2 && p[1] > 0 ? p[1] - 1 : 0;
-  const bool ctrl = (mod & 4) != 0, shift = (mod & 1) != 0, alt = (mod & 2) != 0;
-  auto fkey = [&](int i) {  // i = 0 for F1
-    if (alt) return extended(104 + i);
-    if (ctrl) return extended(94 + i);
-    if (shift) return extended(84 + i);
-    return extended(key::f1 + i);
+// The keys a terminal names by a sequence, before their modifiers are applied.
+enum class Base { up, down, right, left, home, end, pgUp, pgDn, ins, del, centre };
+
+struct Modifiers {
+  bool shift = false, alt = false, ctrl = false;
+};
+
+// xterm's modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl); 0 or 1: none.
+Modifiers fromParameter(int m) {
+  const int bits = m > 1 ? m - 1 : 0;
+  return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+}
+
+// A grey key with its modifiers, as the BIOS reports it: Ctrl gives the key's Ctrl code
+// (Ctrl+Home 119); Shift and Alt leave the cursor keys as they are.
+TerminalEvent greyKey(Base b, Modifiers m) {
+  struct Codes {
+    int plain, ctrl;
   };
+  static constexpr Codes codes[] = {
+      {key::up, 141},
+      {key::down, 145},
+      {key::right, 116},
+      {key::left, 115},
+      {key::home, key::ctrlHome},
+      {key::end, 117},
+      {key::pgUp, 132},
+      {key::pgDn, 118},
+      {key::ins, 146},
+      {key::del, 147},
+      {76, 143},
+  };
+  const Codes& c = codes[static_cast<int>(b)];
+  return extended(m.ctrl ? c.ctrl : c.plain);
+}
+
+// F1..F12 (i = 0 for F1) with their modifiers.
+TerminalEvent functionKey(int i, Modifiers m) {
+  if (i >= 10) {  // F11, F12
+    const int base = m.alt ? 139 : m.ctrl ? 137 : m.shift ? 135 : 133;
+    return extended(base + i - 10);
+  }
+  if (m.alt) return extended(104 + i);
+  if (m.ctrl) return extended(94 + i);
+  if (m.shift) return extended(84 + i);
+  return extended(key::f1 + i);
+}
+
+// A keypad key of the application keypad (SS3 p..y, n): with Ctrl the BIOS gives the Ctrl
+// code of the grey key of the same place, whatever Num Lock says; else the PC's own Num Lock
+// decides what the key gives.
+TerminalEvent keypadKeyEvent(KeypadKey k, Modifiers m) {
+  if (!m.ctrl) return keypadEvent(k);
+  static constexpr Base places[] = {Base::ins,  Base::end,    Base::down,  Base::pgDn,
+                                    Base::left, Base::centre, Base::right, Base::home,
+                                    Base::up,   Base::pgUp,   Base::del};
+  return greyKey(places[static_cast<int>(k)], m);
+}
+
+// The cursor-key finals shared by CSI and SS3: A B C D H F (and E, G for the keypad's
+// centre).
+std::optional<Base> cursorFinal(char f) {
   switch (f) {
     case 'A':
-      return extended(ctrl ? 141 : key::up);
+      return Base::up;
     case 'B':
-      return extended(ctrl ? 145 : key::down);
+      return Base::down;
     case 'C':
-      return extended(ctrl ? 116 : key::right);
+      return Base::right;
     case 'D':
-      return extended(ctrl ? 115 : key::left);
+      return Base::left;
     case 'H':
-      return extended(ctrl ? key::ctrlHome : key::home);
+      return Base::home;
     case 'F':
-      return extended(ctrl ? 117 : key::end);
-    case 'Z':
-      return extended(15);  // Shift+Tab
-    case 'P':
-      return fkey(0);
-    case 'Q':
-      return fkey(1);
-    case 'R':
-      return fkey(2);
-    case 'S':
-      return fkey(3);
+      return Base::end;
+    case 'E':
+    case 'G':
+      return Base::centre;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The modifier of a cursor or F1-F4 sequence: the second parameter (CSI 1 ; 5 H), or a
+// lone first one in the older forms (CSI 5 H, SS3 5 H).
+Modifiers cursorModifiers(const std::vector<int>& p) {
+  if (p.size() >= 2) return fromParameter(p[1]);
+  return fromParameter(p[0]);
+}
+
+// The keys of the VT220 numbered form CSI n ~ (xterm: CSI n ; m ~). rxvt gives the
+// modifiers by the final: ^ Ctrl, $ Shift, @ Ctrl+Shift.
+std::optional<TerminalEvent> numberedKey(int n, Modifiers m) {
+  switch (n) {
+    case 1:  // Find (VT220), Home (the Linux console, screen, tmux, PuTTY)
+    case 7:  // Home (rxvt)
+      return greyKey(Base::home, m);
+    case 4:  // Select (VT220), End
+    case 8:  // End (rxvt)
+      return greyKey(Base::end, m);
+    case 2:
+      return greyKey(Base::ins, m);
+    case 3:
+      return greyKey(Base::del, m);
+    case 5:
+      return greyKey(Base::pgUp, m);
+    case 6:
+      return greyKey(Base::pgDn, m);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return functionKey(n - 11, m);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return functionKey(n - 12, m);
+    case 23:
+    case 24:
+      return functionKey(n - 13, m);
     default:
       break;
   }
-  if (ss3) {
-    // The application keypad.
-    if (f >= 'p' && f <= 'y') return keypadEvent(static_cast<KeypadKey>(f - 'p'));
-    switch (f) {
-      case 'n':
-        return keypadEvent(KeypadKey::dot);
-      case 'M':
-        return named("Enter");
-      case 'k':
-        return keyEvent(keyForChar('+'));
-      case 'm':
-        return keyEvent(keyForChar('-'));
-      case 'j':
-        return keyEvent(keyForChar('*'));
-      case 'o':
-        return keyEvent(keyForChar('/'));
-      default:
-        return std::nullopt;
-    }
-  }
-  if (f == '~') {
-    switch (p[0]) {
-      case 1:
-      case 7:
-        return extended(ctrl ? key::ctrlHome : key::home);
-      case 4:
-      case 8:
-        return extended(ctrl ? 117 : key::end);
-      case 2:
-        return extended(key::ins);
-      case 3:
-        return extended(key::del);
-      case 5:
-        return extended(ctrl ? 132 : key::pgUp);
-      case 6:
-        return extended(ctrl ? 118 : key::pgDn);
-      case 11:
-      case 12:
-      case 13:
-      case 14:
-      case 15:
-        return fkey(p[0] - 11);
-      case 17:
-      case 18:
-      case 19:
-      case 20:
-      case 21:
-        return fkey(p[0] - 12);
-      default:
-        return std::nullopt;
-    }
-  }
+  // rxvt's Shift+F3..F10.
+  static constexpr int shifted[] = {25, 26, 28, 29, 31, 32, 33, 34};
+  for (int i = 0; i < 8; ++i)
+    if (n == shifted[i]) return functionKey(2 + i, Modifiers{true, m.alt, m.ctrl});
   return std::nullopt;
+}
+
+// The key of a CSI sequence: final byte `f`, parameters `p`.
+std::optional<TerminalEvent> csiKey(char f, const std::vector<int>& p) {
+  if (const std::optional<Base> b = cursorFinal(f)) {
+    if (*b == Base::centre) return keypadEvent(KeypadKey::k5);
+    return greyKey(*b, cursorModifiers(p));
+  }
+  switch (f) {
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return functionKey(f - 'P', cursorModifiers(p));
+    case 'Z':
+      return extended(15);  // Shift+Tab
+    case 'a':               // rxvt: Shift with the cursor keys
+      return greyKey(Base::up, Modifiers{true});
+    case 'b':
+      return greyKey(Base::down, Modifiers{true});
+    case 'c':
+      return greyKey(Base::right, Modifiers{true});
+    case 'd':
+      return greyKey(Base::left, Modifiers{true});
+    case '~':
+      return numberedKey(p[0], p.size() >= 2 ? fromParameter(p[1]) : Modifiers{});
+    case '^':
+      return numberedKey(p[0], Modifiers{false, false, true});
+    case '$':
+      return numberedKey(p[0], Modifiers{true, false, false});
+    case '@':
+      return numberedKey(p[0], Modifiers{true, false, true});
+    default:
+      return std::nullopt;
+  }
+}
+
+// The key of an SS3 sequence (ESC O, with the modifier between in older forms: ESC O 5 H).
+std::optional<TerminalEvent> ss3Key(char f, const std::vector<int>& p) {
+  const Modifiers m = cursorModifiers(p);
+  if (const std::optional<Base> b = cursorFinal(f)) {
+    if (*b == Base::centre) return keypadKeyEvent(KeypadKey::k5, m);
+    return greyKey(*b, m);
+  }
+  if (f >= 'P' && f <= 'S') return functionKey(f - 'P', m);
+  if (f >= 'p' && f <= 'y') return keypadKeyEvent(static_cast<KeypadKey>(f - 'p'), m);
+  switch (f) {
+    case 'n':
+      return keypadKeyEvent(KeypadKey::dot, m);
+    case 'a':  // rxvt: Ctrl with the cursor keys
+      return greyKey(Base::up, Modifiers{false, false, true});
+    case 'b':
+      return greyKey(Base::down, Modifiers{false, false, true});
+    case 'c':
+      return greyKey(Base::right, Modifiers{false, false, true});
+    case 'd':
+      return greyKey(Base::left, Modifiers{false, false, true});
+    case 'M':
+      return named("Enter");
+    case 'k':
+      return keyEvent(keyForChar('+'));
+    case 'm':
+      return keyEvent(keyForChar('-'));
+    case 'j':
+      return keyEvent(keyForChar('*'));
+    case 'o':
+      return keyEvent(keyForChar('/'));
+    case 'X':
+      return keyEvent(keyForChar('='));
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<TerminalEvent> sgrMouse(std::string_view params, char f) {
+  const std::vector<int> p = numbers(params);
+  if (p.size() < 3) return std::nullopt;
+  const int b = p[0];
+  if (b & 64) return std::nullopt;  // the wheel
+  TerminalEvent e;
+  e.kind = TerminalEvent::Kind::mouse;
+  e.column = p[1];
+  e.row = p[2];
+  const int which = b & 3;
+  if (!(b & 32) && (which == 0 || which == 2)) {
+    e.button = which == 0 ? 0 : 1;
+    e.down = f == 'M';
+  }
+  return e;
 }
 
 // Parses one event from the front of `s`; `used` gets the bytes it took (at least one when
@@ -161,9 +292,12 @@ Parse parseOne(std::string_view s, std::size_t& used, std::optional<TerminalEven
   if (c == 0x1B) {
     if (s.size() < 2) return Parse::incomplete;
     if (s[1] == 'O') {
-      if (s.size() < 3) return Parse::incomplete;
-      used = 3;
-      ev = functionKey(s[2], {0}, true);
+      // SS3: digits and ';' may stand before the final byte.
+      std::size_t i = 2;
+      while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';') && i < 16) ++i;
+      if (i >= s.size()) return Parse::incomplete;
+      used = i + 1;
+      ev = ss3Key(s[i], numbers(s.substr(2, i - 2)));
       return Parse::done;
     }
     if (s[1] == '[') {
@@ -174,8 +308,11 @@ Parse parseOne(std::string_view s, std::size_t& used, std::optional<TerminalEven
         if (s[3] >= 'A' && s[3] <= 'E') ev = extended(key::f1 + (s[3] - 'A'));
         return Parse::done;
       }
+      // Parameter bytes 0x30..0x3F and intermediates 0x20..0x2F, then the final byte. rxvt
+      // ends its Shift forms with '$', which is a final here: terminals send no intermediates
+      // in key reports.
       std::size_t i = 2;
-      while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 &&
+      while (i < s.size() && s[i] != '$' && static_cast<unsigned char>(s[i]) >= 0x20 &&
              static_cast<unsigned char>(s[i]) <= 0x3F)
         ++i;
       if (i >= s.size()) return i > 64 ? (used = i, Parse::done) : Parse::incomplete;
@@ -183,23 +320,12 @@ Parse parseOne(std::string_view s, std::size_t& used, std::optional<TerminalEven
       const std::string_view params = s.substr(2, i - 2);
       const char f = s[i];
       if (!params.empty() && params[0] == '<' && (f == 'M' || f == 'm')) {
-        const std::vector<int> p = numbers(params.substr(1));
-        if (p.size() < 3) return Parse::done;
-        const int b = p[0];
-        if (b & 64) return Parse::done;  // the wheel
-        TerminalEvent e;
-        e.kind = TerminalEvent::Kind::mouse;
-        e.column = p[1];
-        e.row = p[2];
-        const int which = b & 3;
-        if (!(b & 32) && (which == 0 || which == 2)) {
-          e.button = which == 0 ? 0 : 1;
-          e.down = f == 'M';
-        }
-        ev = e;
+        ev = sgrMouse(params.substr(1), f);
         return Parse::done;
       }
-      ev = functionKey(f, numbers(params), false);
+      if (!params.empty() && (params[0] < '0' || params[0] > ';'))
+        return Parse::done;  // a private report (CSI ? ..., CSI > ...), not a key
+      ev = csiKey(f, numbers(params));
       return Parse::done;
     }
     // ESC and another byte: the Esc key; the byte is read on its own.

@@ -1,10 +1,14 @@
 #pragma once
 // What a terminal sends, turned into the PC's keys and mouse events: plain characters
-// (UTF-8 to code page 437), control codes (Ctrl+letter, Ctrl+C, Ctrl+\ as Ctrl+Break), the
-// escape sequences of xterm, VT220, rxvt and the Linux console for the cursor keys, Home,
-// End, PgUp, PgDn, Ins, Del, F1-F10 and their Ctrl / Shift forms where the terminal reports
-// them (Ctrl+Home is ESC [ 1 ; 5 H), the application keypad (ESC O p..y), and SGR mouse
-// reports (mode 1006). A lone ESC is the Esc key once no sequence follows it within
+// (UTF-8 to code page 437), control codes (Ctrl+letter, Ctrl+C, Ctrl+\ as Ctrl+Break), and
+// the escape sequences of xterm (and the terminals that follow it: VTE, Konsole, kitty,
+// tmux, screen, PuTTY), VT220, rxvt and the Linux console for the cursor keys, Home, End,
+// PgUp, PgDn, Ins, Del and F1-F12, with their Ctrl and Shift forms where the terminal
+// reports them: xterm's modifier parameter (Ctrl+Home is ESC [ 1 ; 5 H, older forms
+// ESC [ 5 H and ESC O 5 H), rxvt's finals ^ $ @ (Ctrl+Home is ESC [ 7 ^) and ESC O a..d; the
+// application keypad (ESC O p..y, with Ctrl the Ctrl codes of the grey keys, as the BIOS
+// gives them), and SGR mouse reports (mode 1006). Reports that are no keys (CSI ? ...) are
+// dropped. A lone ESC is the Esc key once no sequence follows it within
 // `escapeDelaySeconds`.
 #include <string>
 #include <string_view>

@@ -37,17 +37,89 @@ bool glyphIntact(const Video& video, int row, int column, std::uint8_t code, int
   return any;
 }
 
-// The printed characters of PC text row r + 1 over the blocks of terminal row r.
-void overlayText(const Video& video, const TermLayout& layout, int r, const Rgb* lut, int colours,
+// Whether text cell (row, column), 1-based, is all colour 0, as printing a blank leaves it.
+bool cellClear(const Video& video, int row, int column) {
+  const ModeInfo& mi = video.info();
+  const int x0 = (column - 1) * mi.cellWidth, y0 = (row - 1) * mi.cellHeight;
+  for (int y = 0; y < mi.cellHeight; ++y)
+    for (int x = 0; x < mi.cellWidth; ++x)
+      if (video.pixel(x0 + x, y0 + y) != 0) return false;
+  return true;
+}
+
+// Which cells of the graphics screen show their printed character as text (1), or a blank
+// inside a label (2): one flag per text cell, row by row.
+std::vector<std::uint8_t> printedCells(const Video& video) {
+  const ModeInfo& mi = video.info();
+  const int colours = std::clamp(mi.colours, 2, 256);
+  std::vector<std::uint8_t> printed(std::size_t(mi.rows) * mi.columns, 0);
+  for (int r = 0; r < mi.rows; ++r) {
+    for (int c = 0; c < mi.columns; ++c) {
+      const int code = video.charAtVisible(r + 1, c + 1);
+      if (code == 32 || code == 0) continue;
+      const int colour = video.attrAtVisible(r + 1, c + 1) & (colours - 1);
+      if (glyphIntact(video, r + 1, c + 1, static_cast<std::uint8_t>(code), colour))
+        printed[std::size_t(r) * mi.columns + c] = 1;
+    }
+    // The blanks between the words of a label, still clear as printing left them.
+    std::uint8_t* row = printed.data() + std::size_t(r) * mi.columns;
+    for (int c = 1; c < mi.columns - 1; ++c) {
+      if (row[c] || !row[c - 1]) continue;
+      int end = c;
+      while (end < mi.columns && end - c < 3 && !row[end] && cellClear(video, r + 1, end + 1))
+        ++end;
+      if (end < mi.columns && row[end] == 1)
+        for (int k = c; k < end; ++k) row[k] = 2;
+      c = end;
+    }
+  }
+  return printed;
+}
+
+// The terminal row of each text row (see textRowPlacement).
+std::vector<int> placeRows(const ModeInfo& mi, const TermLayout& layout,
+                           const std::vector<std::uint8_t>& printed) {
+  std::vector<int> at(std::size_t(mi.rows), -1);
+  std::vector<int> used;  // the text rows holding printed characters
+  for (int r = 0; r < mi.rows; ++r) {
+    for (int c = 0; c < mi.columns; ++c) {
+      if (printed[std::size_t(r) * mi.columns + c]) {
+        used.push_back(r);
+        break;
+      }
+    }
+  }
+  if (layout.rows >= mi.rows) {
+    for (int r : used) at[std::size_t(r)] = r;
+    return at;
+  }
+  // Each row as near the terminal row over its middle as the rows before and after it let
+  // it be, in order, one row each while there is room.
+  const int n = static_cast<int>(used.size()), rows = layout.rows;
+  std::vector<int> t(std::size_t(n), 0);
+  for (int i = 0; i < n; ++i) {
+    const int ideal = (2 * used[std::size_t(i)] + 1) * rows / (2 * mi.rows);
+    t[std::size_t(i)] = i == 0 ? ideal : std::max(ideal, t[std::size_t(i) - 1] + 1);
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    const int limit = i == n - 1 ? rows - 1 : t[std::size_t(i) + 1] - 1;
+    t[std::size_t(i)] = std::clamp(std::min(t[std::size_t(i)], limit), 0, rows - 1);
+  }
+  for (int i = 0; i < n; ++i) at[std::size_t(used[std::size_t(i)])] = t[std::size_t(i)];
+  return at;
+}
+
+// The printed characters of text row `r` on terminal row `t`.
+void overlayText(const Video& video, const TermLayout& layout, int r, int t,
+                 const std::vector<std::uint8_t>& printed, const Rgb* lut, int colours,
                  std::vector<TermCell>& grid) {
   const ModeInfo& mi = video.info();
-  if (r >= mi.rows) return;
   for (int c = 0; c < mi.columns; ++c) {
-    const int code = video.charAtVisible(r + 1, c + 1);
-    if (code == 32 || code == 0) continue;
+    const std::uint8_t kind = printed[std::size_t(r) * mi.columns + c];
+    if (!kind) continue;
+    const int code = kind == 1 ? video.charAtVisible(r + 1, c + 1) : 32;
     const int colour = video.attrAtVisible(r + 1, c + 1) & (colours - 1);
-    if (!glyphIntact(video, r + 1, c + 1, static_cast<std::uint8_t>(code), colour)) continue;
-    const std::size_t i = std::size_t(r) * layout.columns + std::size_t(c) * layout.cellColumns;
+    const std::size_t i = std::size_t(t) * layout.columns + std::size_t(c) * layout.cellColumns;
     if (i >= grid.size()) continue;
     TermCell& cell = grid[i];
     cell.ch = cp437ToUnicode(static_cast<std::uint8_t>(code));
@@ -58,6 +130,29 @@ void overlayText(const Video& video, const TermLayout& layout, int r, const Rgb*
       grid[i + 1].ch = U' ';
       grid[i + 1].bg = lut[0];
       grid[i + 1].blink = false;
+    }
+  }
+}
+
+// The whole terminal: what size it is, what the screen needs, and that it goes on once the
+// terminal is large enough.
+void buildSizeMessage(const TermLayout& layout, std::vector<TermCell>& grid) {
+  grid.assign(std::size_t(layout.columns) * layout.rows, TermCell{});
+  const std::string size = std::to_string(layout.columns) + " x " + std::to_string(layout.rows);
+  const std::string needed =
+      std::to_string(layout.neededColumns) + " x " + std::to_string(layout.neededRows);
+  const std::string lines[] = {"Terminal too small: " + size, "This screen needs " + needed,
+                               "Resize the terminal to go on", "(Ctrl+C ends the program)"};
+  const int count = std::min(4, layout.rows);
+  const int top = (layout.rows - count) / 2;
+  for (int k = 0; k < count; ++k) {
+    const std::string& text = lines[k];
+    const int length = std::min(static_cast<int>(text.size()), layout.columns);
+    const int left = (layout.columns - length) / 2;
+    for (int c = 0; c < length; ++c) {
+      TermCell& cell = grid[std::size_t(top + k) * layout.columns + left + c];
+      cell.ch = static_cast<unsigned char>(text[std::size_t(c)]);
+      cell.fg = Rgb{255, 255, 255};
     }
   }
 }
@@ -90,38 +185,39 @@ TermLayout layoutFor(const ModeInfo& mode, int terminalColumns, int terminalRows
   TermLayout l;
   terminalColumns = std::max(1, terminalColumns);
   terminalRows = std::max(1, terminalRows);
-  if (mode.text) {
-    l.columns = std::min(mode.columns, terminalColumns);
-    l.rows = std::min(mode.rows, terminalRows);
-  } else {
-    l.blocks = true;
-    l.cellColumns = mode.columns <= 40 ? 2 : 1;
-    if (terminalColumns >= mode.columns * l.cellColumns && terminalRows >= mode.rows) {
-      l.textGrid = true;
-      l.columns = mode.columns * l.cellColumns;
-      l.rows = mode.rows;
-      l.originColumn = (terminalColumns - l.columns) / 2;
-      l.originRow = (terminalRows - l.rows) / 2;
-      return l;
-    }
-    // Half-block "pixels" are about square: columns / (2 rows) = 4 / 3.
-    l.rows = std::min(terminalRows, mode.height / 2);
-    l.columns = (l.rows * 8 + 1) / 3;
-    if (l.columns > terminalColumns) {
-      l.columns = terminalColumns;
-      l.rows = std::max(1, (l.columns * 3 + 4) / 8);
-    }
-    l.columns = std::max(1, std::min(l.columns, mode.width));
+  l.blocks = !mode.text;
+  l.cellColumns = !mode.text && mode.columns <= 40 ? 2 : 1;
+  l.neededColumns = mode.columns * l.cellColumns;
+  l.neededRows = mode.text ? mode.rows : std::min(mode.rows, 25);
+  if (terminalColumns < l.neededColumns || terminalRows < l.neededRows) {
+    l.tooSmall = true;
+    l.columns = terminalColumns;
+    l.rows = terminalRows;
+    return l;
   }
+  l.columns = l.neededColumns;
+  l.rows = std::min(mode.rows, terminalRows);
   l.originColumn = (terminalColumns - l.columns) / 2;
   l.originRow = (terminalRows - l.rows) / 2;
   return l;
 }
 
+std::vector<int> textRowPlacement(const Video& video, const TermLayout& layout) {
+  const ModeInfo& mi = video.info();
+  if (!layout.blocks || layout.tooSmall) return std::vector<int>(std::size_t(mi.rows), -1);
+  return placeRows(mi, layout, printedCells(video));
+}
+
 void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCell>& grid,
                const std::vector<bool>* pictureRows) {
+  if (layout.tooSmall) {
+    buildSizeMessage(layout, grid);
+    return;
+  }
   const ModeInfo& mi = video.info();
   grid.resize(std::size_t(layout.columns) * layout.rows);
+  // Squeezed rows move labels between terminal rows: all of them are placed again.
+  if (layout.blocks && layout.rows < mi.rows) pictureRows = nullptr;
   auto rowTouched = [&](int y0, int y1) {
     if (!pictureRows) return true;
     for (int y = y0; y < y1 && y < static_cast<int>(pictureRows->size()); ++y)
@@ -146,24 +242,32 @@ void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCel
   const int colours = std::clamp(mi.colours, 2, 256);
   Rgb lut[256];
   for (int i = 0; i < colours; ++i) lut[i] = video.colourOf(i);
+  // The cells shown as text take no part in the blocks around them.
+  const std::vector<std::uint8_t> printed = printedCells(video);
+  const std::vector<int> placement = placeRows(mi, layout, printed);
   std::vector<std::uint8_t> line(std::size_t(mi.width));
   std::vector<int> counts(std::size_t(layout.columns) * colours);
   std::vector<std::uint8_t> half(std::size_t(layout.columns));
+  std::vector<std::uint8_t> rowBuilt(std::size_t(layout.rows), 0);
   const int halves = layout.rows * 2;
   for (int r = 0; r < layout.rows; ++r) {
     const int y0 = (2 * r) * mi.height / halves, y2 = (2 * r + 2) * mi.height / halves;
     if (!rowTouched(y0, std::max(y2, y0 + 1))) continue;
+    rowBuilt[std::size_t(r)] = 1;
     for (int h = 0; h < 2; ++h) {
       const int ya = (2 * r + h) * mi.height / halves;
       const int yb = std::max(ya + 1, (2 * r + h + 1) * mi.height / halves);
       std::fill(counts.begin(), counts.end(), 0);
       for (int y = ya; y < yb && y < mi.height; ++y) {
         video.renderIndexRow(y, line.data(), false);
+        const std::uint8_t* textRow =
+            printed.data() + std::size_t(std::min(y / mi.cellHeight, mi.rows - 1)) * mi.columns;
         for (int c = 0; c < layout.columns; ++c) {
           const int xa = c * mi.width / layout.columns;
           const int xb = std::max(xa + 1, (c + 1) * mi.width / layout.columns);
           int* cc = counts.data() + std::size_t(c) * colours;
-          for (int x = xa; x < xb && x < mi.width; ++x) ++cc[line[x] % colours];
+          for (int x = xa; x < xb && x < mi.width; ++x)
+            if (!textRow[std::min(x / mi.cellWidth, mi.columns - 1)]) ++cc[line[x] % colours];
         }
       }
       for (int c = 0; c < layout.columns; ++c) {
@@ -182,8 +286,29 @@ void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCel
         }
       }
     }
-    if (layout.textGrid) overlayText(video, layout, r, lut, colours, grid);
   }
+  for (int r = 0; r < mi.rows; ++r) {
+    const int t = placement[std::size_t(r)];
+    if (t >= 0 && rowBuilt[std::size_t(t)])
+      overlayText(video, layout, r, t, printed, lut, colours, grid);
+  }
+}
+
+void drawTextPointer(const Video& video, const Mouse& mouse, const TermLayout& layout,
+                     std::vector<TermCell>& grid) {
+  const ModeInfo& mi = video.info();
+  if (!mi.text || layout.blocks || layout.tooSmall || !mouse.installed() || !mouse.visible())
+    return;
+  const MouseState m = mouse.position();
+  const int column =
+      static_cast<int>(static_cast<long long>(m.x) * mi.columns / (mouse.maxX() + 1));
+  const int row = static_cast<int>(static_cast<long long>(m.y) * mi.rows / (mouse.maxY() + 1));
+  if (column < 0 || column >= layout.columns || row < 0 || row >= layout.rows) return;
+  const int attr = (video.attrAtVisible(row + 1, column + 1) & 0x77) ^ 0x77;
+  TermCell& cell = grid[std::size_t(row) * layout.columns + column];
+  cell.fg = video.colourOf(attr & 15);
+  cell.bg = video.colourOf((attr >> 4) & 7);
+  cell.blink = false;
 }
 
 std::string drawDiff(std::vector<TermCell>& shown, const std::vector<TermCell>& wanted,
