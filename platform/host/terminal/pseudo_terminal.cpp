@@ -2,8 +2,11 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace pc::host {
 
@@ -37,6 +40,14 @@ std::string PseudoTerminal::drain() {
 
 bool PseudoTerminal::type(std::string_view bytes) {
   return write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+void PseudoTerminal::resize(int rows, int columns) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &ws);
+  raise(SIGWINCH);
 }
 
 PseudoTerminal::Settings PseudoTerminal::readSettings() const {

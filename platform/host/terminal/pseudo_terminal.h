@@ -21,6 +21,9 @@ class PseudoTerminal {
   std::string drain();
   // Types bytes as the keyboard of the terminal; false when not all were taken.
   bool type(std::string_view bytes);
+  // Gives the terminal a new size and tells this process so (SIGWINCH), as the system tells
+  // the programs of a terminal whose window was resized.
+  void resize(int rows, int columns);
   // True when the terminal's line settings (local, input and output modes, VMIN) are those
   // it had when it was opened.
   bool settingsAsOpened() const;
