@@ -30,7 +30,7 @@ void Mouse::hide() {
 
 MouseState Mouse::position() const {
   if (!installed_) return {};
-  return {buttons_, x_, y_};
+  return {buttons_, cellX(x_), cellY(y_)};
 }
 
 void Mouse::setPosition(int x, int y) {
@@ -46,8 +46,8 @@ MousePresses Mouse::presses(int button) {
   if (button < 0 || button > 1) return p;
   const auto b = static_cast<std::size_t>(button);
   p.count = pressCount_[b];
-  p.x = pressX_[b];
-  p.y = pressY_[b];
+  p.x = cellX(pressX_[b]);
+  p.y = cellY(pressY_[b]);
   pressCount_[b] = 0;
   return p;
 }
@@ -64,6 +64,11 @@ void Mouse::setRange(int maxX, int maxY) {
   maxY_ = std::max(0, maxY);
   x_ = std::clamp(x_, 0, maxX_);
   y_ = std::clamp(y_, 0, maxY_);
+}
+
+void Mouse::setCell(int width, int height) {
+  cellWidth_ = std::max(1, width);
+  cellHeight_ = std::max(1, height);
 }
 
 void Mouse::hostMove(int x, int y) {

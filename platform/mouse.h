@@ -1,8 +1,10 @@
 #pragma once
 // The mouse driver (interrupt 33h), functions 0-5 and 11, in the driver's virtual
 // coordinates: 640 x 200 in text modes (80 columns: cell = pixel / 8 + 1), physical pixels in
-// graphics modes with x doubled in 320-pixel modes. Motion counters in mickeys: 8 per 8
-// pixels across, 16 per 8 pixels down.
+// graphics modes with x doubled in 320-pixel modes. In text modes, as a standard driver does,
+// every position it reports is the corner of a whole cell (x a multiple of 8 in 80 columns,
+// of 16 in 40 columns; y a multiple of 8), wherever in the cell the pointer is. Motion
+// counters in mickeys: 8 per 8 pixels across, 16 per 8 pixels down.
 #include <array>
 #include <cstdint>
 
@@ -39,6 +41,9 @@ class Mouse {
   bool installed() const { return installed_; }
   // The virtual coordinate range of the current screen mode (maxX, maxY inclusive).
   void setRange(int maxX, int maxY);
+  // The cell that positions are reported in: 1 x 1 in graphics modes, a text cell in driver
+  // coordinates in text modes (8 x 8 in 80 columns, 16 x 8 in 40).
+  void setCell(int width, int height);
   int maxX() const { return maxX_; }
   int maxY() const { return maxY_; }
   // The pointer moved to driver coordinates (x, y) (clipped); motion counters follow.
@@ -50,7 +55,12 @@ class Mouse {
  private:
   bool installed_ = false;
   int showCount_ = 0;  // the driver's cursor flag: visible when > 0
-  int x_ = 0, y_ = 0, maxX_ = 639, maxY_ = 199;
+  // The corner of the cell of a position.
+  int cellX(int x) const { return x - x % cellWidth_; }
+  int cellY(int y) const { return y - y % cellHeight_; }
+
+  int x_ = 0, y_ = 0, maxX_ = 639, maxY_ = 199;  // where the pointer is, to the pixel
+  int cellWidth_ = 1, cellHeight_ = 1;
   int buttons_ = 0;
   std::array<int, 2> pressCount_{};
   std::array<int, 2> pressX_{}, pressY_{};

@@ -227,7 +227,9 @@ void Pc::updateMouseRange() {
   lastColumns_ = mi.columns;
   if (mi.text) {
     mouse_.setRange(639, 199);
+    mouse_.setCell(mi.columns <= 40 ? 16 : 8, 8);
   } else {
+    mouse_.setCell(1, 1);
     const int width = mi.width <= 320 ? mi.width * 2 : mi.width;
     mouse_.setRange(width - 1, mi.height - 1);
   }

@@ -268,7 +268,7 @@ TEST(PcMouse, ButtonPressesArriveAtThePollPoints) {
   pc::MousePresses p;
   while ((p = pc.mousePresses(0)).count == 0) {
   }
-  EXPECT_EQ(p.x, 100);
+  EXPECT_EQ(p.x, 96);  // the corner of the text cell; the motion counters keep the pixels
   EXPECT_EQ(p.y, 192);
   EXPECT_GT(host.idles, 0);
   const pc::MouseMotion m = pc.mouseMotion();
