@@ -250,6 +250,10 @@ Module.brk = (function () {
   setInterval(function () { if (brk.running) brk.saveFiles(); }, 5000);
   window.addEventListener("pagehide", function () { brk.saveFiles(); });
 
+  brk.started = function (name) {
+    brk.current = name;
+    hooks("started")(name);
+  };
   brk.programEnded = function (name, code) {
     brk.lastEnded = {name: name, code: code};
     brk.saveFiles();

@@ -46,6 +46,8 @@ EM_JS(void, js_program_ended, (const char* name, int code), {
   Module.brk.programEnded(UTF8ToString(name), code);
 });
 
+EM_JS(void, js_started, (const char* name), { Module.brk.started(UTF8ToString(name)); });
+
 EM_JS(void, js_message, (const char* text), { Module.brk.message(UTF8ToString(text)); });
 
 EM_JS(void, js_save_files, (), { Module.brk.saveFiles(); });
@@ -181,6 +183,7 @@ int runOnPage(const PageRequest& request, const host::ProgramInfo& info,
   options.commandInterpreter = "COMMAND.COM";  // looked for on the PATH, and never found
 
   int code = 0;
+  js_started(n.c_str());
   {
     std::unique_ptr<Host> host = makeWebHost(std::move(ho));
     try {
