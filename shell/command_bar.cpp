@@ -302,7 +302,9 @@ void toggleHighlight(Shell& shell) {
 
 void rebuildDemoScreen(Shell& shell) {
   drawFrame(shell);
-  toggleHighlight(shell);
+  // Only the inverted entry of modes 1 and 2 comes back here; the ">" of the other modes
+  // returns with the next command.
+  if (shell.state.screenMode < 3) toggleHighlight(shell);
 }
 
 void startDemoScreen(Shell& shell) {

@@ -70,8 +70,8 @@ void applyColours(Shell& shell);
 // rectangle is inverted (twice restores it); in other modes a ">" stands before the
 // highlighted entry and every other entry's mark is blank.
 void toggleHighlight(Shell& shell);
-// The shell's part of a screen rebuild after a transition or a DOS command: drawFrame and the
-// highlight.
+// The shell's part of a screen rebuild after a transition or a DOS command: drawFrame, and the
+// highlight in screen modes below 3.
 void rebuildDemoScreen(Shell& shell);
 
 // ---- keys -----------------------------------------------------------------------------------

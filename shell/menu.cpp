@@ -472,8 +472,11 @@ void runMenu(Shell& shell) {
       s.backgroundColour = 0;
       video.color(7, 0);
     }
+    // 2. Only on a monochrome display does the menu take the script's first character at
+    // once, without drawing itself; a colour menu is drawn and its key wait reads the script
+    // through the script hook, step by step on the clock.
     auto& script = s.commandScript;
-    if (!script.empty() && script[0] != '-' && script[0] != '{') {
+    if (!s.isColourDisplay && !script.empty() && script[0] != '-' && script[0] != '{') {
       s.chosenKey = upperKey(script.substr(0, 1))[0] & 0xFF;
       // 12. The script step at the menu.
       const char c = script[0];
@@ -520,6 +523,9 @@ void runMenu(Shell& shell) {
     if (s.chosenKey == 27) {
       video.setScreen(0);
       video.color(std::nullopt, std::nullopt, 0);
+      // The Esc just read is spent: the menu of the next repeat pass must not take it again
+      // as a right click (its key wait looks at pendingKey before it reads the keyboard).
+      s.pendingKey.clear();
       return;
     }
     try {

@@ -305,14 +305,18 @@ std::string scriptHook(Shell& shell, std::string k) {
     if (!script.empty()) k.clear();
   }
   // 11. A DOS command: at once in a demonstration; at the menu the menu runs it. The "["
-  // handed to the menu is a scripted keystroke, so it goes out at once and does not hold the
-  // script back like a typed key.
+  // handed to the menu postpones the script like any key (step 18), so a "-" after the
+  // command holds its output on screen until Space or the idle time has passed. The text
+  // after the "[" is the command, not script steps, so the steps that act on the script's
+  // head (12 to 14) are passed over.
   if (!fenwire && scriptHeadIs(s, '[')) {
     script.erase(0, 1);
     if (s.currentItem != 0) {
       runScriptDosCommand(shell);
       now = pc.timer();
     } else {
+      s.scriptDeadline = now + s.idleSeconds;
+      if (s.scriptDeadline > 86400 && s.scriptDeadline / 2 > now) s.scriptDeadline -= 86400;
       return "[";
     }
   }
@@ -361,11 +365,15 @@ void runScriptDosCommand(Shell& shell) {
   auto& s = shell.state;
   auto& pc = shell.pc;
   auto& video = pc.video();
+  // The command is the script text up to the next "]". Without one there is no command:
+  // nothing runs and the screen stays as it is; the text after the "[" stays in the script
+  // and its characters are keystrokes like any others (as a "(" without ")" leaves its text).
+  const auto close = s.commandScript.find(']');
+  if (close == std::string::npos) return;
+  const std::string command = s.commandScript.substr(0, close);
+  s.commandScript.erase(0, close + 1);
   video.setScreen(0);
   if (video.info().columns != 80) video.setWidth(80);
-  const auto close = s.commandScript.find(']');
-  const std::string command = s.commandScript.substr(0, close);
-  s.commandScript.erase(0, close == std::string::npos ? std::string::npos : close + 1);
   try {
     pc.runCommand(command);
   } catch (const pc::DosError&) {
@@ -374,9 +382,15 @@ void runScriptDosCommand(Shell& shell) {
                    "Unable to execute your DOS Shell command.  Check that COMMAND.COM is on disk.");
     throw BackToMenu{};
   }
-  // The script may hold the command's output on screen: a pause until Space or the deadline,
-  // then waits of whole seconds.
-  while (scriptHeadIs(s, '-') && pc.timer() < s.scriptDeadline) scriptHook(shell, pc.inkey());
+  // The script may hold the command's output on screen: a pause until Space or the deadline
+  // (a deadline past midnight is reached on the next day's clock), then waits of whole
+  // seconds.
+  const auto beforeDeadline = [&] {
+    double remaining = s.scriptDeadline - pc.timer();
+    if (remaining > 43200) remaining -= 86400;
+    return remaining > 0;
+  };
+  while (scriptHeadIs(s, '-') && beforeDeadline()) scriptHook(shell, pc.inkey());
   while (!s.commandScript.empty() && s.commandScript[0] >= '1' && s.commandScript[0] <= '9') {
     pc.sleepSeconds(s.commandScript[0] - '0');
     s.commandScript.erase(0, 1);

@@ -51,6 +51,20 @@ void setDefaults(Shell& shell) {
   s.explanationText = t.explanationText;
 }
 
+// Between two passes of a repeat run. A pass that the menu used up at once (a monochrome
+// menu takes the script's characters without waiting) took no clock time: without a wait here
+// the run would restart for ever with the clock standing still. Such a pass waits for the
+// next clock tick; a pass that waited anywhere goes on at once, so scripted timing is kept.
+// A pass need not read the keyboard either (the same monochrome menu, or a demonstration that
+// refuses the display), so a key waiting now goes through the script hook: the quit key
+// (Ctrl+Home, then Esc) ends the run here, and any other key counts as the visitor's (it
+// holds the next pass's script back, as a key does); the screen it was typed at is gone.
+void restartRepeatPass(Shell& shell, std::uint32_t passStart) {
+  auto& pc = shell.pc;
+  if (pc.ticks() == passStart) pc.waitTicks(1);
+  if (pc.keysWaiting() > 0) scriptHook(shell, pc.inkey());
+}
+
 // Start-up, main loop and real end; failures escape to the caller's handler.
 int runProgram(Shell& shell) {
   auto& s = shell.state;
@@ -77,8 +91,10 @@ int runProgram(Shell& shell) {
   setDefaults(shell);
   for (;;) {
     readCommandLine(shell);
+    const std::uint32_t passStart = pc.ticks();
     runMenu(shell);
     if (!s.repeatMode) break;
+    restartRepeatPass(shell, passStart);
   }
   if (ownsKeyboardFlags) pc.poke(0x40, 0x17, s.savedKeyboardFlags);
   return 0;

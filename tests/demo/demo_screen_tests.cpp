@@ -260,6 +260,28 @@ TEST(DemoScreen, GraphicsOnCgaGoesFromModeOneToModeTwoAndBack) {
   EXPECT_EQ(run.shot("three").info.mode, 1);                     // 2 -> 12, refused down to 1
 }
 
+TEST(DemoScreen, AfterATransitionOrADosCommandOnlyModesBelowThreeGetTheHighlightBack) {
+  // "3;": a screen transition at about 3 s; "[...]3": a DOS command whose screen stays 3 s.
+  for (const char* script : {"A3;9X", "A[echo hi>O.TXT]3"}) {
+    // Mode 12: the frame comes back without the ">" before the highlighted entry.
+    Pendulum vga("", script);
+    vga.capture(5.0, "after");
+    vga.until = 6;
+    vga.go();
+    const Screen& after = vga.shot("after");
+    ASSERT_EQ(after.info.mode, 12) << script;
+    EXPECT_EQ(cells(after, 5, 60, 11), " E: Explain") << script;
+    // Mode 1 (CGA): the highlighted entry is inverted again, its rectangle lit.
+    Pendulum cga("adapter=cga", script);
+    cga.capture(5.0, "after");
+    cga.until = 6;
+    cga.go();
+    ASSERT_EQ(cga.shot("after").info.mode, 1) << script;
+    // Entry 0: world rows 58 .. 75, pixel rows 24 .. 31 of 200.
+    EXPECT_GT(countIn(cga.shot("after"), 226, 25, 310, 30, 3), 300) << script;
+  }
+}
+
 TEST(DemoScreen, MdaShowsTheColourGraphicsMessageAndReturnsToTheMenu) {
   Pendulum run("adapter=mda");
   run.capture(2.0, "message");
