@@ -1,4 +1,8 @@
-# The terminal checks of run.sh (sourced by it): the launcher in tmux.
+# The terminal checks of run.sh (sourced by it): the launcher and zantrell in tmux, as a
+# person meets them in a terminal: the start screen and the terminal given back, a terminal
+# a row too small and then resized, clicks (SGR mouse reports, as a terminal sends them) and
+# the cursor keys at zantrell's menu, and the quit key of repeat mode in the encodings of
+# rxvt, xterm and the keypad.
 # shellcheck shell=bash
 
 # ---- the terminal ------------------------------------------------------------------------
@@ -7,6 +11,214 @@ terminal_part() {
     say "skip: the terminal checks need tmux"
     return
   fi
+  terminal_launcher
+  if [ -x "$zantrell" ]; then
+    terminal_size
+    terminal_menu_mouse_and_keys
+    terminal_quit_key
+  else
+    fail "no zantrell at $zantrell"
+  fi
+  tmux -L "$tmux_socket" kill-server 2>/dev/null
+}
+
+# tz_start NAME COLUMNS ROWS ARGS...: zantrell in a tmux session of its own, in a folder of
+# its own ($work/NAME, also its home, so no settings of the user's count); its exit code goes
+# to rc.txt there. 256 colours, so that the colours of a cell can be read back.
+tz_start() {
+  local name="$1" columns="$2" rows="$3"; shift 3
+  local dir="$work/$name"
+  mkdir -p "$dir"
+  rm -f "$dir/rc.txt"
+  tmux -L "$tmux_socket" new-session -d -s "$name" -x "$columns" -y "$rows" \
+    "cd '$dir'; HOME='$dir' XDG_CONFIG_HOME='' COLORTERM='' TERM=xterm-256color '$zantrell' --display terminal $*; echo \$? > rc.txt; sleep 60"
+}
+tz_screen() { tmux -L "$tmux_socket" capture-pane -p -t "$1"; }
+# tz_shows NAME TEXT: the pane shows TEXT.
+tz_shows() { tz_screen "$1" | grep -qF -- "$2"; }
+# tz_wait NAME SECONDS TEXT: waits until the pane shows TEXT.
+tz_wait() { wait_for "$2" tz_shows "$1" "$3"; }
+# tz_gone NAME TEXT: the pane does not show TEXT.
+tz_gone() { ! tz_shows "$1" "$2"; }
+# tz_click NAME COLUMN ROW: a press and a release of the left button in the cell, 1-based,
+# as an xterm-compatible terminal reports it in SGR form.
+tz_click() {
+  tmux -L "$tmux_socket" send-keys -t "$1" -l "$(printf '\033[<0;%d;%dM\033[<0;%d;%dm' "$2" "$3" "$2" "$3")"
+}
+# tz_rc NAME: the exit code, once the program has ended (waits up to 5 s).
+tz_rc() { wait_for 5 test -s "$work/$1/rc.txt" && cat "$work/$1/rc.txt"; }
+# tz_highlight NAME: "ROW COLUMN" of the menu's highlight (the mouse driver's text cursor,
+# black on brown over the menu's white on blue), from the pane's colours.
+tz_highlight() {
+  tmux -L "$tmux_socket" capture-pane -e -p -t "$1" | python3 -c '
+import re, sys
+for row, line in enumerate(sys.stdin.read().split("\n"), 1):
+    column = 0
+    for part in re.split(r"(\x1b\[[0-9;]*m)", line):
+        if part.startswith("\x1b["):
+            if part == "\x1b[48;5;130m":
+                print(row, column + 1)
+                sys.exit(0)
+        else:
+            column += len(part)
+sys.exit(1)'
+}
+
+# A terminal of 80 x 24, the usual default of SSH and tmux: zantrell says what it needs, and
+# goes on when the terminal is resized, with the whole menu; the pendulum's labels are text.
+terminal_size() {
+  local s=size
+  tz_start "$s" 80 24
+  if tz_wait "$s" 10 "needs 80 x 25" && tz_shows "$s" "80 x 24" && tz_shows "$s" "Resize"; then
+    pass "80 x 24: the terminal's size, the size needed and that a resize goes on are shown"
+  else
+    fail "80 x 24: no size message:"; tz_screen "$s"
+  fi
+  tz_gone "$s" "MENU OF ZANTRELL" || fail "80 x 24: a menu cut short is shown"
+  tmux -L "$tmux_socket" resize-window -t "$s" -x 80 -y 25
+  if tz_wait "$s" 5 "MENU OF ZANTRELL"; then
+    local last
+    last="$(tz_screen "$s" | sed -n 25p)"
+    case "$last" in
+      *"Esc: Exit"*"F1: Help"*"F5: Auto"*) pass "resized to 80 x 25: the whole menu, row 25 too: $last" ;;
+      *) fail "resized to 80 x 25: row 25 is \"$last\"" ;;
+    esac
+  else
+    fail "resized to 80 x 25: no menu:"; tz_screen "$s"
+  fi
+  # The pendulum's 640 x 480 screen has 30 text rows: in 25 its labels stay text.
+  tmux -L "$tmux_socket" send-keys -t "$s" a
+  if tz_wait "$s" 5 "Parameters"; then
+    local label missing=""
+    for label in "Driven Pendulum" "Commands" "E: Explain" "X: Exit" "W: Freq w" "A = " "B = " "w = "; do
+      tz_shows "$s" "$label" || missing="$missing '$label'"
+    done
+    if [ -z "$missing" ]; then pass "80 x 25: the pendulum's labels are text"; else fail "80 x 25: the pendulum lacks$missing"; tz_screen "$s"; fi
+  else
+    fail "80 x 25: the pendulum screen shows no labels:"; tz_screen "$s"
+  fi
+  tmux -L "$tmux_socket" resize-window -t "$s" -x 80 -y 24
+  tz_wait "$s" 5 "needs 80 x 25" && pass "back to 80 x 24 in graphics: the size message again" \
+    || fail "back to 80 x 24 in graphics: no size message"
+  tmux -L "$tmux_socket" resize-window -t "$s" -x 80 -y 25
+  tz_wait "$s" 5 "Parameters" || fail "80 x 25 again: the pendulum did not come back"
+  tmux -L "$tmux_socket" send-keys -t "$s" x
+  tz_wait "$s" 5 "MENU OF ZANTRELL" || fail "X did not lead back to the menu"
+  tmux -L "$tmux_socket" send-keys -t "$s" Escape
+  local rc; rc="$(tz_rc "$s")"
+  [ "$rc" = 0 ] && pass "Esc ended zantrell with 0 after the resizes" || fail "zantrell ended with '$rc'"
+  tmux -L "$tmux_socket" kill-session -t "$s"
+
+  # Ctrl+C at the size message ends the program.
+  s=interrupt
+  tz_start "$s" 60 20
+  tz_wait "$s" 10 "needs 80 x 25" || fail "60 x 20: no size message"
+  tmux -L "$tmux_socket" send-keys -t "$s" C-c
+  rc="$(tz_rc "$s")"
+  [ "$rc" = 130 ] && pass "Ctrl+C at the size message ends the program (130)" || fail "Ctrl+C at the size message: '$rc'"
+  tmux -L "$tmux_socket" kill-session -t "$s"
+}
+
+# zantrell's menu in 80 x 25: a click on each item row picks that row (item A shows the
+# pendulum, the others the notice); a click beside the list picks nothing; the cursor keys
+# move a highlight that can be seen, and Enter picks what it is on.
+terminal_menu_mouse_and_keys() {
+  local s=menu
+  tz_start "$s" 80 25
+  if ! tz_wait "$s" 10 "MENU OF ZANTRELL"; then
+    fail "no zantrell menu in the terminal:"; tz_screen "$s"
+    return
+  fi
+  local row column letter bad="" left=ABCDEFGHIJK right=LMNOPQRSTUV
+  for row in $(seq 5 15); do
+    for column in 6 42; do
+      if [ "$column" = 6 ]; then letter="${left:row-5:1}"; else letter="${right:row-5:1}"; fi
+      tz_click "$s" "$column" "$row"
+      if [ "$letter" = A ]; then
+        if tz_wait "$s" 5 "Parameters"; then
+          tmux -L "$tmux_socket" send-keys -t "$s" x
+        else
+          bad="$bad A(row $row)"
+        fi
+      elif tz_wait "$s" 5 "Press any key to return"; then
+        tmux -L "$tmux_socket" send-keys -t "$s" Space
+      else
+        bad="$bad $letter(row $row)"
+      fi
+      tz_wait "$s" 5 "MENU OF ZANTRELL" || { fail "the menu did not come back after a click on row $row"; return; }
+      sleep 0.2
+    done
+  done
+  if [ -z "$bad" ]; then pass "a click on each of the 21 menu rows picks that row"; else fail "clicks that did not pick their row:$bad"; fi
+  # Beside the list: the row above the first item and the row below the last pick nothing.
+  tz_click "$s" 6 4
+  tz_click "$s" 6 16
+  tz_click "$s" 42 16
+  sleep 1
+  if tz_shows "$s" "MENU OF ZANTRELL" && tz_gone "$s" "Press any key to return"; then
+    pass "clicks beside the list pick nothing"
+  else
+    fail "a click beside the list picked something:"; tz_screen "$s"
+  fi
+
+  if [ "$have_python" = 1 ]; then
+    local at before
+    before="$(tz_highlight "$s")"
+    tmux -L "$tmux_socket" send-keys -t "$s" Home
+    sleep 0.5
+    at="$(tz_highlight "$s")"
+    if [ "$at" = "5 4" ]; then pass "Home: the highlight is seen on item A (row 5, column 4)"; else fail "after Home the highlight is at '$at' (before: '$before')"; fi
+    tmux -L "$tmux_socket" send-keys -t "$s" Down Down
+    sleep 0.5
+    at="$(tz_highlight "$s")"
+    if [ "$at" = "7 4" ]; then pass "Down twice: the highlight moved to item C (row 7)"; else fail "after Down Down the highlight is at '$at'"; fi
+    tmux -L "$tmux_socket" send-keys -t "$s" Right
+    sleep 0.5
+    at="$(tz_highlight "$s")"
+    if [ "$at" = "7 40" ]; then pass "Right: the highlight moved to item N (row 7, column 40)"; else fail "after Right the highlight is at '$at'"; fi
+    tmux -L "$tmux_socket" send-keys -t "$s" Home Enter
+    if tz_wait "$s" 5 "Parameters"; then pass "Home, Enter: the highlighted item A starts"; else fail "Enter on the highlight did not start item A"; fi
+    tmux -L "$tmux_socket" send-keys -t "$s" x
+    tz_wait "$s" 5 "MENU OF ZANTRELL"
+  else
+    say "skip: the highlight is read with python3"
+  fi
+  tmux -L "$tmux_socket" send-keys -t "$s" Escape
+  local rc; rc="$(tz_rc "$s")"
+  [ "$rc" = 0 ] || fail "zantrell ended with '$rc' after the menu checks"
+  tmux -L "$tmux_socket" kill-session -t "$s"
+}
+
+# Repeat mode (zantrell R): Esc alone starts the menu again; Ctrl+Home, then Esc, ends the
+# program, in each terminal's encoding of Ctrl+Home.
+terminal_quit_key() {
+  local encoding s=repeat n=0 rc
+  for encoding in 'rxvt ESC [ 7 ^' 'xterm ESC [ 1 ; 5 H' 'Ctrl+keypad 7 ESC O 5 w' 'tmux C-Home'; do
+    n=$((n + 1))
+    s="repeat$n"
+    tz_start "$s" 80 25 R
+    if ! tz_wait "$s" 10 "MENU OF ZANTRELL"; then
+      fail "repeat mode: no menu"; tz_screen "$s"
+      continue
+    fi
+    tmux -L "$tmux_socket" send-keys -t "$s" Escape
+    sleep 1
+    if [ -s "$work/$s/rc.txt" ]; then fail "repeat mode: Esc alone ended the program"; continue; fi
+    case "$encoding" in
+      rxvt*) tmux -L "$tmux_socket" send-keys -t "$s" -l "$(printf '\033[7^')" ;;
+      xterm*) tmux -L "$tmux_socket" send-keys -t "$s" -l "$(printf '\033[1;5H')" ;;
+      Ctrl+keypad*) tmux -L "$tmux_socket" send-keys -t "$s" -l "$(printf '\033O5w')" ;;
+      tmux*) tmux -L "$tmux_socket" send-keys -t "$s" C-Home ;;
+    esac
+    sleep 0.3
+    tmux -L "$tmux_socket" send-keys -t "$s" Escape
+    rc="$(tz_rc "$s")"
+    if [ "$rc" = 0 ]; then pass "repeat mode: Ctrl+Home ($encoding), then Esc, ends zantrell with 0"; else fail "repeat mode: Ctrl+Home ($encoding) then Esc: '$rc'"; fi
+    tmux -L "$tmux_socket" kill-session -t "$s" 2>/dev/null
+  done
+}
+
+terminal_launcher() {
   if [ ! -x "$launcher" ]; then
     fail "no launcher at $launcher"
     return
@@ -72,6 +284,6 @@ terminal_part() {
   else
     fail "the launcher did not start for the signal check"
   fi
-  "${t[@]}" kill-server 2>/dev/null
+  "${t[@]}" kill-session -t signal 2>/dev/null
 }
 
