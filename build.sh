@@ -7,11 +7,12 @@
 #
 # Missing packages are installed with apt-get when this runs as root or sudo is at hand;
 # otherwise their names are printed and the script stops. The build goes to ./build
-# (BUILD_DIR overrides it).
+# (BUILD_DIR overrides it; an existing build there is only brought up to date).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build_dir="${BUILD_DIR:-$here/build}"
+[[ "$build_dir" == /* ]] || build_dir="$PWD/$build_dir"
 
 packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libpng-dev zlib1g-dev console-data xvfb xdotool tmux)
@@ -80,8 +81,10 @@ case "$cmd" in
     ;;
   run)
     build
-    # The package start script runs the launcher and the programs it chooses; it finds the
-    # freshly built programs first on the PATH.
+    # The start script runs the launcher and the programs it chooses from the build's
+    # programs folder (BRAKEMOOR_PROGRAMS; it never searches the PATH). The folder is also put
+    # first on the PATH, for commands typed or scripted by hand.
+    export BRAKEMOOR_PROGRAMS="$build_dir/programs"
     export PATH="$build_dir/programs:$PATH"
     if [[ -x "$here/package/brakemoor" ]]; then
       exec "$here/package/brakemoor" "$@"

@@ -57,13 +57,14 @@ wait_for() {
 
 
 # Each part lives in a file of its own beside this one and defines one function.
-for part in window terminal; do
+for part in window terminal readme; do
   # shellcheck source=/dev/null
   . "$here/$part.sh"
 done
 
 window_part
 terminal_part
+readme_part
 
 if [ "$failures" -gt 0 ]; then
   say "interactive checks: $failures failed"
