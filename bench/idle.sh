@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Processor time of each program while it waits at its menu and in each clock-paced view, in a
+# window on a virtual X server (Xvfb) and in a terminal (tmux), with the X server's or tmux's
+# own share beside it. Each case runs in an X server or tmux server of its own, all cases at
+# once; processor time (user + system, all threads) comes from /proc/PID/stat over the
+# measured seconds, after the program settled.
+#
+#   bench/idle.sh [--build DIR] [--seconds N] [--settle N] [--only window|terminal]
+#
+# Prints one line a case: host, case, the program's and the server's percent of one core.
+# Needs Xvfb (for the window) and tmux (for the terminal); a host whose tool is missing is
+# skipped with a message.
+set -u
+here=$(cd "$(dirname "$0")/.." && pwd)
+build="$here/build"
+seconds=30
+settle=4
+only=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    --settle) settle=$2; shift 2 ;;
+    --only) only=$2; shift 2 ;;
+    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    *) echo "idle.sh: unknown argument '$1'" >&2; exit 2 ;;
+  esac
+done
+build=$(cd "$build" 2>/dev/null && pwd) || { echo "idle.sh: no build folder" >&2; exit 2; }
+programs="$build/programs"
+[ -x "$programs/zantrell" ] || { echo "idle.sh: no programs in $programs (--build DIR)" >&2; exit 2; }
+
+# label|program|command tail
+cases=(
+  "zantrell menu|zantrell|"
+  "mirbolt menu|mirbolt|"
+  "fenwire menu|fenwire|"
+  "launcher menu|launcher|R"
+  "zantrell real-space view|zantrell|A"
+  "zantrell Poincare movie|zantrell|AVVVVV"
+  "zantrell potential energy|zantrell|AVVVVVVV"
+  "zantrell 3-D view|zantrell|AVVVVVVVV"
+  "fenwire reaction test|fenwire|A"
+)
+
+hz=$(getconf CLK_TCK)
+cpu() {  # processor ticks of a process, or nothing when it is gone
+  [ -r "/proc/$1/stat" ] || return
+  sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'
+}
+
+work=$(mktemp -d /tmp/brakemoor-idle.XXXXXX)
+pids_to_stop=()
+sockets=()
+cleanup() {
+  for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null; done
+  for p in "${pids_to_stop[@]}"; do kill "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+hosts=()
+if [ "$only" != terminal ]; then
+  if command -v Xvfb >/dev/null; then hosts+=(window); else echo "window: skipped, Xvfb is not installed (apt-get install xvfb)"; fi
+fi
+if [ "$only" != window ]; then
+  if command -v tmux >/dev/null; then hosts+=(terminal); else echo "terminal: skipped, tmux is not installed (apt-get install tmux)"; fi
+fi
+[ ${#hosts[@]} -gt 0 ] || exit 0
+
+# Start every case.
+declare -a c_host c_label c_prog c_server
+display=140
+n=0
+for host in "${hosts[@]}"; do
+  for entry in "${cases[@]}"; do
+    IFS='|' read -r label prog tail <<<"$entry"
+    dir="$work/$n"
+    mkdir -p "$dir"
+    cp "$here"/package/README.TXT "$here"/package/BRKDRVR.MNU "$dir"/ 2>/dev/null
+    if [ "$host" = window ]; then
+      while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+      Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+      server=$!
+      pids_to_stop+=("$server")
+      for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+      (cd "$dir" && DISPLAY=":$display" SDL_AUDIODRIVER=dummy exec "$programs/$prog" --display window $tail >"$dir/out.txt" 2>&1) &
+      program=$!
+      pids_to_stop+=("$program")
+      display=$((display + 1))
+    else
+      sock="brakemoor-idle-$$-$n"
+      sockets+=("$sock")
+      tmux -L "$sock" -f /dev/null new-session -d -x 100 -y 32 \
+        "cd '$dir' && TERM=xterm-256color exec '$programs/$prog' --display terminal $tail"
+      sleep 0.2
+      program=$(tmux -L "$sock" list-panes -F '#{pane_pid}' 2>/dev/null | head -1)
+      server=$(tmux -L "$sock" display-message -p '#{pid}' 2>/dev/null)
+    fi
+    c_host[$n]=$host c_label[$n]=$label c_prog[$n]=$program c_server[$n]=$server
+    n=$((n + 1))
+  done
+done
+
+sleep "$settle"
+declare -a p0 s0
+for ((i = 0; i < n; i++)); do p0[$i]=$(cpu "${c_prog[$i]}"); s0[$i]=$(cpu "${c_server[$i]}"); done
+t0=$(date +%s.%N)
+sleep "$seconds"
+t1=$(date +%s.%N)
+printf '%-9s %-27s %9s %9s\n' host case program server
+for ((i = 0; i < n; i++)); do
+  p1=$(cpu "${c_prog[$i]}")
+  s1=$(cpu "${c_server[$i]}")
+  if [ -z "${p0[$i]}" ] || [ -z "$p1" ]; then
+    printf '%-9s %-27s %9s\n' "${c_host[$i]}" "${c_label[$i]}" "ended"
+    continue
+  fi
+  awk -v h="${c_host[$i]}" -v l="${c_label[$i]}" -v a="${p0[$i]}" -v b="$p1" -v c="${s0[$i]:-0}" \
+    -v d="${s1:-0}" -v t0="$t0" -v t1="$t1" -v hz="$hz" \
+    'BEGIN { w = t1 - t0; printf "%-9s %-27s %8.2f%% %8.2f%%\n", h, l, 100 * (b - a) / hz / w, 100 * (d - c) / hz / w }'
+done
