@@ -72,6 +72,15 @@ std::string_view adapterName(Adapter a) {
   return "vga";
 }
 
+namespace {
+// Without the blanks around it ("adapter=ega, mouse=no" reads like "adapter=ega,mouse=no").
+std::string_view blanksCut(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+}  // namespace
+
 Profile parseProfile(std::string_view text, Profile base) {
   Profile p = std::move(base);
   bool displayGiven = false;
@@ -79,7 +88,7 @@ Profile parseProfile(std::string_view text, Profile base) {
   while (pos <= text.size() && !text.empty()) {
     std::size_t comma = text.find(',', pos);
     if (comma == std::string_view::npos) comma = text.size();
-    const std::string_view item = text.substr(pos, comma - pos);
+    const std::string_view item = blanksCut(text.substr(pos, comma - pos));
     pos = comma + 1;
     if (item.empty()) {
       if (comma == text.size()) break;
@@ -88,8 +97,8 @@ Profile parseProfile(std::string_view text, Profile base) {
     const auto eq = item.find('=');
     if (eq == std::string_view::npos)
       throw std::invalid_argument("machine item '" + std::string(item) + "' is not KEY=VALUE");
-    const std::string key = lower(item.substr(0, eq));
-    const std::string_view value = item.substr(eq + 1);
+    const std::string key = lower(blanksCut(item.substr(0, eq)));
+    const std::string_view value = blanksCut(item.substr(eq + 1));
     if (key == "adapter") {
       const std::string v = lower(value);
       bool found = false;

@@ -26,7 +26,8 @@ struct Profile {
 
 // Parses the --machine value "K=V,K=V,...": adapter=mda|hercules|cga|ega|mcga|vga,
 // display=colour|color|mono, dos=MAJOR.MINOR, memory=KB, coprocessor=yes|no, mouse=yes|no,
-// printer=none|lpr|FILE, numlock=on|off. Keys not given keep the values of `base`.
+// printer=none|lpr|FILE, numlock=on|off. Blanks around keys and values are ignored. Keys not
+// given keep the values of `base`.
 // Throws std::invalid_argument with a one-line message naming the bad key or value.
 Profile parseProfile(std::string_view text, Profile base = {});
 

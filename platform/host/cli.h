@@ -2,10 +2,13 @@
 // The pieces of runProgram (platform/host/run.h), for tests and for callers that bring their
 // own host: the host options of the command line, the usage text, and the run of a program
 // on a host with the exit-code rules of every program.
+#include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
@@ -27,16 +30,22 @@ struct CommandLine {
   bool version = false;
   std::optional<std::string> display;  // "window", "terminal" or "headless" when given
   Profile profile;
+  std::vector<std::string> machineTexts;    // the --machine values, in order
   bool mouseGiven = false;                  // --machine named mouse=; otherwise the host decides
   std::optional<double> startSecondsOfDay;  // --time
   std::optional<Date> startDate;            // --date
   double passesPerSecond = 60;              // --speed (0 = max)
-  std::string eventsFile;                   // --events
-  std::string snapshotDirectory;            // --snapshots
-  std::optional<double> untilSeconds;       // --until
-  std::string tonesFile;                    // --tones
-  bool fullscreen = false;                  // --fullscreen
-  int scale = 0;                            // --scale
+  bool speedGiven = false;
+  std::string eventsFile;              // --events
+  std::string snapshotDirectory;       // --snapshots
+  std::optional<double> untilSeconds;  // --until
+  std::string tonesFile;               // --tones
+  bool fullscreen = false;             // --fullscreen (--fullscreen=no: off)
+  bool fullscreenGiven = false;
+  int scale = 0;          // --scale N; 0 = the host chooses
+  bool scaleFit = false;  // --scale fit
+  bool kiosk = false;     // --kiosk (--kiosk=no: off)
+  bool kioskGiven = false;
   std::string commandTail;
   // Whether an option that only a headless run understands was given.
   bool wantsHeadless() const;
@@ -46,21 +55,67 @@ struct CommandLine {
 // looked at). Throws UsageError naming the bad option or value.
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 
+// ---- the settings file ----------------------------------------------------------------------
+// brakemoor.conf: host settings kept between runs, read by every program at start. One
+// "key = value" a line; blank lines and "#" comments (at the start of a line or after a
+// blank) are ignored. Keys: display (window|terminal), scale (N|fit), fullscreen (yes|no),
+// speed (N|max), machine (K=V,... as --machine), kiosk (yes|no), with the values of the
+// options. Command-line options take precedence; --machine is applied key by key over the
+// file's machine.
+struct Settings {
+  std::optional<std::string> display;
+  std::optional<int> scale;  // 0 with scaleFit
+  bool scaleFit = false;
+  std::optional<bool> fullscreen;
+  std::optional<double> passesPerSecond;  // 0 = max
+  std::optional<std::string> machine;
+  std::optional<bool> kiosk;
+};
+
+// Reads a settings file's text; `name` names it in messages. Throws UsageError
+// "NAME:LINE: reason" at the first bad line (an unknown key, a missing "=", a bad value).
+Settings parseSettings(std::istream& in, const std::string& name);
+
+// The settings file a run reads, or nullopt for none. BRAKEMOOR_CONFIG names the file ("none":
+// no file) for every run, headless included; without it an interactive run reads
+// brakemoor.conf in $XDG_CONFIG_HOME (an absolute path), else in $HOME/.config, and a
+// headless run (--display headless or a headless option) reads none, so tests and scripted
+// runs do not depend on the settings of whoever starts them. `explicitFile` is set when the
+// file was named by BRAKEMOOR_CONFIG (then it must exist). `env` looks up a variable.
+std::optional<std::filesystem::path> settingsFile(
+    const CommandLine& cl, const std::function<const char*(const char*)>& env, bool& explicitFile);
+
+// Fills in what the command line left open from the settings (see Settings). A display from
+// the settings is not taken when the command line asks for headless. Throws UsageError when
+// the file's machine and the command line's --machine values do not make a profile.
+void applySettings(CommandLine& cl, const Settings& settings);
+
+// ---- the host -------------------------------------------------------------------------------
+
 // The host a run tries first: the --display one when given (a UsageError when that is an
 // interactive host and a headless-only option was given too), headless when a headless-only
 // option was given, else a window when a display is available, the terminal when standard
-// output is one, headless otherwise.
-std::string chooseDisplay(const CommandLine& cl, bool windowAvailable, bool outputIsTerminal);
+// input and output are both terminals; "" when there is neither (the run then says so and
+// ends with exit code 2: a headless run is only ever asked for).
+std::string chooseDisplay(const CommandLine& cl, bool windowAvailable, bool onTerminal);
 // The host to try when `failed` ("window" or "terminal") cannot start and --display was not
-// given: the terminal (when standard output is one) after the window, then headless.
-std::string fallbackDisplay(const std::string& failed, bool outputIsTerminal);
+// given: the terminal after the window when standard input and output are terminals, else ""
+// (none: the run ends with a message and exit code 2).
+std::string fallbackDisplay(const std::string& failed, bool onTerminal);
+// The one-line reason, without the program name, of a run that found no host.
+std::string noHostMessage();
+
+// A text for a message: control characters (C0, DEL and the C1 range of UTF-8) and bytes
+// that are not UTF-8 as \xNN, so a stray escape sequence cannot reach the terminal.
+std::string printable(std::string_view text);
 
 // The --help text of a program.
 std::string usageText(const ProgramInfo& info);
 
 // Runs `main` on `host` with the exit-code rules of runProgram: Halt -> its exit code, a
 // normal return -> 0, any other exception -> one line "NAME: internal error: WHAT" on `err`
-// and 70.
+// and 70. (runProgram adds: an output file of a headless run that could not be written, the
+// --tones log or a snapshot, gives 70 with its message however the run ended.)
 int runOnHost(Host& host, const PcOptions& options, const ProgramInfo& info,
               const ProgramMain& main, std::ostream& err);
 

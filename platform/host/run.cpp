@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -46,25 +48,31 @@ std::optional<double> number(std::string_view s) {
   return v;
 }
 
-// A command-line word for a message, with control characters as \xNN so that a stray escape
-// sequence cannot disturb the terminal the message lands on.
-std::string printable(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", u);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 UsageError badValue(const std::string& option, const std::string& value, const std::string& form) {
   return UsageError("bad value '" + printable(value) + "' for " + option + " (" + form + ")");
+}
+
+double speedValue(const std::string& option, const std::string& v) {
+  if (v == "max") return 0;
+  auto n = number(v);
+  if (!n || *n <= 0) throw badValue(option, v, "passes per second above 0, or max");
+  return *n;
+}
+
+// A whole-number scale, or 0 for "fit".
+int scaleValue(const std::string& option, const std::string& v) {
+  if (v == "fit") return 0;
+  auto n = number(v);
+  if (!n || *n != std::floor(*n) || *n < 1 || *n > 16) {
+    throw badValue(option, v, "a whole number from 1 to 16, or fit");
+  }
+  return static_cast<int>(*n);
+}
+
+bool yesNo(const std::string& option, const std::string& v) {
+  if (v == "yes") return true;
+  if (v == "no") return false;
+  throw badValue(option, v, "yes or no");
 }
 
 // Whether a --machine value names the mouse key.
@@ -99,7 +107,47 @@ void localClock(double& secondsOfDay, Date& date) {
 
 }  // namespace
 
-std::string chooseDisplay(const CommandLine& cl, bool windowAvailable, bool outputIsTerminal) {
+std::string printable(std::string_view text) {
+  std::string out;
+  auto hex = [&](unsigned char u) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "\\x%02X", u);
+    out += buffer;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto u = static_cast<unsigned char>(text[i]);
+    if (u < 0x80) {
+      if (u < 32 || u == 127)
+        hex(u);
+      else
+        out += static_cast<char>(u);
+      ++i;
+      continue;
+    }
+    // A UTF-8 sequence passes whole when it is well formed and not a C1 control (U+0080 to
+    // U+009F, which some terminals obey like ESC sequences).
+    const std::size_t length = u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC2 ? 2 : 0;
+    bool ok = length != 0 && u <= 0xF4 && i + length <= text.size();
+    for (std::size_t k = 1; ok && k < length; ++k)
+      ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (ok && length == 2 && u == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0)
+      ok = false;
+    if (ok && length == 3 && u == 0xE0 && static_cast<unsigned char>(text[i + 1]) < 0xA0)
+      ok = false;  // an overlong form
+    if (ok && length == 4 && u == 0xF0 && static_cast<unsigned char>(text[i + 1]) < 0x90)
+      ok = false;
+    if (!ok) {
+      hex(u);
+      ++i;
+      continue;
+    }
+    out.append(text.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
+std::string chooseDisplay(const CommandLine& cl, bool windowAvailable, bool onTerminal) {
   if (cl.display) {
     if (*cl.display != "headless" && cl.wantsHeadless()) {
       throw UsageError(firstHeadlessOption(cl) + " needs --display headless");
@@ -108,14 +156,19 @@ std::string chooseDisplay(const CommandLine& cl, bool windowAvailable, bool outp
   }
   if (cl.wantsHeadless()) return "headless";
   if (windowAvailable) return "window";
-  if (outputIsTerminal) return "terminal";
-  return "headless";
+  if (onTerminal) return "terminal";
+  return "";
 }
 
-std::string fallbackDisplay(const std::string& failed, bool outputIsTerminal) {
-  if (failed == "window") return outputIsTerminal ? "terminal" : "headless";
-  if (failed == "terminal") return "headless";
+std::string fallbackDisplay(const std::string& failed, bool onTerminal) {
+  if (failed == "window" && onTerminal) return "terminal";
   return "";
+}
+
+std::string noHostMessage() {
+  return "found no display and no terminal (DISPLAY and WAYLAND_DISPLAY are not set, and "
+         "standard input and output are not both a terminal); run it in a desktop session or "
+         "a terminal, or choose a host with --display window|terminal|headless";
 }
 
 bool CommandLine::wantsHeadless() const {
@@ -184,6 +237,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         throw UsageError("--machine: " + std::string(e.what()));
       }
       if (namesMouse(v)) cl.mouseGiven = true;
+      cl.machineTexts.push_back(v);
     } else if (name == "--time") {
       std::string v = value();
       try {
@@ -200,13 +254,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       }
     } else if (name == "--speed") {
       std::string v = value();
-      if (v == "max") {
-        cl.passesPerSecond = 0;
-      } else {
-        auto n = number(v);
-        if (!n || *n <= 0) throw badValue(name, v, "passes per second above 0, or max");
-        cl.passesPerSecond = *n;
-      }
+      cl.passesPerSecond = speedValue(name, v);
+      cl.speedGiven = true;
     } else if (name == "--events") {
       cl.eventsFile = value();
     } else if (name == "--snapshots") {
@@ -219,20 +268,119 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--tones") {
       cl.tonesFile = value();
     } else if (name == "--fullscreen") {
-      flag();
-      cl.fullscreen = true;
+      cl.fullscreen = inlineValue ? yesNo(name, *inlineValue) : true;
+      cl.fullscreenGiven = true;
+    } else if (name == "--kiosk") {
+      cl.kiosk = inlineValue ? yesNo(name, *inlineValue) : true;
+      cl.kioskGiven = true;
     } else if (name == "--scale") {
       std::string v = value();
-      auto n = number(v);
-      if (!n || *n != std::floor(*n) || *n < 1 || *n > 16) {
-        throw badValue(name, v, "a whole number from 1 to 16");
-      }
-      cl.scale = static_cast<int>(*n);
+      cl.scale = scaleValue(name, v);
+      cl.scaleFit = cl.scale == 0;
     } else {
       throw UsageError("unknown option " + printable(name));
     }
   }
   return cl;
+}
+
+// ---- the settings file ----------------------------------------------------------------------
+
+Settings parseSettings(std::istream& in, const std::string& name) {
+  Settings settings;
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    std::string_view text = line;
+    if (number == 1 && startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);  // a BOM
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    // A comment: "#" at the start of the line or after a blank.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '#' && (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t')) {
+        text = text.substr(0, i);
+        break;
+      }
+    }
+    if (trimmed(text).empty()) continue;
+    auto bad = [&](const std::string& reason) {
+      return UsageError(name + ":" + std::to_string(number) + ": " + reason);
+    };
+    const std::size_t eq = text.find('=');
+    if (eq == std::string_view::npos) throw bad("expected \"key = value\"");
+    const std::string key = lower(trimmed(text.substr(0, eq)));
+    const std::string value = trimmed(text.substr(eq + 1));
+    if (value.empty()) throw bad("no value for " + (key.empty() ? "the key" : key));
+    try {
+      if (key == "display") {
+        if (value != "window" && value != "terminal")
+          throw badValue(key, value, "window or terminal");
+        settings.display = value;
+      } else if (key == "scale") {
+        settings.scale = scaleValue(key, value);
+        settings.scaleFit = *settings.scale == 0;
+      } else if (key == "fullscreen") {
+        settings.fullscreen = yesNo(key, value);
+      } else if (key == "kiosk") {
+        settings.kiosk = yesNo(key, value);
+      } else if (key == "speed") {
+        settings.passesPerSecond = speedValue(key, value);
+      } else if (key == "machine") {
+        try {
+          parseProfile(value);
+        } catch (const std::exception& e) {
+          throw UsageError("machine: " + std::string(e.what()));
+        }
+        settings.machine = value;
+      } else {
+        throw UsageError("unknown key '" + key +
+                         "' (display, scale, fullscreen, speed, machine, kiosk)");
+      }
+    } catch (const UsageError& e) {
+      throw bad(e.what());
+    }
+  }
+  if (in.bad()) throw UsageError(name + ": cannot read the settings file");
+  return settings;
+}
+
+std::optional<std::filesystem::path> settingsFile(
+    const CommandLine& cl, const std::function<const char*(const char*)>& env, bool& explicitFile) {
+  explicitFile = false;
+  if (const char* named = env("BRAKEMOOR_CONFIG"); named != nullptr && *named != '\0') {
+    if (std::string_view(named) == "none") return std::nullopt;
+    explicitFile = true;
+    return std::filesystem::path(named);
+  }
+  if (cl.wantsHeadless() || cl.display == "headless") return std::nullopt;
+  const char* xdg = env("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return std::filesystem::path(xdg) / "brakemoor.conf";
+  const char* home = env("HOME");
+  if (home != nullptr && home[0] == '/')
+    return std::filesystem::path(home) / ".config" / "brakemoor.conf";
+  return std::nullopt;
+}
+
+void applySettings(CommandLine& cl, const Settings& settings) {
+  if (settings.display && !cl.display && !cl.wantsHeadless()) cl.display = settings.display;
+  if (settings.scale && cl.scale == 0 && !cl.scaleFit) {
+    cl.scale = *settings.scale;
+    cl.scaleFit = settings.scaleFit;
+  }
+  if (settings.fullscreen && !cl.fullscreenGiven) cl.fullscreen = *settings.fullscreen;
+  if (settings.kiosk && !cl.kioskGiven) cl.kiosk = *settings.kiosk;
+  if (settings.passesPerSecond && !cl.speedGiven) cl.passesPerSecond = *settings.passesPerSecond;
+  if (settings.machine) {
+    // The command line's --machine keys go over the file's machine, one by one.
+    try {
+      Profile profile = parseProfile(*settings.machine);
+      for (const std::string& text : cl.machineTexts) profile = parseProfile(text, profile);
+      cl.profile = profile;
+    } catch (const std::exception& e) {
+      throw UsageError("--machine: " + std::string(e.what()));
+    }
+    if (namesMouse(*settings.machine)) cl.mouseGiven = true;
+  }
 }
 
 std::string usageText(const ProgramInfo& info) {
@@ -248,22 +396,32 @@ std::string usageText(const ProgramInfo& info) {
       "\n"
       "  --display window|terminal|headless\n"
       "        where the PC is shown. Default: a window when a display is available, else\n"
-      "        the terminal when standard output is one, else headless. --events,\n"
-      "        --snapshots, --until and --tones select headless; with --display window or\n"
-      "        terminal they are refused. When the default host cannot start, the next one\n"
-      "        is taken (window, terminal, headless); a host given with --display that\n"
-      "        cannot start is an error.\n"
+      "        the terminal when standard input and output are one; with neither the\n"
+      "        program says so and ends (exit code 2). When the window cannot open, the\n"
+      "        terminal is taken if there is one. A host given with --display that cannot\n"
+      "        start is an error. Headless runs only when asked for: --display headless,\n"
+      "        or one of --events, --snapshots, --until and --tones (which are refused\n"
+      "        with --display window or terminal).\n"
       "  --machine K=V,...\n"
       "        the machine: adapter=mda|hercules|cga|ega|mcga|vga, display=colour|mono,\n"
       "        dos=6.22, memory=640, coprocessor=yes|no, mouse=yes|no,\n"
       "        printer=none|lpr|FILE, numlock=on|off. Default: VGA, colour, DOS 6.22,\n"
       "        640 KB, a coprocessor, no printer, and a mouse when the host has a pointer.\n"
+      "        Given more than once, or over the settings file's machine, each key given\n"
+      "        replaces that key only. A printer FILE must be a regular file (or a new\n"
+      "        one); anything else reports the printer as not operational.\n"
       "  --time HH:MM:SS[.ss]   the clock at start (headless default 09:00:00,\n"
       "                         otherwise the host's local time)\n"
       "  --date MM-DD-YYYY      the date at start (headless default 01-04-1993)\n"
       "  --speed N|max          passes per second of the demonstration loops (default 60)\n"
-      "  --fullscreen           window: start in full screen (ignored by other hosts)\n"
-      "  --scale N              window: initial picture scale, 1 to 16 (ignored by others)\n"
+      "  --scale N|fit          window: the picture at a whole-number scale N (1 to 16),\n"
+      "                         kept when the window is resized; fit: any scale that fills\n"
+      "                         the window. Default: the largest whole scale that fits the\n"
+      "                         desktop comfortably. Ignored by the other hosts.\n"
+      "  --fullscreen[=yes|no]  window: start in full screen (ignored by other hosts)\n"
+      "  --kiosk[=yes|no]       window: kiosk mode: full screen, the host keys off (no\n"
+      "                         full-screen toggle, screenshot or speed change), the\n"
+      "                         pointer hidden when the machine has no mouse\n"
       "\n"
       "Headless runs (virtual clock, no screen, no sound):\n"
       "  --events FILE          timed input: lines \"SECONDS VERB ARGS\", verbs key NAME,\n"
@@ -277,8 +435,18 @@ std::string usageText(const ProgramInfo& info) {
       "  --help                 this text\n"
       "  --version              the program's name and version\n"
       "\n"
+      "Settings file: brakemoor.conf in $XDG_CONFIG_HOME, else in ~/.config, read at every\n"
+      "start; or the file named by BRAKEMOOR_CONFIG (\"none\": no settings file). One\n"
+      "\"key = value\" a line, \"#\" starts a comment; keys display (window|terminal),\n"
+      "scale (N|fit), fullscreen (yes|no), speed (N|max), machine (K=V,... as --machine)\n"
+      "and kiosk (yes|no). Options on the command line take precedence. A bad line stops\n"
+      "the program with a message naming the file and line (exit code 2). A headless run\n"
+      "reads only a file named by BRAKEMOOR_CONFIG.\n"
+      "\n"
       "Exit code: the program's own; 124 when --until ended the run; 2 for a bad command\n"
-      "line or event file; 70 for an internal error.\n";
+      "line, settings file or event file, or when no host can show the program; 70 for\n"
+      "an internal error or an output file (--tones, a snapshot) that could not be\n"
+      "written.\n";
   return text;
 }
 
@@ -291,7 +459,7 @@ int runOnHost(Host& host, const PcOptions& options, const ProgramInfo& info,
   } catch (const Halt& halt) {
     return halt.exitCode;
   } catch (const std::exception& e) {
-    err << info.name << ": internal error: " << e.what() << "\n";
+    err << info.name << ": internal error: " << printable(e.what()) << "\n";
     return 70;
   } catch (...) {
     err << info.name << ": internal error: unknown failure\n";
@@ -302,11 +470,15 @@ int runOnHost(Host& host, const PcOptions& options, const ProgramInfo& info,
 int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
                const ProgramMain& main, std::ostream& out, std::ostream& err) {
   const std::string& n = info.name;
+  // Every message names the program and is one line of printable text.
+  auto say = [&](std::ostream& to, const std::string& line) {
+    to << n << ": " << printable(line) << "\n";
+  };
   CommandLine cl;
   try {
     cl = parseCommandLine(args);
   } catch (const UsageError& e) {
-    err << n << ": " << e.what() << "\n";
+    say(err, e.what());
     return 2;
   }
   if (cl.help) {
@@ -318,13 +490,40 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
     return 0;
   }
 
-  const bool explicitDisplay = cl.display.has_value();
-  const bool outputIsTerminal = ::isatty(STDOUT_FILENO) != 0;
+  // The settings file fills in what the command line left open.
+  const bool displayGiven = cl.display.has_value();
+  bool explicitSettings = false;
+  if (auto file = settingsFile(cl, std::getenv, explicitSettings)) {
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(*file, ec);
+    if (exists || explicitSettings) {
+      std::ifstream in(*file, std::ios::binary);
+      if (!in || std::filesystem::is_directory(*file, ec)) {
+        say(err, file->string() + ": cannot read the settings file");
+        return 2;
+      }
+      try {
+        applySettings(cl, parseSettings(in, file->string()));
+      } catch (const UsageError& e) {
+        say(err, e.what());
+        return 2;
+      }
+    }
+  }
+
+  // A display named by the settings file is a preference: a window that cannot open hands
+  // over to the terminal as the default does.
+  const bool explicitDisplay = displayGiven;
+  const bool onTerminal = ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
   std::string display;
   try {
-    display = chooseDisplay(cl, windowAvailable(), outputIsTerminal);
+    display = chooseDisplay(cl, !cl.display && windowAvailable(), onTerminal);
   } catch (const UsageError& e) {
-    err << n << ": " << e.what() << "\n";
+    say(err, e.what());
+    return 2;
+  }
+  if (display.empty()) {
+    say(err, noHostMessage());
     return 2;
   }
 
@@ -337,9 +536,13 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
   if (ec) options.currentDirectory = ".";
 
   InteractiveOptions interactive;
-  interactive.fullscreen = cl.fullscreen;
+  interactive.kiosk = cl.kiosk;
+  interactive.fullscreen = cl.fullscreen || cl.kiosk;
   interactive.scale = cl.scale;
+  interactive.scaleFit = cl.scaleFit;
+  interactive.machineHasMouse = !cl.mouseGiven || cl.profile.mouse;
   interactive.programName = n;
+  if (const char* session = std::getenv("BRAKEMOOR_SESSION")) interactive.sessionFile = session;
 
   std::unique_ptr<Host> host;
   headless::HeadlessHost* headlessHost = nullptr;
@@ -351,19 +554,25 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
     if (host) break;
     const char* what = display == "window" ? "cannot open a window" : "cannot use the terminal";
     if (explicitDisplay) {
-      err << n << ": " << what << ": " << why << "\n";
+      say(err, std::string(what) + ": " + why);
       return 2;
     }
-    display = fallbackDisplay(display, outputIsTerminal);
-    err << n << ": " << what << " (" << why << "); "
-        << (display == "terminal" ? "using the terminal" : "running headless") << "\n";
+    const std::string next = fallbackDisplay(display, onTerminal);
+    if (next.empty()) {
+      say(err, std::string(what) + " (" + why + ") and found no terminal (standard input and " +
+                   "output are not both a terminal); choose a host with --display " +
+                   "window|terminal|headless");
+      return 2;
+    }
+    say(err, std::string(what) + " (" + why + "); using the terminal");
+    display = next;
   }
   if (display == "headless") {
     headless::HeadlessOptions ho;
     try {
       if (!cl.eventsFile.empty()) ho.events = headless::readEventFile(cl.eventsFile);
     } catch (const std::exception& e) {
-      err << n << ": " << e.what() << "\n";
+      say(err, e.what());
       return 2;
     }
     ho.snapshotDirectory = cl.snapshotDirectory.empty()
@@ -372,7 +581,7 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
     if (!cl.snapshotDirectory.empty()) {
       std::filesystem::create_directories(ho.snapshotDirectory, ec);
       if (ec || !std::filesystem::is_directory(ho.snapshotDirectory)) {
-        err << n << ": cannot use the snapshot folder " << cl.snapshotDirectory << "\n";
+        say(err, "cannot use the snapshot folder " + cl.snapshotDirectory);
         return 2;
       }
     }
@@ -383,7 +592,7 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
       headlessHost = h.get();
       host = std::move(h);
     } catch (const std::exception& e) {
-      err << n << ": " << e.what() << "\n";
+      say(err, e.what());
       return 2;
     }
   } else {
@@ -402,12 +611,16 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
   std::ostringstream messages;
   int code = runOnHost(*host, options, info, main, messages);
   if (headlessHost != nullptr) {
-    if (!headlessHost->failure().empty()) messages << n << ": " << headlessHost->failure() << "\n";
+    // An output file that could not be written fails the run, however it ended.
+    if (!headlessHost->failure().empty()) {
+      say(messages, headlessHost->failure());
+      code = 70;
+    }
     try {
       headlessHost->finish();
     } catch (const std::exception& e) {
-      messages << n << ": " << e.what() << "\n";
-      if (code == 0) code = 70;
+      say(messages, e.what());
+      code = 70;
     }
   }
   host.reset();

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include "platform/cp437.h"
@@ -202,7 +204,7 @@ TEST(CommandLine, ChoosesTheHostAndFallsBackOnlyWhenNoneWasAsked) {
   const Case cases[] = {
       {{}, true, true, "window"},
       {{}, false, true, "terminal"},
-      {{}, false, false, "headless"},
+      {{}, false, false, ""},  // neither: the run says so, it never goes headless unasked
       {{"--until", "3"}, true, true, "headless"},
       {{"--tones", "t.txt"}, true, true, "headless"},
       {{"--display", "terminal"}, true, false, "terminal"},
@@ -218,14 +220,16 @@ TEST(CommandLine, ChoosesTheHostAndFallsBackOnlyWhenNoneWasAsked) {
           pc::host::parseCommandLine({"--display", "window", "--snapshots", "d"}), true, true),
       pc::host::UsageError);
   EXPECT_EQ(pc::host::fallbackDisplay("window", true), "terminal");
-  EXPECT_EQ(pc::host::fallbackDisplay("window", false), "headless");
-  EXPECT_EQ(pc::host::fallbackDisplay("terminal", true), "headless");
+  EXPECT_EQ(pc::host::fallbackDisplay("window", false), "");
+  EXPECT_EQ(pc::host::fallbackDisplay("terminal", true), "");
 }
 
 TEST(CommandLine, BadOptionsGiveOneLineAndExitCode2WithoutRunning) {
   support::TempDir dir;
   dir.write("bad.ev", "0 key A\n1 fly away\n");
   dir.write("afile", "");
+  dir.write("long.ev",
+            "1 snapshot " + std::string(251, 'n') + "\n2 snapshot " + std::string(250, 'n') + "\n");
   struct Case {
     std::vector<std::string> args;
     std::string mentions;
@@ -245,7 +249,14 @@ TEST(CommandLine, BadOptionsGiveOneLineAndExitCode2WithoutRunning) {
       {{"--date", "yesterday"}, "--date"},
       {{"--scale", "0"}, "--scale"},
       {{"--scale", "2.5"}, "--scale"},
-      {{"--fullscreen=yes"}, "--fullscreen takes no value"},
+      {{"--fullscreen=maybe"}, "bad value 'maybe' for --fullscreen (yes or no)"},
+      {{"--kiosk=1"}, "--kiosk"},
+      {{"--scale", "fits"}, "--scale"},
+      {{"--machine", "adapter=\x1b[2J"}, "\\x1B[2J"},
+      {{"--events", (dir / "\x1b]0;owned\x07.ev").string()}, "\\x1B]0;owned\\x07.ev"},
+      {{"--snapshots", (dir / "afile").string() + "/\x1b[31m"}, "afile/\\x1B[31m"},
+      {{"--machine", "adapter=\xc2\x9b\x9bx"}, "\\xC2\\x9B\\x9Bx"},  // C1 controls
+      {{"--events", (dir / "long.ev").string()}, "long.ev:1: snapshot: bad name"},
       {{"--events", (dir / "missing.ev").string()}, "cannot open"},
       {{"--events", bad}, bad + ":2: unknown verb 'fly'"},
       {{"--display", "window", "--until", "1"}, "--until needs --display headless"},
@@ -262,6 +273,12 @@ TEST(CommandLine, BadOptionsGiveOneLineAndExitCode2WithoutRunning) {
     EXPECT_EQ(r.out, "");
     ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
     EXPECT_EQ(r.err.rfind("testprog: ", 0), 0u) << r.err;
+    for (std::size_t i = 0; i + 1 < r.err.size(); ++i) {
+      const auto u = static_cast<unsigned char>(r.err[i]);
+      EXPECT_TRUE(u >= 32 && u != 127 && !(u == 0xC2 && (r.err[i + 1] & 0xE0) == 0x80) &&
+                  !(u >= 0x80 && u < 0xC0 && (i == 0 || (r.err[i - 1] & 0x80) == 0)))
+          << "raw byte " << int{u} << " in " << r.err;
+    }
     EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
   }
   EXPECT_EQ(support::runCli({"--bogus"}, waitForever).err, "testprog: unknown option --bogus\n");
@@ -323,18 +340,212 @@ TEST(CommandLine, HeadlessOptionsSelectTheHeadlessHostAndReachThePc) {
   EXPECT_EQ(keys, "x");
 }
 
+TEST(CommandLine, AnOutputFileThatCannotBeWrittenGives70HoweverTheRunEnds) {
+  support::TempDir dir;
+  std::filesystem::create_directories(dir / "shots" / "s.txt");  // a folder where a file goes
+  dir.write("shot.ev", "0.5 snapshot s\n");
+  auto beeper = [](pc::Pc& p) {
+    p.beep();
+    for (;;) p.inkey();
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string mentions;
+  } cases[] = {
+      {"tones log on a full disk, --until ends the run",
+       {"--until", "1", "--tones", "/dev/full"},
+       "cannot write the tones log /dev/full"},
+      {"tones log on a full disk, the program ends", {"--tones", "/dev/full"}, "/dev/full"},
+      {"snapshot, --until ends the run",
+       {"--until", "1", "--events", (dir / "shot.ev").string(), "--snapshots",
+        (dir / "shots").string()},
+       "s.txt"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    const bool programEnds = args.size() == 2;
+    auto r = support::runCli(args, programEnds ? pc::host::ProgramMain([](pc::Pc& p) { p.beep(); })
+                                               : pc::host::ProgramMain(beeper));
+    EXPECT_EQ(r.exitCode, 70) << c.what;
+    ASSERT_EQ(lines(r.err).size(), 1u) << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.mentions), std::string::npos) << c.what << ": " << r.err;
+  }
+}
+
+// ---- the settings file -----------------------------------------------------------------------
+
+pc::host::Settings settingsOf(const std::string& text) {
+  std::istringstream in(text);
+  return pc::host::parseSettings(in, "brakemoor.conf");
+}
+
+TEST(SettingsFile, ReadsEveryKeyWithCommentsAndBlankLines) {
+  const auto s = settingsOf(
+      "\xEF\xBB\xBF# the exhibit\r\n"
+      "display = terminal\r\n"
+      "\n"
+      "  Scale=3   # whole steps\n"
+      "fullscreen = yes\n"
+      "speed = max\n"
+      "machine = adapter=ega, printer=lpr\n"
+      "kiosk = no\n");
+  EXPECT_EQ(s.display, "terminal");
+  EXPECT_EQ(s.scale, 3);
+  EXPECT_FALSE(s.scaleFit);
+  EXPECT_EQ(s.fullscreen, true);
+  EXPECT_EQ(s.passesPerSecond, 0);
+  EXPECT_EQ(s.machine, "adapter=ega, printer=lpr");
+  EXPECT_EQ(s.kiosk, false);
+  EXPECT_TRUE(settingsOf("scale = fit\n").scaleFit);
+  EXPECT_EQ(settingsOf("speed = 30\nspeed = 20\n").passesPerSecond, 20);  // the last one
+  EXPECT_FALSE(settingsOf("").display);
+}
+
+TEST(SettingsFile, ABadLineIsNamedWithItsLineNumber) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"scale = 2\nfullscreen\n", "brakemoor.conf:2: expected \"key = value\""},
+      {"fullsceen = yes\n", "brakemoor.conf:1: unknown key 'fullsceen'"},
+      {"display = headless\n", "brakemoor.conf:1: bad value 'headless' for display"},
+      {"\n\nscale = 0\n", "brakemoor.conf:3: bad value '0' for scale"},
+      {"speed = fast\n", "brakemoor.conf:1: bad value 'fast' for speed"},
+      {"kiosk = on\n", "brakemoor.conf:1: bad value 'on' for kiosk (yes or no)"},
+      {"machine = adapter=xyz\n", "brakemoor.conf:1: machine: "},
+      {"speed =\n", "brakemoor.conf:1: no value for speed"},
+  };
+  for (const auto& [text, message] : cases) {
+    try {
+      settingsOf(text);
+      ADD_FAILURE() << text;
+    } catch (const pc::host::UsageError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
+    }
+  }
+}
+
+TEST(SettingsFile, TheCommandLineTakesPrecedence) {
+  const auto file = settingsOf(
+      "display = terminal\nscale = 4\nfullscreen = yes\nspeed = 20\nkiosk = yes\n"
+      "machine = adapter=ega,printer=lpr,mouse=no\n");
+  auto filled = [&](const std::vector<std::string>& args) {
+    auto cl = pc::host::parseCommandLine(args);
+    pc::host::applySettings(cl, file);
+    return cl;
+  };
+  const auto none = filled({});
+  EXPECT_EQ(none.display, "terminal");
+  EXPECT_EQ(none.scale, 4);
+  EXPECT_TRUE(none.fullscreen);
+  EXPECT_TRUE(none.kiosk);
+  EXPECT_EQ(none.passesPerSecond, 20);
+  EXPECT_EQ(none.profile.adapter, pc::Adapter::ega);
+  EXPECT_EQ(none.profile.printer, "lpr");
+  EXPECT_TRUE(none.mouseGiven);
+  EXPECT_FALSE(none.profile.mouse);
+
+  const auto given =
+      filled({"--display", "window", "--scale", "fit", "--fullscreen=no", "--speed", "max",
+              "--kiosk=no", "--machine", "adapter=cga", "--machine", "mouse=yes"});
+  EXPECT_EQ(given.display, "window");
+  EXPECT_EQ(given.scale, 0);
+  EXPECT_TRUE(given.scaleFit);
+  EXPECT_FALSE(given.fullscreen);
+  EXPECT_FALSE(given.kiosk);
+  EXPECT_EQ(given.passesPerSecond, 0);
+  // --machine goes over the file's machine key by key.
+  EXPECT_EQ(given.profile.adapter, pc::Adapter::cga);
+  EXPECT_EQ(given.profile.printer, "lpr");
+  EXPECT_TRUE(given.profile.mouse);
+
+  // A run that asks for headless takes no display from the file.
+  EXPECT_FALSE(filled({"--until", "5"}).display);
+}
+
+TEST(SettingsFile, WhereItIsAndWhenAHeadlessRunReadsIt) {
+  std::map<std::string, std::string> vars;
+  auto env = [&](const char* name) -> const char* {
+    auto it = vars.find(name);
+    return it == vars.end() ? nullptr : it->second.c_str();
+  };
+  auto where = [&](const std::vector<std::string>& args) {
+    bool named = false;
+    auto file = pc::host::settingsFile(pc::host::parseCommandLine(args), env, named);
+    return file ? file->string() + (named ? " (named)" : "") : std::string("none");
+  };
+  EXPECT_EQ(where({}), "none");  // no HOME
+  vars["HOME"] = "/home/visitor";
+  EXPECT_EQ(where({}), "/home/visitor/.config/brakemoor.conf");
+  vars["XDG_CONFIG_HOME"] = "relative/ignored";
+  EXPECT_EQ(where({}), "/home/visitor/.config/brakemoor.conf");
+  vars["XDG_CONFIG_HOME"] = "/etc/xdg-visitor";
+  EXPECT_EQ(where({"--display", "window"}), "/etc/xdg-visitor/brakemoor.conf");
+  EXPECT_EQ(where({"--display", "headless"}), "none");
+  EXPECT_EQ(where({"--until", "3"}), "none");
+  vars["BRAKEMOOR_CONFIG"] = "/srv/exhibit.conf";
+  EXPECT_EQ(where({"--until", "3"}), "/srv/exhibit.conf (named)");
+  vars["BRAKEMOOR_CONFIG"] = "none";
+  EXPECT_EQ(where({}), "none");
+}
+
+// Runs `body` with the environment variable `name` set to `value`, then restores it.
+void withEnv(const char* name, const std::string& value, const std::function<void()>& body) {
+  const char* old = std::getenv(name);
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv(name, value.c_str(), 1);
+  body();
+  if (saved)
+    ::setenv(name, saved->c_str(), 1);
+  else
+    ::unsetenv(name);
+}
+
+TEST(SettingsFile, AProgramRunReadsItAndTheCommandLineOverridesIt) {
+  support::TempDir dir;
+  dir.write("brakemoor.conf", "machine = adapter=cga, display=mono\nspeed = 30\n");
+  const std::string conf = (dir / "brakemoor.conf").string();
+  pc::Profile profile;
+  double speed = 0;
+  auto look = [&](pc::Pc& p) {
+    profile = p.profile();
+    speed = p.passesPerSecond();
+  };
+  withEnv("BRAKEMOOR_CONFIG", conf, [&] {
+    auto r = support::runCli({"--display", "headless", "--machine", "adapter=ega"}, look);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(profile.adapter, pc::Adapter::ega);
+    EXPECT_FALSE(profile.colourDisplay);  // the file's key that the command line left alone
+    EXPECT_EQ(speed, 30);
+  });
+  dir.write("bad.conf", "speed = 30\nscale = huge\n");
+  withEnv("BRAKEMOOR_CONFIG", (dir / "bad.conf").string(), [&] {
+    bool ran = false;
+    auto r = support::runCli({"--display", "headless"}, [&](pc::Pc&) { ran = true; });
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(r.err, "testprog: " + (dir / "bad.conf").string() +
+                         ":2: bad value 'huge' for scale (a whole number from 1 to 16, or fit)\n");
+  });
+  withEnv("BRAKEMOOR_CONFIG", (dir / "missing.conf").string(), [&] {
+    auto r = support::runCli({"--display", "headless"}, [](pc::Pc&) {});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("missing.conf: cannot read the settings file"), std::string::npos);
+  });
+}
+
 // The built programs themselves, when they have been built beside this test.
 struct Execution {
   int exitCode = -1;
   std::string out, err;
 };
-std::optional<Execution> execute(const std::string& program, const std::string& args) {
+// `environment` goes before the program (for example "env -u DISPLAY").
+std::optional<Execution> execute(const std::string& program, const std::string& args,
+                                 const std::string& environment = "") {
   const std::filesystem::path exe =
       std::filesystem::path(BRAKEMOOR_BINARY_DIR) / "programs" / program;
   if (!std::filesystem::exists(exe)) return std::nullopt;
   support::TempDir dir;
-  const std::string command = "cd '" + dir.path().string() + "' && '" + exe.string() + "' " + args +
-                              " >out.txt 2>err.txt </dev/null";
+  const std::string command = "cd '" + dir.path().string() + "' && " + environment + " '" +
+                              exe.string() + "' " + args + " >out.txt 2>err.txt </dev/null";
   int status = std::system(command.c_str());
   Execution e;
   e.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -360,6 +571,28 @@ TEST(Programs, EveryProgramSharesTheCommandLine) {
   auto until = execute("zantrell", "--display headless --until 1");
   ASSERT_TRUE(until);
   EXPECT_EQ(until->exitCode, 124) << until->err;
+}
+
+TEST(Programs, WithNoDisplayAndNoTerminalTheySaySoInsteadOfRunningUnseen) {
+  // As from cron or "ssh host zantrell" without a terminal: no DISPLAY, input and output not
+  // a terminal. (A program that ran headless for ever would be stopped by timeout: 124.)
+  const std::string environment =
+      "timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY BRAKEMOOR_CONFIG=none";
+  bool any = false;
+  for (const std::string name : {"zantrell", "mirbolt", "fenwire", "launcher"}) {
+    SCOPED_TRACE(name);
+    auto r = execute(name, "", environment);
+    if (!r) continue;
+    any = true;
+    EXPECT_EQ(r->exitCode, 2);
+    EXPECT_EQ(lines(r->err).size(), 1u) << r->err;
+    EXPECT_EQ(r->err.rfind(name + ": found no display and no terminal", 0), 0u) << r->err;
+    EXPECT_NE(r->err.find("--display window|terminal|headless"), std::string::npos) << r->err;
+  }
+  if (!any) GTEST_SKIP() << "the programs are not built";
+  // Asked for, headless still runs.
+  auto asked = execute("zantrell", "--display headless --until 1", environment);
+  EXPECT_EQ(asked->exitCode, 124) << asked->err;
 }
 
 // ---- the headless clock and input ----------------------------------------------------------
@@ -402,8 +635,8 @@ TEST(HeadlessHost, MouseEventsReachTheDriver) {
     presses = p.mousePresses(0);
     for (;;) p.inkey();
   });
-  EXPECT_EQ(pos.x, 330);
-  EXPECT_EQ(pos.y, 116);
+  EXPECT_EQ(pos.x, 328);  // in text modes the driver reports the corner of the cell
+  EXPECT_EQ(pos.y, 112);
   EXPECT_EQ(pos.buttons, 0);
   EXPECT_EQ(presses.count, 2);
 }
@@ -673,7 +906,7 @@ TEST(Snapshot, AFolderThatCannotBeWrittenEndsTheRunWithItsReason) {
   pc::headless::HeadlessHost host(std::move(ho));
   pc::PcOptions po;
   po.currentDirectory = dir.path();
-  int code = pc::host::runOnHost(host, po, {"t", "1", ""}, waitForever, std::cerr);
+  int code = pc::host::runOnHost(host, po, {"t", "1", "", ""}, waitForever, std::cerr);
   EXPECT_EQ(code, 70);
   EXPECT_NE(host.failure().find("blocker"), std::string::npos) << host.failure();
   EXPECT_THROW(pc::headless::writeSnapshot(pc::Video(pc::Profile{}), dir.path(), "../x"),

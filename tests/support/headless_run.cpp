@@ -255,8 +255,13 @@ CliResult runCli(const std::vector<std::string>& args, const pc::host::ProgramMa
                  const std::string& programName) {
   CliResult result;
   std::ostringstream out, err;
+  // Unless the test names a settings file itself, the settings of whoever runs the tests are
+  // never read.
+  const bool noSettingsNamed = std::getenv("BRAKEMOOR_CONFIG") == nullptr;
+  if (noSettingsNamed) ::setenv("BRAKEMOOR_CONFIG", "none", 1);
   result.exitCode = pc::host::runProgram(
-      args, pc::host::ProgramInfo{programName, "9.9", "a test program"}, main, out, err);
+      args, pc::host::ProgramInfo{programName, "9.9", "a test program", ""}, main, out, err);
+  if (noSettingsNamed) ::unsetenv("BRAKEMOOR_CONFIG");
   result.out = out.str();
   result.err = err.str();
   return result;

@@ -140,7 +140,8 @@ void pushKey(pc::Pc& pc, const std::string& name);
 void pushText(pc::Pc& pc, const std::string& text);
 
 // The whole shared command line: runs `main` through pc::host::runProgram with `args` (the
-// arguments after the program name), capturing what it prints.
+// arguments after the program name), capturing what it prints. No settings file is read
+// unless the test names one in BRAKEMOOR_CONFIG.
 struct CliResult {
   int exitCode = -1;
   std::string out;

@@ -147,7 +147,8 @@ Event parseLine(std::string_view line) {
     expect(1, "snapshot NAME");
     if (!validSnapshotName(std::string(a[0]))) {
       throw "snapshot: bad name " + quoted(a[0]) +
-          " (letters, digits, _ - and ., not starting with .)";
+          " (letters, digits, _ - and ., not starting with ., at most " +
+          std::to_string(kMaxSnapshotName) + " of them)";
     }
     ev.kind = Event::Kind::snapshot;
     ev.text = std::string(a[0]);

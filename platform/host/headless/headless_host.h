@@ -46,7 +46,8 @@ class EventError : public std::runtime_error {
 // "key #"); blank lines are ignored. Verbs: key NAME (pc::keyFromName), text STRING (the rest
 // of the line without its outer blanks, UTF-8, each character typed as a key; a leading or
 // trailing blank is typed with "key Space"), mouse X Y, press|release|click left|right,
-// snapshot NAME (letters, digits, "_", "-" and "."; not starting with "."), quit.
+// snapshot NAME (letters, digits, "_", "-" and "."; not starting with "."; at most 250 of
+// them, so that NAME.json is a file name the file system can hold), quit.
 // `name` is the file name used in messages. Throws EventError for the first malformed line.
 std::vector<Event> parseEvents(std::istream& in, const std::string& name);
 // The same for a file on disk; throws EventError when it cannot be read.

@@ -158,7 +158,8 @@ std::vector<std::uint8_t> snapshotPng(const Video& video) {
 }
 
 bool validSnapshotName(const std::string& name) {
-  if (name.empty() || name.front() == '.') return false;
+  // The longest file made of it, NAME.json, must fit a file name of 255 bytes.
+  if (name.empty() || name.front() == '.' || name.size() > kMaxSnapshotName) return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '-' || c == '.';

@@ -10,6 +10,7 @@
 //   NAME.json  mode, columns, rows, width, height, page, border, cursor {row, column, visible}.
 // Every file ends with a line end (but the PNG) and holds nothing that varies between
 // identical runs.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -31,8 +32,10 @@ std::vector<std::uint8_t> snapshotIndices(const Video& video);
 // The PNG file contents of the visible picture.
 std::vector<std::uint8_t> snapshotPng(const Video& video);
 
+// The longest snapshot name: NAME.json must fit the 255 bytes of a file name.
+inline constexpr std::size_t kMaxSnapshotName = 250;
 // Whether `name` may name a snapshot: letters, digits, "_", "-", "."; not empty, not starting
-// with "." (so a snapshot never lands outside its folder).
+// with "." (so a snapshot never lands outside its folder), at most kMaxSnapshotName bytes.
 bool validSnapshotName(const std::string& name);
 
 // Writes NAME.txt, NAME.attr, NAME.png and NAME.json into `directory` (created when missing).
