@@ -321,7 +321,8 @@ class TerminalHost : public Host {
     while (layout_.tooSmall && !gRestore.suspended) {
       pollfd p{inFd_, POLLIN, 0};
       timespec ts{0, 100'000'000};
-      ::ppoll(&p, 1, &ts, nullptr);
+      if (::ppoll(&p, 1, &ts, nullptr) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        ::nanosleep(&ts, nullptr);  // the terminal is gone: no busy wait for it
       char buf[256];
       for (;;) {
         const ssize_t n = ::read(inFd_, buf, sizeof buf);
