@@ -559,9 +559,12 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
     }
     const std::string next = fallbackDisplay(display, onTerminal);
     if (next.empty()) {
-      say(err, std::string(what) + " (" + why + ") and found no terminal (standard input and " +
-                   "output are not both a terminal); choose a host with --display " +
-                   "window|terminal|headless");
+      const std::string noTerminal =
+          display == "window" ? " and found no terminal (standard input and output are not "
+                                "both a terminal)"
+                              : "";
+      say(err, std::string(what) + " (" + why + ")" + noTerminal +
+                   "; choose a host with --display window|terminal|headless");
       return 2;
     }
     say(err, std::string(what) + " (" + why + "); using the terminal");

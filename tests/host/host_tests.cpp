@@ -295,7 +295,8 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(h.out.rfind("Usage: testprog [HOST OPTIONS] [--] [COMMAND TAIL]\n", 0), 0u);
   for (const char* option :
        {"--display", "--machine", "--time", "--date", "--speed", "--events", "--snapshots",
-        "--until", "--tones", "--fullscreen", "--scale", "--help", "--version"}) {
+        "--until", "--tones", "--fullscreen", "--scale", "--kiosk", "--help", "--version",
+        "brakemoor.conf", "BRAKEMOOR_CONFIG", "XDG_CONFIG_HOME"}) {
     EXPECT_NE(h.out.find(option), std::string::npos) << option;
   }
 }
