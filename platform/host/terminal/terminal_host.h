@@ -4,7 +4,12 @@
 // The terminal is put in raw mode on the alternate screen with SGR mouse reports on; the PC's
 // screen is drawn through terminal_screen.h (text as text, graphics as half blocks), only the
 // cells that changed, at most 30 times a second; keys and the mouse come through
-// terminal_input.h. Colours are truecolour when COLORTERM says so, else the 256-colour
+// terminal_input.h; a mouse report moves the driver to the text cell under it (graphics: the
+// middle of the picture there). While the driver shows its cursor in a text mode, the cell
+// under it is drawn with its attribute inverted, as the driver draws it. A terminal smaller
+// than the screen needs (terminal_screen.h) shows the size message instead of a part of the
+// screen, and the program is held until a resize (SIGWINCH) makes room; Ctrl+C there ends
+// it (exit code 130). Colours are truecolour when COLORTERM says so, else the 256-colour
 // palette. The terminal is given back as it was on every way out: the destructor, exit(),
 // and the signals SIGINT, SIGTERM, SIGHUP, SIGQUIT and the fatal ones (restored, then the
 // signal is raised again with its default action). The terminal is one per process, so at
