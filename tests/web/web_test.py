@@ -212,8 +212,40 @@ def main():
         for k in range(10):
             ActionChains(driver).send_keys("\ue015" if k % 2 == 0 else "\ue013").perform()
             time.sleep(0.3)
+        drawn = driver.execute_script("return Module.brk.latencies.length")
+        check(drawn >= 8, "zantrell's menu follows the arrow keys (%d of 10 drawn)" % drawn)
+
+        # The launcher's menu waits too (no text cursor).
+        driver.get(base + "?program=launcher")
+        wait_for(driver, "return Module.brk && Module.brk.firstPicture", 20)
+        time.sleep(0.8)
+        ActionChains(driver).send_keys("\ue007").perform()
+        time.sleep(2.0)
+        c0, w0 = renderer_cpu_seconds(), time.time()
+        time.sleep(5.0)
+        c1, w1 = renderer_cpu_seconds(), time.time()
+        launcher_cpu = 100.0 * (c1 - c0) / (w1 - w0)
+        driver.execute_script("Module.brk.latencies.length = 0")
+        for k in range(10):
+            ActionChains(driver).send_keys("\ue015" if k % 2 == 0 else "\ue013").perform()
+            time.sleep(0.3)
         lat = driver.execute_script("return Module.brk.latencies.slice()")
-        check(len(lat) >= 8, "menu keys change the canvas (%d of 10 measured)" % len(lat))
+        check(len(lat) >= 8, "the launcher's menu follows the arrow keys (%d of 10 drawn)" % len(lat))
+
+        # The program's files outlive the page: a recording made by zantrell is there after a
+        # reload, in the browser's storage.
+        driver.get(base + "?program=zantrell&tail={VISITS}A")
+        wait_for(driver, "return Module.brk && Module.brk.firstPicture", 20)
+        time.sleep(2.0)
+        ActionChains(driver).send_keys("x").perform()
+        time.sleep(1.0)
+        ActionChains(driver).send_keys("\ue00c").perform()
+        wait_for(driver, "return Module.brk.lastEnded", 10)
+        driver.get(base + "?program=launcher")
+        wait_for(driver, "return Module.brk && Module.brk.firstPicture", 20)
+        names = driver.execute_script("return Module.brk.files().map(function (f) { return f.name; })")
+        check("VISITS.DAT" in names and "BRKDRVR.MNU" in names,
+              "the recording VISITS.DAT is kept across a reload (files: %s)" % ", ".join(names))
 
         # Load time to the first picture, over several fresh loads.
         loads = []
@@ -259,10 +291,11 @@ def main():
         print("  load time to the first picture: %.0f ms (best of %d: %s ms; aim 500)" %
               (min(loads), len(loads), ", ".join("%.0f" % l for l in loads)))
     print("  weight of the page, all four programs, gzip -9: %.0f kB (aim 500)" % (weight / 1000))
-    print("  renderer processor time while the menu waits: %.2f%% of a core (aim 1)" % cpu)
+    print("  renderer processor time while a menu waits (aim 1%%): zantrell's menu, its text "
+          "cursor blinking: %.2f%% of a core; the launcher's menu: %.2f%%" % (cpu, launcher_cpu))
     if lat:
         lat.sort()
-        print("  key -> changed canvas: median %.1f ms, worst %.1f ms (aim 16.7, one frame)" %
+        print("  key -> changed canvas, the launcher's menu: median %.1f ms, worst %.1f ms (aim 16.7, one frame)" %
               (lat[len(lat) // 2], lat[-1]))
     shutil.rmtree(site, ignore_errors=True)
     if failures:

@@ -96,7 +96,7 @@ class WebHost : public Host {
 
   // The time of the next change of the blink phases after `t`.
   static double nextBlink(double t) {
-    const double phase = 8 * kFrameSeconds;
+    const double phase = 16 * kFrameSeconds;
     return (std::floor(t / phase) + 1) * phase + 1e-4;
   }
 
@@ -142,11 +142,15 @@ class WebHost : public Host {
       if (screenMoved(pc.video())) pendingPicture_ = true;
       return;
     }
-    const host::BlinkPhase blink = phase ? *phase : host::BlinkPhase::at(t);
+    // The text cursor is the page's (an element over the canvas that blinks by itself), so
+    // a blinking cursor costs the canvas nothing; blinking text goes through the picture.
+    host::BlinkPhase blink = phase ? *phase : host::BlinkPhase::at(t);
+    blink.cursorOn = false;
     Video& v = pc.video();
     const bool pointer = pc.mouse().installed() && pc.mouse().visible();
     if (!force && !screenMoved(v) && (!v.info().text || blink == blink_) && pointer == pointer_)
       return;
+    showCursor(v, !phase);
     drawCount_ = v.drawCount();
     cursorRow_ = v.cursorRow();
     cursorColumn_ = v.cursorColumn();
@@ -175,13 +179,35 @@ class WebHost : public Host {
     lastPresent_ = t;
   }
 
+  // The text cursor as the BIOS draws it: two scan lines near the bottom of the cell (lines
+  // 6-7 of 8, 11-12 of 14, 13-14 of 16) in the cell's foreground colour.
+  void showCursor(const Video& v, bool shown) {
+    const ModeInfo& mi = v.info();
+    const int row = v.cursorRow(), column = v.cursorColumn();
+    CursorPlace place{0, 0, 0, 0, 0, mi.width, mi.height};
+    if (shown && mi.text && v.cursorVisible() && row >= 1 && row <= mi.rows && column >= 1 &&
+        column <= mi.columns) {
+      const int last = mi.cellHeight >= 14 ? mi.cellHeight - 2 : mi.cellHeight - 1;
+      const Rgb c = v.colourOf(v.attrAtVisible(row, column) & 15);
+      place = {(column - 1) * mi.cellWidth,
+               (row - 1) * mi.cellHeight + last - 1,
+               mi.cellWidth,
+               2,
+               std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b,
+               mi.width,
+               mi.height};
+    }
+    if (place == cursorPlace_) return;
+    cursorPlace_ = place;
+    page::cursor(place.x, place.y, place.w, place.h, place.colour, place.width, place.height);
+  }
+
   // A replay snapshot: the screen as the headless host would write it (no text cursor,
   // blinking text in its visible phase), read back from the canvas.
   void snapshot(Pc& pc, const std::string& name) {
     present(pc, now(), true, host::BlinkPhase{false, false});
     page::keepSnapshot(name);
     // The live picture shows the cursor again at the next frame.
-    blink_ = host::BlinkPhase{};
     cursorVisible_ = !pc.video().cursorVisible();
   }
 
@@ -200,7 +226,15 @@ class WebHost : public Host {
     }
   }
 
+  struct CursorPlace {
+    int x = 0, y = 0, w = 0, h = 0;
+    std::uint32_t colour = 0;
+    int width = 0, height = 0;
+    bool operator==(const CursorPlace&) const = default;
+  };
+
   WebHostOptions options_;
+  CursorPlace cursorPlace_{-1};
   std::unique_ptr<headless::HeadlessHost> replay_;
   double lastEventSeconds_ = 0;
   double start_ = 0;

@@ -36,6 +36,10 @@ EM_JS(void, js_present, (const unsigned char* rgba, int width, int height, int f
                      last, border, pointerShown);
 });
 
+EM_JS(void, js_cursor, (int x, int y, int w, int h, unsigned colour, int width, int height), {
+  Module.brk.cursor(x, y, w, h, colour, width, height);
+});
+
 EM_JS(void, js_keep_snapshot, (const char* name), {
   Module.brk.keepSnapshot(UTF8ToString(name));
 });
@@ -91,6 +95,10 @@ Input nextInput() {
 void present(const std::uint8_t* rgba, int width, int height, int firstRow, int lastRow,
              std::uint32_t border, bool pointerShown) {
   js_present(rgba, width, height, firstRow, lastRow, border, pointerShown ? 1 : 0);
+}
+
+void cursor(int x, int y, int w, int h, std::uint32_t colour, int width, int height) {
+  js_cursor(x, y, w, h, colour, width, height);
 }
 
 void keepSnapshot(const std::string& name) { js_keep_snapshot(name.c_str()); }

@@ -31,6 +31,9 @@ Input nextInput();
 // around it takes the border colour (0xRRGGBB).
 void present(const std::uint8_t* rgba, int width, int height, int firstRow, int lastRow,
              std::uint32_t border, bool pointerShown);
+// The text cursor over the canvas at picture pixels (x, y, w, h) of a width x height picture,
+// colour 0xRRGGBB, blinking at the PC's rate (8 frames of 60 Hz on, 8 off); w = 0 hides it.
+void cursor(int x, int y, int w, int h, std::uint32_t colour, int width, int height);
 // Keeps the canvas read back (RGBA) under `name` for the page.
 void keepSnapshot(const std::string& name);
 // The replay's clock stopped at its last event.

@@ -143,6 +143,7 @@ Module.brk = (function () {
     var s = fit >= 1 ? Math.floor(fit) : fit;
     canvas.style.width = (baseW * s / dpr) + "px";
     canvas.style.height = (baseH * s / dpr) + "px";
+    placeCursor();
   };
   brk.present = function (pixels, w, h, first, last, border, pointerShown) {
     if (!canvas) return;
@@ -169,6 +170,43 @@ Module.brk = (function () {
     canvas.style.cursor = pointerShown ? "default" : "none";
     brk.frames++;
   };
+  // The text cursor: an element over the canvas, placed in picture pixels, shown and hidden
+  // by a timer at the PC's rate (16 frames of 60 Hz: 8 on, 8 off), so the canvas is not drawn
+  // again for it and the page draws nothing in between.
+  var cursorBox = null, cursorAt = null, cursorTimer = 0;
+  function blinkCursor() {
+    var frame = Math.floor(performance.now() * 0.06);
+    cursorBox.style.opacity = (frame >> 3) % 2 === 0 ? "1" : "0";
+    cursorTimer = setTimeout(blinkCursor, (8 - frame % 8) / 0.06 + 1);
+  }
+  brk.cursor = function (x, y, w, h, colour, width, height) {
+    if (!canvas) return;
+    if (!cursorBox) {
+      cursorBox = document.createElement("div");
+      cursorBox.style.position = "absolute";
+      cursorBox.style.pointerEvents = "none";
+      cursorBox.style.willChange = "opacity";
+      document.body.appendChild(cursorBox);
+    }
+    cursorAt = w > 0 ? {x: x, y: y, w: w, h: h, width: width, height: height} : null;
+    cursorBox.style.display = w > 0 ? "block" : "none";
+    cursorBox.style.background = "#" + (0x1000000 + colour).toString(16).slice(1);
+    if (w > 0 && !cursorTimer) blinkCursor();
+    if (!(w > 0) && cursorTimer) {
+      clearTimeout(cursorTimer);
+      cursorTimer = 0;
+    }
+    placeCursor();
+  };
+  function placeCursor() {
+    if (!cursorAt || !cursorBox) return;
+    var r = canvas.getBoundingClientRect();
+    var sx = r.width / cursorAt.width, sy = r.height / cursorAt.height;
+    cursorBox.style.left = (window.scrollX + r.left + cursorAt.x * sx) + "px";
+    cursorBox.style.top = (window.scrollY + r.top + cursorAt.y * sy) + "px";
+    cursorBox.style.width = (cursorAt.w * sx) + "px";
+    cursorBox.style.height = (cursorAt.h * sy) + "px";
+  }
   // The canvas read back, for comparison with the headless host's snapshots.
   brk.keepSnapshot = function (name) {
     var d = ctx.getImageData(0, 0, canvas.width, canvas.height);
