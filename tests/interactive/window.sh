@@ -1,8 +1,20 @@
-# The window checks of run.sh (sourced by it): zantrell in a real window under Xvfb.
+# The window checks of run.sh (sourced by it): zantrell in a real window under Xvfb, a bare
+# X server of 1920 x 1080 with no window manager, as an exhibit runs it; keys and clicks sent
+# with xdotool, pictures taken with the program's own F12 and with xwd.
 # shellcheck shell=bash
 
 # ---- the window --------------------------------------------------------------------------
 window_part() {
+  # A display named in DISPLAY that does not answer is named in the message.
+  if [ -x "$zantrell" ]; then
+    local why
+    why="$(DISPLAY=:9873 WAYLAND_DISPLAY='' "$zantrell" --display window 2>&1 </dev/null)"
+    case "$why" in
+      *":9873"*) pass "a display that does not answer is named: $why" ;;
+      *) fail "the message for a display that does not answer does not name it: $why" ;;
+    esac
+  fi
+
   if ! command -v Xvfb >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1; then
     say "skip: the window checks need Xvfb and xdotool"
     return
@@ -11,10 +23,14 @@ window_part() {
     fail "no zantrell at $zantrell"
     return
   fi
+  local have_xwd=0
+  command -v xwd >/dev/null 2>&1 && [ "$have_python" = 1 ] && have_xwd=1
+  [ "$have_xwd" = 1 ] || say "window: no xwd or python3: the pictures of the screen are not checked"
+
   # A display of our own: Xvfb picks a free number and writes it to the pipe.
   local fifo="$work/display"
   mkfifo "$fifo"
-  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 9>"$fifo" &
+  Xvfb -displayfd 9 -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 9>"$fifo" &
   xvfb_pid=$!
   local number=""
   read -r -t 10 number <"$fifo" || true
@@ -23,145 +39,283 @@ window_part() {
     return
   fi
   export DISPLAY=":$number"
-  say "window: Xvfb on $DISPLAY"
+  say "window: Xvfb on $DISPLAY, 1920x1080, no window manager"
 
-  local dir="$work/window"
-  mkdir -p "$dir"
-  (cd "$dir" && exec "$zantrell" --display window) >"$dir/out.txt" 2>"$dir/err.txt" &
-  program_pid=$!
-  local wid=""
-  if wait_for 30 xdotool search --name '^zantrell'; then
-    wid="$(xdotool search --name '^zantrell' | head -1)"
-    pass "zantrell opened a window ($wid)"
-  else
-    fail "zantrell opened no window: $(head -3 "$dir/err.txt")"
-    return
-  fi
-  timeout 5 xdotool windowfocus --sync "$wid" 2>/dev/null || true
-  sleep 1.5
+  local wid="" dir="" pictures_dir=""
 
-  # shot N: the host's screenshot number N (and an xwd dump of the window beside it).
-  shot() {
-    xdotool key --window "$wid" F12 2>/dev/null || xdotool key F12
-    command -v xwd >/dev/null 2>&1 && xwd -id "$wid" -silent >"$dir/window-$1.xwd" 2>/dev/null
-    wait_for 5 test -s "$dir/brakemoor-zantrell-$1.png"
+  # start_zantrell DIR [OPTIONS...]: zantrell in a window, with DIR as its home and current
+  # folder; sets wid. Xvfb runs with -noreset, so the display stays up between programs; a
+  # second start is allowed on a loaded machine before the check counts as failed.
+  start_zantrell() {
+    dir="$1"; shift
+    mkdir -p "$dir"
+    local attempt
+    for attempt in 1 2; do
+      (cd "$dir" && HOME="$dir" XDG_CONFIG_HOME="" XDG_PICTURES_DIR="" exec "$zantrell" --display window "$@") \
+        >"$dir/out.txt" 2>"$dir/err.txt" &
+      program_pid=$!
+      if wait_for 30 window_or_end && xdotool search --name '^zantrell' >/dev/null 2>&1; then
+        wid="$(xdotool search --name '^zantrell' | head -1)"
+        timeout 5 xdotool windowfocus --sync "$wid" 2>/dev/null || true
+        sleep 1.5
+        return 0
+      fi
+      if kill -0 "$program_pid" 2>/dev/null; then
+        say "window: attempt $attempt: zantrell is running but no window appeared"
+      else
+        say "window: attempt $attempt: zantrell ended without a window"
+      fi
+      kill -KILL "$program_pid" 2>/dev/null
+      wait "$program_pid" 2>/dev/null
+      program_pid=""
+    done
+    fail "zantrell $* opened no window: $(head -3 "$dir/err.txt")"
+    return 1
   }
-  key() { xdotool key "$@"; }
+  # window_or_end: true when zantrell's window is there or zantrell has ended.
+  window_or_end() { xdotool search --name '^zantrell' >/dev/null 2>&1 || ! kill -0 "$program_pid" 2>/dev/null; }
+  title_is_the_name() { [ "$(title)" = zantrell ]; }
+  # stop_zantrell: closes the window (SDL turns SIGTERM into its quit request); sets rc.
+  stop_zantrell() {
+    rc=0
+    kill -TERM "$program_pid" 2>/dev/null
+    wait "$program_pid" || rc=$?
+    program_pid=""
+    wait_for 5 sh -c '! xdotool search --name "^zantrell"' || true
+  }
+  key() { xdotool key --window "$wid" "$@" 2>/dev/null || xdotool key "$@"; }
+  title() { xdotool getwindowname "$wid" 2>/dev/null; }
+  geometry() { xdotool getwindowgeometry "$wid" 2>/dev/null | awk '/Geometry:/ {print $2}'; }
+  # shot NAME: F12, then the picture it wrote (brakemoor-zantrell-1.png in the pictures
+  # folder, the first free number) moved to $dir/NAME.png.
+  shot() {
+    key F12
+    if wait_for 5 test -s "$pictures_dir/brakemoor-zantrell-1.png"; then
+      sleep 0.2
+      mv "$pictures_dir/brakemoor-zantrell-1.png" "$dir/$1.png"
+    else
+      return 1
+    fi
+  }
+  # dump NAME [root]: xwd of the window (or of the whole screen) as $dir/NAME.xwd.
+  dump() {
+    [ "$have_xwd" = 1 ] || return 1
+    if [ "${2:-}" = root ]; then xwd -root -silent >"$dir/$1.xwd"; else xwd -id "$wid" -silent >"$dir/$1.xwd"; fi
+    [ -n "${KEEP_SHOTS:-}" ] && python3 "$pictures" png "$dir/$1.xwd" "$KEEP_SHOTS/window-$1.png" 2>/dev/null
+    [ -s "$dir/$1.xwd" ]
+  }
+  # corners_shown SHOT DUMP WHAT: the frame's four corners of SHOT are where they belong in DUMP.
+  corners_shown() {
+    local report
+    if report="$(python3 "$pictures" corners "$1" "$2" 2>&1)"; then
+      pass "$3 shows the whole picture (the frame's four corners)"
+    else
+      fail "$3 does not show the whole picture: $(echo "$report" | tr '\n' ';')"
+    fi
+  }
+  # menu_shown NAME: the shot NAME shows the menu (its rows 5 to 15 are those of menu.png).
+  menu_shown() { ! python3 "$pictures" differ "$dir/menu.png" "$dir/$1.png" 64 240; }
+  # back_to_menu NAME: from the screen of shot NAME back to the menu (Esc would end it there).
+  back_to_menu() {
+    menu_shown "$1" && return
+    key Escape
+    sleep 1.5
+  }
+  is_graphics() {
+    local info; info="$(picture_info "$dir/$1.png")"
+    set -- $info
+    [ -n "${2:-}" ] && [ "$2" != 400 ]
+  }
 
-  if shot 1; then pass "F12 wrote a screenshot of the menu"; else fail "no screenshot after F12"; return; fi
-  local menu; menu="$(picture_info "$dir/brakemoor-zantrell-1.png")"
+  # ---- a window at 1920x1080: size, screenshots, keys, fullscreen and back -------------
+  local rc=0
+  local home="$work/window"
+  mkdir -p "$home/.config"
+  printf 'XDG_PICTURES_DIR="$HOME/Bilder"\n' >"$home/.config/user-dirs.dirs"
+  pictures_dir="$home/Bilder"
+  # No sound device here (SDL is asked for one it does not have): the title says so once.
+  SDL_AUDIODRIVER=none start_zantrell "$home" || return
+  pass "zantrell opened a window ($wid)"
+  local size; size="$(geometry)"
+  if [ "$size" = 990x743 ]; then
+    pass "the window opened at a whole-number scale that fits 80% of the screen (990x743)"
+  else
+    fail "the window opened at $size, not 990x743 (the picture at 960x720 with its border)"
+  fi
+
+  if shot menu; then pass "F12 wrote a screenshot into the pictures folder"; else fail "no screenshot in $pictures_dir after F12"; return; fi
+  local named; named="$(title)"
+  case "$named" in
+    *"$pictures_dir/brakemoor-zantrell-1.png"*) pass "the title names the screenshot: $named" ;;
+    *) fail "the title does not name the screenshot: $named" ;;
+  esac
+  if wait_for 8 title_is_the_name; then
+    pass "the title is the program's name again a few seconds later"
+  else
+    fail "the title still says: $(title)"
+  fi
+  local menu; menu="$(picture_info "$dir/menu.png")"
   say "window: menu picture $menu"
   if [ -n "$menu" ]; then
     set -- $menu
     if [ "$3" -ge 2 ]; then pass "the menu screen shows something ($3 colours)"; else fail "the menu screen is one colour"; fi
   fi
+  dump window && corners_shown "$dir/menu.png" "$dir/window.xwd" "the window"
+
+  key F11
+  sleep 1.5
+  size="$(geometry)"
+  if [ "$size" = 1920x1080 ]; then pass "F11 made the window cover the screen"; else fail "after F11 the window is $size, not 1920x1080"; fi
+  dump fullscreen root && corners_shown "$dir/menu.png" "$dir/fullscreen.xwd" "the screen after F11"
+  key F11
+  sleep 1.5
+  size="$(geometry)"
+  if [ "$size" = 990x743 ]; then pass "F11 again gave the window back at its size"; else fail "after F11 again the window is $size, not 990x743"; fi
+  dump back && corners_shown "$dir/menu.png" "$dir/back.xwd" "the window after F11 again"
 
   key a
   sleep 2.5
-  shot 2 || fail "no screenshot of the demonstration"
-  if pictures_differ "$dir/brakemoor-zantrell-1.png" "$dir/brakemoor-zantrell-2.png"; then
+  shot demo || fail "no screenshot of the demonstration"
+  if pictures_differ "$dir/menu.png" "$dir/demo.png"; then
     pass "key A changed the picture (the pendulum opened)"
   else
     fail "key A left the picture as it was"
   fi
-  local demo; demo="$(picture_info "$dir/brakemoor-zantrell-2.png")"
-  say "window: demonstration picture $demo"
-  if [ -n "$demo" ] && [ -n "$menu" ]; then
-    set -- $demo
-    if [ "$2" != "400" ]; then pass "the demonstration runs in a graphics mode (${1}x${2})"; else fail "the demonstration screen is still 640x400 text"; fi
-  fi
-
+  if is_graphics demo; then pass "the demonstration runs in a graphics mode ($(picture_info "$dir/demo.png"))"; else fail "the demonstration screen is still 640x400 text"; fi
   key v
   sleep 1.5
-  shot 3 || fail "no screenshot after V"
-  if pictures_differ "$dir/brakemoor-zantrell-2.png" "$dir/brakemoor-zantrell-3.png"; then
-    pass "key V changed the view"
-  else
-    fail "key V left the view as it was"
-  fi
-  if command -v xwd >/dev/null 2>&1 && [ -s "$dir/window-1.xwd" ] && [ -s "$dir/window-3.xwd" ]; then
-    if pictures_differ "$dir/window-1.xwd" "$dir/window-3.xwd"; then
-      pass "the window itself shows the change (xwd)"
-    else
-      fail "the window's contents did not change (xwd)"
-    fi
-    [ "$have_python" = 1 ] && python3 "$pictures" png "$dir/window-3.xwd" "$dir/window-3.png" 2>/dev/null
-  fi
+  shot view || fail "no screenshot after V"
+  if pictures_differ "$dir/demo.png" "$dir/view.png"; then pass "key V changed the view"; else fail "key V left the view as it was"; fi
+  key q  # not a command: the warning sound
+  sleep 1
+  case "$(title)" in
+    *"no sound device"*) pass "the title says that there is no sound device: $(title)" ;;
+    *) fail "no word of the missing sound device in the title: $(title)" ;;
+  esac
 
   # Resizing keeps the window drawn; closing it ends the program cleanly.
   xdotool windowsize "$wid" 900 500 2>/dev/null
   sleep 0.5
   kill -0 "$program_pid" 2>/dev/null && pass "zantrell survives a resize" || fail "zantrell died on a resize"
-  kill -TERM "$program_pid"   # SDL turns it into the window's quit request
-  local rc=0
-  wait "$program_pid" || rc=$?
-  program_pid=""
+  stop_zantrell
   if [ "$rc" = 0 ]; then pass "closing the window ended zantrell with exit code 0"; else fail "zantrell ended with $rc on close"; fi
   if grep -qi "error\|abort" "$dir/err.txt"; then fail "zantrell wrote errors: $(head -3 "$dir/err.txt")"; fi
 
-  # The pointer: a click on the menu's first entry (text row 5, column 8) opens it too.
-  local mdir="$work/mouse"
-  mkdir -p "$mdir"
-  # Xvfb runs with -noreset, so the display stays up when the first program leaves; one more
-  # start is still allowed before the check counts as failed.
-  local attempt opened=0
-  for attempt in 1 2; do
-    (cd "$mdir" && exec "$zantrell" --display window) >"$mdir/out.txt" 2>"$mdir/err.txt" &
-    program_pid=$!
-    if wait_for 30 xdotool search --name '^zantrell'; then
-      opened=1
-      break
-    fi
-    if kill -0 "$program_pid" 2>/dev/null; then
-      say "window: attempt $attempt: zantrell is running but no window appeared"
-    else
-      say "window: attempt $attempt: zantrell ended without a window"
-    fi
-    kill -KILL "$program_pid" 2>/dev/null
-    wait "$program_pid" 2>/dev/null
-    program_pid=""
-  done
-  if [ "$opened" = 1 ]; then
-    wid="$(xdotool search --name '^zantrell' | head -1)"
-    sleep 1.5
-    local ww wh
-    local geometry
-    geometry="$(xdotool getwindowgeometry "$wid" 2>/dev/null | awk '/Geometry:/ {print $2}')"
-    ww="${geometry%x*}"
-    wh="${geometry#*x}"
-    if [ -n "$ww" ] && [ -n "$wh" ]; then
-      # Where the window host puts the picture: the largest 4:3 area, less 1/64 on each side.
-      local ow=$ww oh=$((ww * 3 / 4))
-      if [ "$oh" -gt "$wh" ]; then oh=$wh; ow=$((wh * 4 / 3)); fi
-      local pw=$((ow * 64 / 66)) ph=$((oh * 64 / 66))
-      local px=$(((ww - pw) / 2)) py=$(((wh - ph) / 2))
-      # Driver cell (8, 5) of 640 x 200: x = 60, y = 36.
-      local cx=$((px + 60 * pw / 640)) cy=$((py + 36 * ph / 200))
-      timeout 5 xdotool windowfocus --sync "$wid" 2>/dev/null || true
-      xdotool mousemove --window "$wid" "$cx" "$cy"
+  # ---- the pointer: a click anywhere in a menu row picks that row ----------------------
+  pictures_dir="$work/mouse"
+  if start_zantrell "$work/mouse"; then
+    shot menu || fail "no screenshot of the menu for the mouse check"
+    local px py pw ph
+    read -r px py pw ph <<<"$(python3 "$pictures" layout $(geometry | tr x ' '))"
+    # click ROW COLUMN FX FY: at the fraction (FX, FY) of the whole window pixels of the
+    # text cell (ROW, COLUMN): 0 is its first pixel, 1 its last.
+    click() {
+      local x y
+      x="$(python3 -c "import math; a=math.ceil(($2-1)*$pw/80); b=math.ceil($2*$pw/80)-1; print($px+a+int($3*(b-a)))")"
+      y="$(python3 -c "import math; a=math.ceil(($1-1)*$ph/25); b=math.ceil($1*$ph/25)-1; print($py+a+int($4*(b-a)))")"
+      xdotool mousemove --window "$wid" "$x" "$y"
       sleep 0.3
       xdotool click 1
-      sleep 2.5
-      dir="$mdir" shot 1
-      local clicked; clicked="$(picture_info "$mdir/brakemoor-zantrell-1.png")"
-      say "window: after the click $clicked"
-      if [ -n "$clicked" ]; then
-        set -- $clicked
-        if [ "$2" != "400" ]; then pass "a click on entry A opened the pendulum"; else fail "the click on entry A left the menu"; fi
+      sleep 2
+    }
+    local spot n=0
+    # Entry A is row 5: its top pixel row, its middle, the lower half and its last pixel row,
+    # at the left, the middle and the last pixel column of its cells.
+    for spot in "8 0.5 0" "8 0.5 0.5" "8 0 0.7" "12 1 0.8" "20 0.5 1"; do
+      n=$((n + 1))
+      set -- $spot
+      click 5 "$1" "$2" "$3"
+      shot "a$n" || { fail "no screenshot after the click on row 5 at $spot"; continue; }
+      if is_graphics "a$n"; then
+        pass "a click on row 5 (entry A) at column $1, fraction $2 $3 of the cell opened the pendulum"
+      else
+        fail "a click on row 5 (entry A) at column $1, fraction $2 $3 of the cell did not open the pendulum"
       fi
+      back_to_menu "a$n"
+    done
+    # Row 4 is blank: a click in its lower half leaves the menu as it was.
+    click 4 8 0.5 0.8
+    shot row4 || fail "no screenshot after the click on row 4"
+    if is_graphics row4; then
+      fail "a click in the lower half of the blank row 4 opened entry A of row 5"
+    elif menu_shown row4; then
+      pass "a click in the lower half of the blank row 4 left the menu"
     else
-      fail "no window geometry for the mouse check"
+      fail "a click in the lower half of the blank row 4 left the menu screen"
     fi
-    kill -TERM "$program_pid"
-    wait "$program_pid" 2>/dev/null
-  else
-    fail "zantrell opened no window for the mouse check: $(head -3 "$mdir/err.txt")"
+    back_to_menu row4
+    # Row 6 is entry B (its notice): a click on the top pixel row of its cells picks it.
+    click 6 8 0.5 0
+    shot row6 || fail "no screenshot after the click on row 6"
+    if is_graphics row6; then
+      fail "a click at the top of row 6 (entry B) opened entry A"
+    elif menu_shown row6; then
+      fail "a click at the top of row 6 (entry B) left the menu"
+    else
+      pass "a click at the top of row 6 (entry B) opened its notice"
+    fi
+    stop_zantrell
   fi
-  program_pid=""
 
-  [ -n "${KEEP_SHOTS:-}" ] && cp "$dir"/*.png "$KEEP_SHOTS"/ 2>/dev/null
+  # ---- repeat mode (zantrell R): Ctrl+Home, then Esc, ends it, with the grey Home key and
+  # with the keypad's (Num Lock off, as the X server starts)
+  local combination
+  for combination in ctrl+Home ctrl+KP_Home; do
+    pictures_dir="$work/repeat-$combination"
+    start_zantrell "$work/repeat-$combination" R || continue
+    key Escape
+    sleep 1
+    if ! kill -0 "$program_pid" 2>/dev/null; then
+      fail "repeat mode: Esc alone ended zantrell"
+      program_pid=""
+      continue
+    fi
+    key "$combination"
+    sleep 0.3
+    key Escape
+    if wait_for 10 sh -c "! kill -0 $program_pid"; then
+      rc=0
+      wait "$program_pid" || rc=$?
+      program_pid=""
+      if [ "$rc" = 0 ]; then pass "repeat mode: $combination, then Esc, ended zantrell with 0"; else fail "repeat mode: $combination, then Esc: exit code $rc"; fi
+    else
+      fail "repeat mode: $combination, then Esc, did not end zantrell"
+      stop_zantrell
+    fi
+  done
+
+  # ---- --fullscreen on the bare server ---------------------------------------------------
+  pictures_dir="$work/fullscreen"
+  if start_zantrell "$work/fullscreen" --fullscreen; then
+    size="$(geometry)"
+    if [ "$size" = 1920x1080 ]; then pass "--fullscreen covers the screen"; else fail "--fullscreen opened a window of $size"; fi
+    if shot menu && dump screen root; then corners_shown "$dir/menu.png" "$dir/screen.xwd" "the screen with --fullscreen"; fi
+    stop_zantrell
+  fi
+
+  # ---- --kiosk: fullscreen, and F11, F12 and Ctrl+F12 do nothing -------------------------
+  pictures_dir="$work/kiosk"
+  if start_zantrell "$work/kiosk" --kiosk; then
+    size="$(geometry)"
+    if [ "$size" = 1920x1080 ]; then pass "--kiosk covers the screen"; else fail "--kiosk opened a window of $size"; fi
+    key F11
+    key F12
+    key ctrl+F12
+    sleep 1.5
+    size="$(geometry)"
+    if [ "$size" = 1920x1080 ]; then pass "--kiosk ignores F11"; else fail "--kiosk: F11 made the window $size"; fi
+    if ls "$pictures_dir"/brakemoor-*.png >/dev/null 2>&1; then fail "--kiosk: F12 wrote a screenshot"; else pass "--kiosk ignores F12"; fi
+    if [ "$(title)" = zantrell ]; then pass "--kiosk ignores Ctrl+F12 (the title names no speed)"; else fail "--kiosk: the title says $(title)"; fi
+    stop_zantrell
+  fi
+
+  if [ -n "${KEEP_SHOTS:-}" ]; then
+    local d
+    for d in window mouse fullscreen kiosk; do
+      for f in "$work/$d"/*.png; do [ -e "$f" ] && cp "$f" "$KEEP_SHOTS/$d-$(basename "$f")"; done
+    done
+  fi
   kill "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=""
 }
-

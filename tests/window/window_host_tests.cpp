@@ -3,12 +3,16 @@
 // the window ends the program.
 // Built with the window host only (BRAKEMOOR_WINDOW=ON, which defines BRAKEMOOR_HAVE_WINDOW).
 #ifdef BRAKEMOOR_HAVE_WINDOW
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/host/window/window_host.h"
 #include "platform/pc.h"
@@ -79,6 +83,131 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
   } catch (const Halt& h) {
     EXPECT_EQ(h.exitCode, 0);
   }
+}
+
+// A window of its own options on the dummy driver, with HOME (and so the pictures folder)
+// in a fresh temporary folder.
+class WindowOptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    home = std::filesystem::temp_directory_path() /
+           ("window_options_tests_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_PICTURES_DIR");
+    options.programName = "window_host_tests";
+  }
+  void TearDown() override {
+    machine.reset();
+    host.reset();
+    std::filesystem::remove_all(home);
+  }
+  bool open() {
+    std::string why;
+    host = WindowHost::open(options, why);
+    if (!host) return false;
+    machine = std::make_unique<Pc>(*host, PcOptions{});
+    return true;
+  }
+  void press(SDL_Scancode sc, SDL_Keycode sym, Uint16 mod = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+    // Let the host take it, and the screen be shown once.
+    const double deadline = host->now() + 0.5;
+    while (host->now() < deadline) machine->keysWaiting();
+  }
+  static std::string text(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::filesystem::path home;
+  InteractiveOptions options;
+  std::unique_ptr<WindowHost> host;
+  std::unique_ptr<Pc> machine;
+};
+
+TEST_F(WindowOptionsTest, ScreenshotGoesToThePicturesFolderAndTheTitleNamesIt) {
+  std::filesystem::create_directories(home / ".config");
+  std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  if (!open()) GTEST_SKIP() << "no SDL window";
+  machine->video().setScreen(0);
+  machine->video().printAt(1, 1, "x");
+  press(SDL_SCANCODE_F12, SDLK_F12);
+  const std::filesystem::path shot = home / "Bilder" / "brakemoor-window_host_tests-1.png";
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  EXPECT_NE(host->title().find(shot.string()), std::string::npos) << host->title();
+
+  // A folder that cannot be made: nothing is written, and the title says so.
+  std::filesystem::remove_all(home / "Bilder");
+  std::ofstream(home / "Bilder") << "a file in the way";
+  press(SDL_SCANCODE_F12, SDLK_F12);
+  EXPECT_NE(host->title().find("no screenshot"), std::string::npos) << host->title();
+}
+
+TEST_F(WindowOptionsTest, KioskIsFullscreenAndIgnoresTheHostKeys) {
+  options.kiosk = true;
+  if (!open()) GTEST_SKIP() << "no SDL window";
+  EXPECT_TRUE(host->isFullscreen());
+  machine->video().setScreen(0);
+  press(SDL_SCANCODE_F11, SDLK_F11);
+  press(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+  EXPECT_TRUE(host->isFullscreen());
+  press(SDL_SCANCODE_F12, SDLK_F12);
+  EXPECT_TRUE(std::filesystem::is_empty(home));
+  const double passes = machine->passesPerSecond();
+  press(SDL_SCANCODE_F12, SDLK_F12, KMOD_LCTRL);
+  press(SDL_SCANCODE_F11, SDLK_F11, KMOD_LCTRL);
+  EXPECT_EQ(machine->passesPerSecond(), passes);
+  EXPECT_EQ(machine->inkey(), "");  // and none of them reached the program
+}
+
+TEST_F(WindowOptionsTest, SessionFileGivesTheSizeAtOpenAndKeepsTheWindowedSizeAtClose) {
+  const std::filesystem::path session = home / "session";
+  std::ofstream(session) << "width = 700\nheight = 520\nfullscreen = no\n";
+  options.sessionFile = session.string();
+  if (!open()) GTEST_SKIP() << "no SDL window";
+  EXPECT_FALSE(host->isFullscreen());
+  press(SDL_SCANCODE_F11, SDLK_F11);
+  EXPECT_TRUE(host->isFullscreen());
+  machine.reset();
+  host.reset();
+  EXPECT_EQ(text(session), "width = 700\nheight = 520\nfullscreen = yes\n");
+
+  // The next window opens fullscreen from it; a forced scale overrides the size.
+  options.scale = 2;
+  ASSERT_TRUE(open());
+  EXPECT_TRUE(host->isFullscreen());
+  press(SDL_SCANCODE_F11, SDLK_F11);
+  machine.reset();
+  host.reset();
+  EXPECT_EQ(text(session), "width = 660\nheight = 495\nfullscreen = no\n");
+
+  // A bad file is ignored as a whole.
+  std::ofstream(session) << "width = 700\nfullscreen = perhaps\n";
+  options.scale = 0;
+  ASSERT_TRUE(open());
+  EXPECT_FALSE(host->isFullscreen());
+}
+
+TEST(WindowHostOpen, ADisplayThatDoesNotAnswerIsNamed) {
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("DISPLAY", ":9873", 1);
+  InteractiveOptions options;
+  std::string why;
+  EXPECT_EQ(WindowHost::open(options, why), nullptr);
+  EXPECT_NE(why.find("the display :9873 does not answer"), std::string::npos) << why;
 }
 
 }  // namespace

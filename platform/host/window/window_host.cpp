@@ -189,6 +189,7 @@ struct WindowHost::Impl {
   std::string message;       // what the title says besides the name, until messageUntil
   double messageUntil = -1;  // host seconds; below 0 when no message shows
   bool noSoundSaid = false;
+  bool uploadAll = false;  // the picture was brought up to date outside present()
   bool dropText = false;
   bool inputDelivered = false;  // set when a pump handed a key or pointer event to the PC
   // Whether the video driver can wait for events (the dummy and offscreen drivers, which
@@ -295,6 +296,9 @@ struct WindowHost::Impl {
     } else {
       if (on) SDL_GetWindowSize(window, &windowed.w, &windowed.h);
       SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      // Back at the size it had (SDL forgets it when the window started fullscreen).
+      if (!on && windowed.w > 0 && windowed.h > 0)
+        SDL_SetWindowSize(window, windowed.w, windowed.h);
     }
     fullscreen = on;
     needPresent = true;
@@ -314,7 +318,7 @@ struct WindowHost::Impl {
   }
 
   // F12: the picture into the user's pictures folder, and the title says where, or why not.
-  void takeScreenshot() {
+  void takeScreenshot(Pc& pc) {
     const std::filesystem::path folder = userPicturesFolder();
     std::string why;
     if (folder.empty()) {
@@ -326,6 +330,10 @@ struct WindowHost::Impl {
         why = "cannot make the folder " + folder.string();
     }
     if (why.empty()) {
+      // The picture as the screen is now, even before the next frame shows it.
+      picture.update(pc.video(), BlinkPhase::at(now()));
+      uploadAll = true;
+      needPresent = true;
       const std::filesystem::path path = screenshotFile(folder, options.programName);
       if (writePng(path.string(), &why)) {
         showMessage("screenshot " + path.string());
@@ -407,7 +415,7 @@ struct WindowHost::Impl {
         if (!e.repeat) setFullscreen(!fullscreen);
         break;
       case KeyAction::Kind::screenshot:
-        if (!e.repeat) takeScreenshot();
+        if (!e.repeat) takeScreenshot(pc);
         break;
       case KeyAction::Kind::faster:
       case KeyAction::Kind::slower: {
@@ -430,10 +438,6 @@ struct WindowHost::Impl {
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
-          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !fullscreen) {
-            windowed.w = e.window.data1;
-            windowed.h = e.window.data2;
-          }
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
               e.window.event == SDL_WINDOWEVENT_EXPOSED ||
               e.window.event == SDL_WINDOWEVENT_RESTORED)
@@ -521,7 +525,9 @@ struct WindowHost::Impl {
     }
     const ModeInfo& mi = pc.video().info();
     if (!ensureTexture(mi.width, mi.height)) return;
-    const RowSpan span = picture.update(pc.video(), BlinkPhase::at(t));
+    RowSpan span = picture.update(pc.video(), BlinkPhase::at(t));
+    if (uploadAll) span = RowSpan{0, picture.height()};
+    uploadAll = false;
     if (!span.empty()) {
       const SDL_Rect rows{0, span.first, picture.width(), span.last - span.first};
       SDL_UpdateTexture(texture, &rows, picture.row(span.first),
@@ -550,6 +556,7 @@ struct WindowHost::Impl {
         s->format->Gmask != 0xFF00u || s->format->Bmask != 0xFFu)
       return false;
     const RowSpan span = picture.update(pc.video(), BlinkPhase::at(t));
+    uploadAll = false;  // a full drawing below when needPresent says so
     const bool full = needPresent || picture.border() != presentedBorder || s->w != surfaceW ||
                       s->h != surfaceH || picture.width() != surfacePictureW ||
                       picture.height() != surfacePictureH;
@@ -838,6 +845,8 @@ void WindowHost::pushClose() {
 
 bool WindowHost::hasSound() const { return impl_->audio != 0; }
 bool WindowHost::screenshot(const std::string& path) const { return impl_->writePng(path); }
+std::string WindowHost::title() const { return SDL_GetWindowTitle(impl_->window); }
+bool WindowHost::isFullscreen() const { return impl_->fullscreen; }
 
 std::unique_ptr<Host> makeWindowHost(const InteractiveOptions& options, std::string& whyNot) {
   return WindowHost::open(options, whyNot);

@@ -17,9 +17,19 @@
 //    driver's coordinates, and when the program moves the mouse (function 4, a reset) the
 //    pointer is moved there; closing the window ends the program (Halt{0}) at the next poll.
 //
+//  - The window opens at the largest whole-number scale of the picture that sits comfortably
+//    on the desktop (window_layout.h), or at the size the session file hands on; resizing
+//    keeps whole-number scales (any scale with InteractiveOptions::scaleFit).
+//  - Fullscreen covers the screen; on an X server without a window manager, where nobody
+//    acts on the fullscreen request, the host moves the window over the screen itself.
+//  - The title says for a few seconds which screenshot was written (or why none was), and
+//    once that there is no sound device when the first note finds none.
+//
 // Host keys (never seen by the program): Alt+Enter or F11 fullscreen, F12 screenshot
-// (brakemoor-<program>-N.png in the current folder), Ctrl+F12 faster and Ctrl+F11 slower
-// demonstration pacing.
+// (brakemoor-<program>-N.png in the user's pictures folder), Ctrl+F12 faster and Ctrl+F11
+// slower demonstration pacing. In kiosk mode (InteractiveOptions::kiosk) the window is
+// fullscreen, the host keys do nothing, and the pointer is hidden when the machine has no
+// mouse.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,6 +65,9 @@ class WindowHost : public Host {
   bool hasSound() const;
   // Writes the picture as a PNG; false when it cannot be written.
   bool screenshot(const std::string& path) const;
+  // For tests: the window's title and whether it is fullscreen.
+  std::string title() const;
+  bool isFullscreen() const;
 
   struct Impl;
 
