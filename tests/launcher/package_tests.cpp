@@ -1,11 +1,16 @@
-// The package around the programs: its menu file and README, and the start script run from
-// an installed package (cmake --install into a temporary prefix).
+// The package around the programs: its menu file and README, its manual pages, and the start
+// script, run as installed (cmake --install into a temporary prefix), from the source tree as
+// build.sh runs it, and with stand-in programs that end as a test tells them to.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "launcher/document.h"
 #include "launcher/machine.h"
@@ -45,32 +50,412 @@ int runShell(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(StartScript, RunsTheChosenProgramAndComesBackToTheMenu) {
-  for (const char* program : {"zantrell", "mirbolt", "fenwire", "launcher"}) {
-    if (!fs::exists(kBinary / "programs" / program))
-      GTEST_SKIP() << "build the four programs first (" << program << " is missing)";
+// A path as one word of a shell command.
+std::string quoted(const fs::path& path) {
+  std::string out = "'";
+  for (char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(ManualPages, RenderWithoutWarnings) {
+  if (runShell("command -v groff > /dev/null 2>&1") != 0) GTEST_SKIP() << "groff is missing";
+  support::TempDir out;
+  for (const char* page : {"brakemoor", "launcher", "zantrell", "mirbolt", "fenwire"}) {
+    const fs::path file = kSource / "package/man" / (std::string(page) + ".6");
+    ASSERT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(
+        runShell("groff -man -ww -z " + quoted(file) + " > " + quoted(out / "warnings") + " 2>&1"),
+        0)
+        << page;
+    EXPECT_EQ(out.read("warnings"), "") << page;
   }
-  support::TempDir prefix, events, snapshots;
-  ASSERT_EQ(runShell("cmake --install '" + kBinary.string() + "' --prefix '" +
-                     prefix.path().string() + "' > /dev/null"),
-            0);
+}
+
+bool programsBuilt() {
+  for (const char* program : {"zantrell", "mirbolt", "fenwire", "launcher"}) {
+    if (!fs::exists(kBinary / "programs" / program)) return false;
+  }
+  return true;
+}
+
+// What a run of the start script left: its exit code, standard output and standard error.
+struct ScriptRun {
+  int code = -1;
+  std::string out, err;
+};
+
+// The package installed into a temporary prefix, with a folder of traps on the PATH: programs
+// named as the package's and as common system ones that only leave a mark that they ran.
+class InstalledPackage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!programsBuilt()) GTEST_SKIP() << "build the four programs first";
+    ASSERT_EQ(runShell("cmake --install " + quoted(kBinary) + " --prefix " +
+                       quoted(prefix_.path()) + " > /dev/null"),
+              0);
+    for (const char* name :
+         {"id", "uname", "UNAME.EXE", "uname.exe", "zantrell", "mirbolt", "fenwire", "launcher"}) {
+      traps_.write(name, "#!/bin/sh\ntouch \"$(dirname \"$0\")/ran-$(basename \"$0\")\"\n");
+      fs::permissions(traps_ / name, fs::perms::owner_all);
+    }
+  }
+
+  void writeMenu(const std::string& bytes) const {
+    std::ofstream(prefix_ / "share/brakemoor/BRKDRVR.MNU", std::ios::binary) << bytes;
+  }
+
+  // Runs the installed start script headless from the root folder; the k-th program it
+  // starts gets events[k - 1].
+  ScriptRun run(const std::vector<std::string>& events, const std::string& options = "") {
+    for (std::size_t k = 0; k < events.size(); ++k)
+      events_.write(std::to_string(k + 1) + ".events", events[k]);
+    ScriptRun r;
+    r.code = runShell("cd / && env -u BRAKEMOOR_PROGRAMS PATH=" + quoted(traps_.path()) +
+                      ":\"$PATH\" BRAKEMOOR_EVENTS=" + quoted(events_.path()) + " timeout 120 " +
+                      quoted(prefix_ / "bin/brakemoor") + " --display headless --until 60" +
+                      " --snapshots " + quoted(snapshots_.path()) + " " + options + " > " +
+                      quoted(output_ / "out") + " 2> " + quoted(output_ / "err"));
+    r.out = output_.read("out");
+    r.err = output_.read("err");
+    return r;
+  }
+
+  std::vector<std::string> trapsSprung() const {
+    std::vector<std::string> sprung;
+    for (const auto& e : fs::directory_iterator(traps_.path())) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("ran-", 0) == 0) sprung.push_back(name);
+    }
+    return sprung;
+  }
+
+  std::string screen(const std::string& snapshot) const {
+    return snapshots_.read(snapshot + ".txt");
+  }
+
+  support::TempDir prefix_, traps_, events_, snapshots_, output_;
+};
+
+TEST_F(InstalledPackage, RunsTheChosenProgramAndComesBackToTheMenu) {
   // Run 1, the launcher: the menu, then entry B. Run 2: mirbolt. Run 3: the launcher again,
   // with its menu open at once; Esc to the start screen, Esc to leave.
-  events.write("1.events", "0.5 key Enter\n1.0 key b\n");
-  events.write("2.events", "2 snapshot program\n2.5 quit\n");
-  events.write("3.events", "0.5 snapshot menu\n1.0 key Esc\n1.5 snapshot start\n2.0 key Esc\n");
-  const std::string script = (prefix.path() / "bin/brakemoor").string();
-  const int code =
-      runShell("cd / && BRAKEMOOR_EVENTS='" + events.path().string() + "' '" + script +
-               "' --display headless --until 60 --snapshots '" + snapshots.path().string() + "'");
-  EXPECT_EQ(code, 0);
-  EXPECT_NE(snapshots.read("program.txt").find("MIRBOLT"), std::string::npos);
-  EXPECT_NE(snapshots.read("menu.txt").find("B: Time-series analysis"), std::string::npos);
-  EXPECT_NE(snapshots.read("start.txt").find("to run program."), std::string::npos);
-  EXPECT_NE(snapshots.read("start.txt").find("Welcome to the BRAKEMOOR"), std::string::npos);
+  const ScriptRun r = run({"0.5 key Enter\n1.0 key b\n", "2 snapshot program\n2.5 quit\n",
+                           "0.5 snapshot menu\n1.0 key Esc\n1.5 snapshot start\n2.0 key Esc\n"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(screen("program").find("MIRBOLT"), std::string::npos);
+  EXPECT_NE(screen("menu").find("B: Time-series analysis"), std::string::npos);
+  EXPECT_NE(screen("start").find("to run program."), std::string::npos);
+  EXPECT_NE(screen("start").find("Welcome to the BRAKEMOOR"), std::string::npos);
+  EXPECT_TRUE(trapsSprung().empty());
+}
 
-  // A refused host option is not taken for entry 2.
-  EXPECT_EQ(runShell("'" + script + "' --no-such-option 2> /dev/null"), 2);
+TEST_F(InstalledPackage, ARefusedCommandLineIsNotEntryTwoAndItsMessageIsShown) {
+  for (const char* options : {"--no-such-option", "--kiosk --no-such-option"}) {
+    const ScriptRun r = run({}, options);
+    EXPECT_EQ(r.code, 2) << options;
+    EXPECT_NE(r.err.find("unknown option --no-such-option"), std::string::npos) << r.err;
+    EXPECT_TRUE(trapsSprung().empty()) << options;
+  }
+}
+
+// Menu files as a person might write them. The visitor chooses entry A (or presses Enter on
+// a start screen whose menu chooses entry 1 at once) and, wherever the package comes back,
+// presses Esc until it ends.
+struct MenuCase {
+  const char* what;
+  std::string menu;
+  std::vector<std::string> events;  // events[k - 1]: the k-th program started
+  std::string message;              // the one line on standard error; "" for none
+  std::string finalScreen;          // text of the last snapshot, "final"
+  std::string programScreen;        // text of the snapshot "program"; "" when none runs
+};
+
+const std::string kChooseA = "0.5 key Enter\n1.0 key a\n";
+const std::string kEnter = "0.5 key Enter\n";
+const std::string kMenuThenOut = "0.5 snapshot final\n1.0 key Esc\n1.5 key Esc\n";
+const std::string kStartThenOut = "0.5 snapshot final\n1.0 key Esc\n";
+const std::string kProgramThenOut = "1.0 snapshot program\n1.5 key Esc\n";
+
+std::string withLfLineEnds(std::string bytes) {
+  std::erase(bytes, '\r');
+  return bytes;
+}
+
+TEST_F(InstalledPackage, EveryMenuFileLeadsOutWithEscAndRunsOnlyThePackagesPrograms) {
+  const std::vector<MenuCase> cases = {
+      {"a path to a system program",
+       "DOS 2.0\r\nShell,../../../../usr/bin/id -u\r\nPendulum,ZANTRELL.EXE\r\n",
+       {kChooseA, kMenuThenOut},
+       "entry A of BRKDRVR.MNU runs ../../../../usr/bin/id, which is not a program of the package",
+       "B: Pendulum",
+       ""},
+      {"a system program found on the PATH",
+       "DOS 2.0\r\nSystem,UNAME.EXE\r\nPendulum,ZANTRELL.EXE\r\n",
+       {kChooseA, kMenuThenOut},
+       "entry A of BRKDRVR.MNU runs UNAME.EXE, which is not",
+       "B: Pendulum",
+       ""},
+      {"the package's own program in another folder",
+       "DOS 2.0\r\nPendulum,C:\\BRAKE\\ZANTRELL.EXE\r\nSeries,MIRBOLT.EXE\r\n",
+       {kChooseA, kMenuThenOut},
+       "entry A of BRKDRVR.MNU runs C:\\BRAKE\\ZANTRELL.EXE, which is not",
+       "B: Series",
+       ""},
+      {"an entry with no target",
+       "DOS 2.0\r\nNothing here\r\nPendulum,ZANTRELL.EXE\r\n",
+       {kChooseA, kMenuThenOut},
+       "entry A of BRKDRVR.MNU names no program",
+       "B: Pendulum",
+       ""},
+      {"two entries naming the programs in lower case, with words after the name",
+       "DOS 2.0\r\nPendulum,zantrell.exe /fast\r\nSeries,mirbolt\r\n",
+       {kChooseA, kProgramThenOut, kMenuThenOut},
+       "",
+       "B: Series",
+       "MENU OF ZANTRELL"},
+      {"one entry naming zantrell",
+       "DOS 2.0 256K CGA\r\nChaotic systems,ZANTRELL.EXE\r\n",
+       {kEnter, kProgramThenOut, kStartThenOut},
+       "",
+       "to run program.",
+       "MENU OF ZANTRELL"},
+      {"one entry, an empty line and text after Ctrl-Z",
+       "DOS 2.0\r\nSeries,MIRBOLT.EXE\r\n\r\n\x1a"
+       "Pendulum,ZANTRELL.EXE\r\n",
+       {kEnter, kProgramThenOut, kStartThenOut},
+       "",
+       "to run program.",
+       "MENU OF MIRBOLT"},
+      {"one entry whose name is cut by an LF",
+       "DOS 2.0\r\nPen\ndulum,FENWIRE.EXE\r\n",
+       {kEnter, kProgramThenOut, kStartThenOut},
+       "",
+       "to run program.",
+       "MENU OF FENWIRE"},
+      {"no entry",
+       "DOS 2.0\r\n",
+       {kEnter, kStartThenOut},
+       "BRKDRVR.MNU has no entry A",
+       "to run program.",
+       ""},
+      {"the package's menu saved with LF line ends (one line)",
+       withLfLineEnds(support::readFile(kSource / "package/BRKDRVR.MNU")),
+       {kEnter, kStartThenOut},
+       "BRKDRVR.MNU has no entry A",
+       "to run program.",
+       ""},
+  };
+  for (const MenuCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(snapshots_.path() / "program.txt");
+    writeMenu(c.menu);
+    const ScriptRun r = run(c.events);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");  // /usr/bin/id -u would print a number
+    EXPECT_TRUE(trapsSprung().empty());
+    const auto errors = linesOf(r.err);
+    if (c.message.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(errors.size(), 1u) << r.err;
+      const std::string first = errors.empty() ? "" : errors[0];
+      EXPECT_EQ(first.rfind("brakemoor: ", 0), 0u) << first;
+      EXPECT_NE(first.find(c.message), std::string::npos) << first;
+    }
+    EXPECT_NE(screen("final").find(c.finalScreen), std::string::npos) << screen("final");
+    if (!c.programScreen.empty()) {
+      EXPECT_NE(screen("program").find(c.programScreen), std::string::npos);
+    }
+  }
+}
+
+TEST_F(InstalledPackage, InstallsTheManualPagesAndTheKioskUnitForItsPrefix) {
+  for (const char* page : {"brakemoor", "launcher", "zantrell", "mirbolt", "fenwire"})
+    EXPECT_TRUE(fs::exists(prefix_ / "share/man/man6" / (std::string(page) + ".6"))) << page;
+  const std::string unit = support::readFile(prefix_ / "lib/systemd/user/brakemoor-kiosk.service");
+  EXPECT_NE(unit.find("PATH=\"" + (prefix_ / "bin").string() + ":"), std::string::npos) << unit;
+  EXPECT_NE(unit.find("Restart=on-failure"), std::string::npos);
+}
+
+// ---- the start script from the source tree, as build.sh runs it ---------------------------
+
+TEST(StartScriptFromTheSourceTree, RunsTheBuildsProgramsNamedByBrakemoorPrograms) {
+  if (!programsBuilt()) GTEST_SKIP() << "build the four programs first";
+  support::TempDir traps, events, output;
+  // A launcher on the PATH that is not the build's (the start script once called itself
+  // through such a name and ended with 2 and no message).
+  traps.write("launcher", "#!/bin/sh\ntouch \"$(dirname \"$0\")/ran-launcher\"\nexit 3\n");
+  fs::permissions(traps / "launcher", fs::perms::owner_all);
+  events.write("1.events", "0.5 snapshot start\n1.0 key Esc\n");
+  const int code = runShell("cd / && PATH=" + quoted(traps.path()) +
+                            ":\"$PATH\" BRAKEMOOR_PROGRAMS=" + quoted(kBinary / "programs") +
+                            " BRAKEMOOR_EVENTS=" + quoted(events.path()) + " timeout 60 " +
+                            quoted(kSource / "package/brakemoor") + " --display headless" +
+                            " --until 30 --snapshots " + quoted(output.path()) + " 2> " +
+                            quoted(output / "err"));
+  EXPECT_EQ(code, 0) << output.read("err");
+  EXPECT_EQ(output.read("err"), "");
+  EXPECT_NE(output.read("start.txt").find("to run program."), std::string::npos);
+  EXPECT_FALSE(traps.exists("ran-launcher"));
+
+  // Without the programs the script says where it looked.
+  EXPECT_EQ(runShell("BRAKEMOOR_PROGRAMS=" + quoted(traps / "nowhere") + " " +
+                     quoted(kSource / "package/brakemoor") + " 2> " + quoted(output / "err")),
+            1);
+  EXPECT_NE(output.read("err").find("brakemoor: no launcher in " + (traps / "nowhere").string()),
+            std::string::npos)
+      << output.read("err");
+}
+
+// ---- faults, and --kiosk, with stand-in programs -----------------------------------------
+
+// Each stand-in logs its name and arguments, notes whether BRAKEMOOR_SESSION names a file,
+// and ends as its line in ends.NAME says for its n-th run: a number is its exit code,
+// "signal" kills it, "refuse" is a refused command line; no line is exit code 0.
+const char* kStandIn = R"(#!/bin/sh
+dir=$(dirname "$0")
+name=$(basename "$0")
+n=$(($(cat "$dir/count.$name" 2>/dev/null || echo 0) + 1))
+echo "$n" > "$dir/count.$name"
+{ printf '%s' "$name"; for a in "$@"; do printf ' %s' "$a"; done; echo; } >> "$dir/log"
+if [ -f "$BRAKEMOOR_SESSION" ]; then echo "$BRAKEMOOR_SESSION" >> "$dir/sessions"; fi
+end=$(sed -n "${n}p" "$dir/ends.$name" 2>/dev/null)
+case $end in
+  signal) kill -KILL $$ ;;
+  refuse) echo "$name: unknown option --bogus" >&2; exit 2 ;;
+  '') exit 0 ;;
+  *) exit "$end" ;;
+esac
+)";
+
+struct FaultCase {
+  const char* what;
+  std::string options;                      // of brakemoor
+  std::string settings;                     // brakemoor.conf; "" for none
+  std::map<std::string, std::string> ends;  // program -> its ends, one a line
+  std::vector<std::string> log;             // the programs started, with their arguments
+  int code;
+  std::string message;  // a part of standard error; "" for no message of the script
+};
+
+TEST(StartScriptFaults, KioskStartsThePackageAgainAfterAFaultAndOnlyThen) {
+  const std::vector<FaultCase> cases = {
+      {"a program killed by a signal, in a kiosk",
+       "--kiosk",
+       "",
+       {{"launcher", "1\n0\n"}, {"zantrell", "signal\n"}},
+       {"launcher --kiosk", "zantrell --kiosk", "launcher --kiosk"},
+       0,
+       "brakemoor: zantrell was ended by signal 9; starting the package again"},
+      {"an internal error of a program, in a kiosk",
+       "--kiosk",
+       "",
+       {{"launcher", "2\n0\n"}, {"mirbolt", "70\n"}},
+       {"launcher --kiosk", "mirbolt --kiosk", "launcher --kiosk"},
+       0,
+       "brakemoor: mirbolt ended with exit status 70; starting the package again"},
+      {"a program that ends well, in a kiosk",
+       "--kiosk",
+       "",
+       {{"launcher", "3\n0\n"}},
+       {"launcher --kiosk", "fenwire --kiosk", "launcher --kiosk R"},
+       0,
+       ""},
+      {"a program killed by a signal, without --kiosk",
+       "",
+       "",
+       {{"launcher", "1\n0\n"}, {"zantrell", "signal\n"}},
+       {"launcher", "zantrell", "launcher R"},
+       0,
+       ""},
+      {"kiosk = yes in the settings file",
+       "",
+       "# an exhibit\n  kiosk = yes  \n",
+       {{"launcher", "1\n0\n"}, {"zantrell", "70\n"}},
+       {"launcher", "zantrell", "launcher"},
+       0,
+       "starting the package again"},
+      {"kiosk = no in the settings file",
+       "",
+       "kiosk = no\n",
+       {{"launcher", "1\n0\n"}, {"zantrell", "70\n"}},
+       {"launcher", "zantrell", "launcher R"},
+       0,
+       ""},
+      {"an internal error of the launcher, in a kiosk",
+       "--kiosk",
+       "",
+       {{"launcher", "70\n0\n"}},
+       {"launcher --kiosk", "launcher --kiosk"},
+       0,
+       "brakemoor: the launcher ended with exit status 70; starting the package again"},
+      {"the launcher killed by a signal, in a kiosk",
+       "--kiosk",
+       "",
+       {{"launcher", "signal\n0\n"}},
+       {"launcher --kiosk", "launcher --kiosk"},
+       0,
+       "brakemoor: the launcher was ended by signal 9"},
+      {"an internal error of the launcher, without --kiosk",
+       "",
+       "",
+       {{"launcher", "70\n"}},
+       {"launcher"},
+       70,
+       ""},
+      {"a refused command line, in a kiosk",
+       "--kiosk",
+       "",
+       {{"launcher", "refuse\n"}},
+       {"launcher --kiosk"},
+       2,
+       "launcher: unknown option --bogus"},
+      {"entry 2, which is no refusal",
+       "",
+       "",
+       {{"launcher", "2\n0\n"}},
+       {"launcher", "mirbolt", "launcher R"},
+       0,
+       ""},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::TempDir programs, config, output;
+    for (const char* name : {"launcher", "zantrell", "mirbolt", "fenwire"}) {
+      programs.write(name, kStandIn);
+      fs::permissions(programs / name, fs::perms::owner_all);
+    }
+    for (const auto& [name, ends] : c.ends) programs.write("ends." + name, ends);
+    if (!c.settings.empty()) config.write("brakemoor.conf", c.settings);
+    const int code = runShell(
+        "cd / && env -u BRAKEMOOR_EVENTS XDG_CONFIG_HOME=" + quoted(config.path()) +
+        " BRAKEMOOR_PROGRAMS=" + quoted(programs.path()) + " timeout 60 " +
+        quoted(kSource / "package/brakemoor") + " " + c.options + " 2> " + quoted(output / "err"));
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(linesOf(programs.read("log")), c.log);
+    // (The shell itself may say that a program was killed.)
+    const std::string err = output.read("err");
+    if (c.message.empty()) {
+      EXPECT_EQ(err.find("brakemoor:"), std::string::npos) << err;
+    } else {
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+    // Every program saw the same session file, and the script removed it at its end.
+    const auto sessions = linesOf(programs.read("sessions"));
+    EXPECT_EQ(sessions.size(), c.log.size());
+    for (const auto& s : sessions) {
+      EXPECT_EQ(s, sessions[0]);
+      EXPECT_FALSE(fs::exists(s));
+    }
+  }
 }
 
 }  // namespace
