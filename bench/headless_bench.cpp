@@ -14,7 +14,7 @@ int runHeadless(double untilSeconds, const pc::host::ProgramMain& main) {
   options.untilSeconds = untilSeconds;
   pc::headless::HeadlessHost host(std::move(options));
   std::ostringstream err;
-  return pc::host::runOnHost(host, pc::PcOptions{}, {"bench", "1", ""}, main, err);
+  return pc::host::runOnHost(host, pc::PcOptions{}, {"bench", "1", "", ""}, main, err);
 }
 
 // A program waiting for a key that never comes, for one virtual minute.

@@ -52,7 +52,7 @@ void BM_PageThroughLargestReadme(benchmark::State& state) {
     pcOptions.currentDirectory = dir;
     std::ostringstream err;
     const int code =
-        pc::host::runOnHost(host, pcOptions, {"launcher", "1", ""}, programs::launcherMain, err);
+        pc::host::runOnHost(host, pcOptions, {"launcher", "1", "", ""}, programs::launcherMain, err);
     benchmark::DoNotOptimize(code);
   }
   state.counters["pages"] = pages;
