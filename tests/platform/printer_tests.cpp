@@ -53,8 +53,8 @@ TEST(Printer, OnlyARegularFileOrANewOneTakesOutput) {
   // fails at once.
   support::TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
-  for (const std::string target : {dir.path().string(), (dir / "fifo").string(),
-                                   std::string("/dev/null"), (dir / "no" / "out.prn").string()}) {
+  for (const std::string& target : {dir.path().string(), (dir / "fifo").string(),
+                                    std::string("/dev/null"), (dir / "no" / "out.prn").string()}) {
     SCOPED_TRACE(target);
     pc::Printer p(target);
     EXPECT_TRUE(p.present());
