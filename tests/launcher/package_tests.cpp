@@ -117,11 +117,12 @@ class InstalledPackage : public ::testing::Test {
     for (std::size_t k = 0; k < events.size(); ++k)
       events_.write(std::to_string(k + 1) + ".events", events[k]);
     ScriptRun r;
-    r.code = runShell("cd / && env -u BRAKEMOOR_PROGRAMS PATH=" + quoted(traps_.path()) +
-                      ":\"$PATH\" BRAKEMOOR_EVENTS=" + quoted(events_.path()) + " timeout 120 " +
-                      quoted(prefix_ / "bin/brakemoor") + " --display headless --until 60" +
-                      " --snapshots " + quoted(snapshots_.path()) + " " + options + " > " +
-                      quoted(output_ / "out") + " 2> " + quoted(output_ / "err"));
+    r.code = runShell(
+        "cd / && env -u BRAKEMOOR_PROGRAMS -u BRAKEMOOR_CONFIG PATH=" + quoted(traps_.path()) +
+        ":\"$PATH\" BRAKEMOOR_EVENTS=" + quoted(events_.path()) + " timeout 120 " +
+        quoted(prefix_ / "bin/brakemoor") + " --display headless --until 60" + " --snapshots " +
+        quoted(snapshots_.path()) + " " + options + " > " + quoted(output_ / "out") + " 2> " +
+        quoted(output_ / "err"));
     r.out = output_.read("out");
     r.err = output_.read("err");
     return r;
@@ -277,6 +278,24 @@ TEST_F(InstalledPackage, EveryMenuFileLeadsOutWithEscAndRunsOnlyThePackagesProgr
   }
 }
 
+TEST_F(InstalledPackage, AKioskStartsAgainAtTheStartScreenWhenAProgramDoesNotEndWell) {
+  // mirbolt (run 2) gets no events and ends by --until, with 124. In a kiosk that is a fault
+  // and the package starts again at the start screen; otherwise the menu comes back.
+  for (const bool kiosk : {true, false}) {
+    SCOPED_TRACE(kiosk ? "--kiosk" : "no --kiosk");
+    const ScriptRun r =
+        run({"0.5 key Enter\n1.0 key b\n", "", "0.5 snapshot final\n1.0 key Esc\n1.5 key Esc\n"},
+            kiosk ? "--kiosk" : "");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(screen("final").find(kiosk ? "to run program." : "B: Time-series analysis"),
+              std::string::npos)
+        << screen("final");
+    EXPECT_EQ(r.err, kiosk ? "brakemoor: mirbolt ended with exit status 124; starting the "
+                             "package again\n"
+                           : "");
+  }
+}
+
 TEST_F(InstalledPackage, InstallsTheManualPagesAndTheKioskUnitForItsPrefix) {
   for (const char* page : {"brakemoor", "launcher", "zantrell", "mirbolt", "fenwire"})
     EXPECT_TRUE(fs::exists(prefix_ / "share/man/man6" / (std::string(page) + ".6"))) << page;
@@ -338,8 +357,10 @@ esac
 
 struct FaultCase {
   const char* what;
-  std::string options;                      // of brakemoor
-  std::string settings;                     // brakemoor.conf; "" for none
+  std::string options;   // of brakemoor
+  std::string settings;  // brakemoor.conf; "" for none
+  bool namedSettings;    // the settings file is named by BRAKEMOOR_CONFIG (else it is found
+                         // in XDG_CONFIG_HOME)
   std::map<std::string, std::string> ends;  // program -> its ends, one a line
   std::vector<std::string> log;             // the programs started, with their arguments
   int code;
@@ -351,6 +372,7 @@ TEST(StartScriptFaults, KioskStartsThePackageAgainAfterAFaultAndOnlyThen) {
       {"a program killed by a signal, in a kiosk",
        "--kiosk",
        "",
+       false,
        {{"launcher", "1\n0\n"}, {"zantrell", "signal\n"}},
        {"launcher --kiosk", "zantrell --kiosk", "launcher --kiosk"},
        0,
@@ -358,6 +380,7 @@ TEST(StartScriptFaults, KioskStartsThePackageAgainAfterAFaultAndOnlyThen) {
       {"an internal error of a program, in a kiosk",
        "--kiosk",
        "",
+       false,
        {{"launcher", "2\n0\n"}, {"mirbolt", "70\n"}},
        {"launcher --kiosk", "mirbolt --kiosk", "launcher --kiosk"},
        0,
@@ -365,6 +388,7 @@ TEST(StartScriptFaults, KioskStartsThePackageAgainAfterAFaultAndOnlyThen) {
       {"a program that ends well, in a kiosk",
        "--kiosk",
        "",
+       false,
        {{"launcher", "3\n0\n"}},
        {"launcher --kiosk", "fenwire --kiosk", "launcher --kiosk R"},
        0,
@@ -372,13 +396,15 @@ TEST(StartScriptFaults, KioskStartsThePackageAgainAfterAFaultAndOnlyThen) {
       {"a program killed by a signal, without --kiosk",
        "",
        "",
+       false,
        {{"launcher", "1\n0\n"}, {"zantrell", "signal\n"}},
        {"launcher", "zantrell", "launcher R"},
        0,
        ""},
       {"kiosk = yes in the settings file",
        "",
-       "# an exhibit\n  kiosk = yes  \n",
+       "# an exhibit\n  KIOSK = yes  # all day\n",
+       false,
        {{"launcher", "1\n0\n"}, {"zantrell", "70\n"}},
        {"launcher", "zantrell", "launcher"},
        0,
@@ -386,6 +412,7 @@ TEST(StartScriptFaults, KioskStartsThePackageAgainAfterAFaultAndOnlyThen) {
       {"kiosk = no in the settings file",
        "",
        "kiosk = no\n",
+       false,
        {{"launcher", "1\n0\n"}, {"zantrell", "70\n"}},
        {"launcher", "zantrell", "launcher R"},
        0,
@@ -393,6 +420,7 @@ TEST(StartScriptFaults, KioskStartsThePackageAgainAfterAFaultAndOnlyThen) {
       {"an internal error of the launcher, in a kiosk",
        "--kiosk",
        "",
+       false,
        {{"launcher", "70\n0\n"}},
        {"launcher --kiosk", "launcher --kiosk"},
        0,
@@ -400,6 +428,7 @@ TEST(StartScriptFaults, KioskStartsThePackageAgainAfterAFaultAndOnlyThen) {
       {"the launcher killed by a signal, in a kiosk",
        "--kiosk",
        "",
+       false,
        {{"launcher", "signal\n0\n"}},
        {"launcher --kiosk", "launcher --kiosk"},
        0,
@@ -407,6 +436,7 @@ TEST(StartScriptFaults, KioskStartsThePackageAgainAfterAFaultAndOnlyThen) {
       {"an internal error of the launcher, without --kiosk",
        "",
        "",
+       false,
        {{"launcher", "70\n"}},
        {"launcher"},
        70,
@@ -414,6 +444,7 @@ TEST(StartScriptFaults, KioskStartsThePackageAgainAfterAFaultAndOnlyThen) {
       {"a refused command line, in a kiosk",
        "--kiosk",
        "",
+       false,
        {{"launcher", "refuse\n"}},
        {"launcher --kiosk"},
        2,
@@ -421,10 +452,37 @@ TEST(StartScriptFaults, KioskStartsThePackageAgainAfterAFaultAndOnlyThen) {
       {"entry 2, which is no refusal",
        "",
        "",
+       false,
        {{"launcher", "2\n0\n"}},
        {"launcher", "mirbolt", "launcher R"},
        0,
        ""},
+      {"--kiosk=no over kiosk = yes",
+       "--kiosk=no",
+       "kiosk = yes\n",
+       false,
+       {{"launcher", "1\n0\n"}, {"zantrell", "70\n"}},
+       {"launcher --kiosk=no", "zantrell --kiosk=no", "launcher --kiosk=no R"},
+       0,
+       ""},
+      {"a headless run, which reads no settings file of its own accord",
+       "--display headless",
+       "kiosk = yes\n",
+       false,
+       {{"launcher", "1\n0\n"}, {"zantrell", "70\n"}},
+       {"launcher --display headless", "zantrell --display headless",
+        "launcher --display headless R"},
+       0,
+       ""},
+      {"a headless run with the settings file named by BRAKEMOOR_CONFIG",
+       "--display headless",
+       "kiosk = yes\n",
+       true,
+       {{"launcher", "1\n0\n"}, {"zantrell", "70\n"}},
+       {"launcher --display headless", "zantrell --display headless",
+        "launcher --display headless"},
+       0,
+       "starting the package again"},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -436,7 +494,9 @@ TEST(StartScriptFaults, KioskStartsThePackageAgainAfterAFaultAndOnlyThen) {
     for (const auto& [name, ends] : c.ends) programs.write("ends." + name, ends);
     if (!c.settings.empty()) config.write("brakemoor.conf", c.settings);
     const int code = runShell(
-        "cd / && env -u BRAKEMOOR_EVENTS XDG_CONFIG_HOME=" + quoted(config.path()) +
+        "cd / && env -u BRAKEMOOR_EVENTS -u BRAKEMOOR_CONFIG " +
+        (c.namedSettings ? "BRAKEMOOR_CONFIG=" + quoted(config / "brakemoor.conf")
+                         : "XDG_CONFIG_HOME=" + quoted(config.path())) +
         " BRAKEMOOR_PROGRAMS=" + quoted(programs.path()) + " timeout 60 " +
         quoted(kSource / "package/brakemoor") + " " + c.options + " 2> " + quoted(output / "err"));
     EXPECT_EQ(code, c.code);
