@@ -334,12 +334,16 @@ void startDemoScreen(Shell& shell) {
     return;
   }
   s.highestModeUsed = std::max(s.highestModeUsed, mode);
-  // 4. Colours, prepared so that the Color step below restores them.
+  // 4. Colours, prepared so that the Color step below restores them. The Color step does
+  // nothing in mode 2, so nothing is prepared there: a colour moved down for it would stay
+  // moved, and the menu after the demonstration would be handed a foreground of -1 (with a
+  // remembered colour 0) or a background lower at every start.
   if (mode == 1)
     s.foregroundColour = 0;
-  else
+  else if (mode != 2)
     s.backgroundColour -= 1;
-  if (mode < 3 && s.rememberedCgaColour >= 0) s.foregroundColour = s.rememberedCgaColour - 1;
+  if (mode < 3 && s.rememberedCgaColour >= 0)
+    s.foregroundColour = s.rememberedCgaColour - (mode == 2 ? 0 : 1);
   s.axisColour = mode > 1 ? 3 : 1;
   s.shadowColour = mode > 1 ? 5 : 2;
   // 5. Highlight and mouse.

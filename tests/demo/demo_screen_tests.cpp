@@ -282,6 +282,17 @@ TEST(DemoScreen, AfterATransitionOrADosCommandOnlyModesBelowThreeGetTheHighlight
   }
 }
 
+TEST(DemoScreen, ModeTwoCarriesItsColoursBackToTheMenuUnchanged) {
+  // Mode 1, then G to mode 2 and back to the menu twice: the colour carried from mode 2 is
+  // the one it got, never one below it, and the menu draws itself in it.
+  Pendulum run("adapter=cga", "AXAGXAX");
+  run.capture(3.0, "menu");
+  run.until = 4;
+  EXPECT_EQ(run.go(), 124);
+  EXPECT_TRUE(run.shot("menu").contains(" MENU OF ZANTRELL "));
+  EXPECT_FALSE(run.shot("menu").contains("Internal error"));
+}
+
 TEST(DemoScreen, MdaShowsTheColourGraphicsMessageAndReturnsToTheMenu) {
   Pendulum run("adapter=mda");
   run.capture(2.0, "message");
