@@ -4,6 +4,9 @@
 #   ./build.sh run [ARGS...]   install missing build packages, build, start the package
 #   ./build.sh test            install missing build packages, build, run every test
 #   ./build.sh build           install missing build packages and build only
+#   ./build.sh web             install Emscripten when missing, build the web page into
+#                              build-web/page/
+#   ./build.sh serve [PORT]    the same, then serve the page on localhost (default port 8014)
 #
 # Missing packages are installed with apt-get when this runs as root or sudo is at hand;
 # otherwise their names are printed and the script stops. The build goes to ./build
@@ -15,16 +18,19 @@ build_dir="${BUILD_DIR:-$here/build}"
 [[ "$build_dir" == /* ]] || build_dir="$PWD/$build_dir"
 
 packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev libpng-dev zlib1g-dev console-data xvfb xdotool tmux)
+          libsdl2-dev libpng-dev zlib1g-dev libxtst-dev console-data xvfb xdotool tmux)
+# The web page: Debian's Emscripten (and Ninja and CMake, as above).
+web_packages=(cmake ninja-build emscripten python3)
 
 usage() {
-  echo "usage: ./build.sh run [ARGS...] | test | build" >&2
+  echo "usage: ./build.sh run [ARGS...] | test | build | web | serve [PORT]" >&2
   exit 2
 }
 
+# missing_packages NAME...: the names of the packages that are not installed.
 missing_packages() {
   local p status
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     status="$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)"
     if [[ "$status" != *"install ok installed"* ]]; then
       printf '%s\n' "$p"
@@ -32,14 +38,15 @@ missing_packages() {
   done
 }
 
+# install_packages NAME...: installs those of the packages that are missing.
 install_packages() {
   if ! command -v dpkg-query >/dev/null 2>&1; then
     echo "build.sh: not a Debian or Ubuntu system; make sure these are installed:" >&2
-    echo "  ${packages[*]}" >&2
+    echo "  $*" >&2
     return 0
   fi
   local missing
-  mapfile -t missing < <(missing_packages)
+  mapfile -t missing < <(missing_packages "$@")
   if ((${#missing[@]} == 0)); then
     return 0
   fi
@@ -60,7 +67,7 @@ install_packages() {
 }
 
 build() {
-  install_packages
+  install_packages "${packages[@]}"
   if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
     cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   fi
@@ -93,6 +100,14 @@ case "$cmd" in
     # README.TXT from its current directory).
     cd "$here/package"
     exec "$build_dir/programs/launcher" "$@"
+    ;;
+  web)
+    install_packages "${web_packages[@]}"
+    exec "$here/platform/host/web/build.sh"
+    ;;
+  serve)
+    install_packages "${web_packages[@]}"
+    exec "$here/platform/host/web/build.sh" serve "$@"
     ;;
   *)
     usage
