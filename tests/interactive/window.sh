@@ -284,6 +284,24 @@ window_part() {
     fi
   done
 
+  # ---- the size handed on between the programs of a run (BRAKEMOOR_SESSION) ------------
+  local session="$work/session/window.session"
+  mkdir -p "$work/session"
+  printf 'width = 800\nheight = 600\nfullscreen = no\n' >"$session"
+  pictures_dir="$work/session"
+  if BRAKEMOOR_SESSION="$session" start_zantrell "$work/session"; then
+    size="$(geometry)"
+    if [ "$size" = 800x600 ]; then pass "the window opened at the size the session file hands on"; else fail "with a session file of 800x600 the window opened at $size"; fi
+    xdotool windowsize "$wid" 1000 760 2>/dev/null
+    sleep 1
+    stop_zantrell
+    if grep -qx 'width = 1000' "$session" && grep -qx 'height = 760' "$session" && grep -qx 'fullscreen = no' "$session"; then
+      pass "closing the window wrote its size into the session file"
+    else
+      fail "the session file after the close: $(tr '\n' ';' <"$session")"
+    fi
+  fi
+
   # ---- --fullscreen on the bare server ---------------------------------------------------
   pictures_dir="$work/fullscreen"
   if start_zantrell "$work/fullscreen" --fullscreen; then
