@@ -206,9 +206,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string eventText = eventsFrom(in, until);
   options.commandTail = tailFrom(in);
   if (program == 3) {
-    std::ofstream(w.dir / "BRKDRVR.MNU", std::ios::binary) << in.ConsumeRemainingBytesAsString();
-    std::ofstream(w.dir / "README.TXT") << "A package of demonstrations.\r\nLine two.\r\n";
     options.commandTail = in.ConsumeBool() ? "R" : "";
+    // The package's own menu file and notice, or the rest of the input as the menu file.
+    const fs::path package = fs::path(BRAKEMOOR_SOURCE_DIR) / "package";
+    if (in.ConsumeBool())
+      fs::copy_file(package / "BRKDRVR.MNU", w.dir / "BRKDRVR.MNU");
+    else
+      std::ofstream(w.dir / "BRKDRVR.MNU", std::ios::binary) << in.ConsumeRemainingBytesAsString();
+    fs::copy_file(package / "README.TXT", w.dir / "README.TXT");
   }
 
   pc::headless::HeadlessOptions hostOptions;
