@@ -1,13 +1,12 @@
 #pragma once
-// zantrell's driven pendulum inside the shell's demonstration loop: the nine views, the
-// batches of integration steps with their drawing, the automatic clear, the parameter keys
-// A, B, W and their display, and the lifecycle from the menu back to the menu.
-//
-// Views: 0 real space, 1 sin(x) against time, 2 v against time, 3 phase space, 4 Poincare
-// section, 5 Poincare movie, 6 return map, 7 potential energy, 8 3-D phase space (anaglyph).
+// zantrell's driven pendulum inside the shell's demonstration loop: the view initialisation
+// (its common part; each view's own part is in pendulum_views.h), the batches of integration
+// steps with the real-time gate, the automatic clear, the parameter keys A, B, W and their
+// display, and the lifecycle from the menu back to the menu.
 #include <string>
 
 #include "pendulum/pendulum_model.h"
+#include "pendulum/pendulum_views.h"
 #include "shell/plot_frame.h"
 
 namespace shell {
@@ -60,29 +59,25 @@ class PendulumDemo {
   float dt = 0.1624f;
   int batchSize = 1;
 
-  // Drawing state.
-  int penX = 0, penY = 0, prevX = 0, prevY = 0, prevP = 0;
-  int rodLength = 0;
-  int traceMinY = 0, traceMaxY = 0;
-  float prevAngle = 0, V0 = 0, prevV0 = 10;
-  double movieFrameTime = 0;
+  // Drawing state: the map of the current frame, the shared pens, the views with their own
+  // state, the colours of the screen mode, the return map's previous angle.
+  FrameMap map;
+  ViewPens pens;
+  PendulumViews views;
+  ViewColours colours;
+  float prevAngle = 0;
   double lastGateTime = -1;
-  int pointColour = 13, trailColour = 9;
-  std::string timeEndLabel = "20pi";
 
  private:
-  // Returns false when a boundary point outside the frame ended the batch.
-  bool step();
-  void drawStep();
-  // The automatic clear of views 3..6: true when the view was just initialised again.
-  bool automaticClear();
+  // The automatic clear of views 3..6.
+  void automaticClear();
   void showParameters();
-  FrameGeometry geometry() const;
   int& lastBin();
 
   shell::Shell& shell_;
   int ownLastBin_ = 0;
   int* lastBin_ = nullptr;
+  ViewContext context_;
 };
 
 // Entry from the menu (item "Driven Pendulum").

@@ -75,7 +75,7 @@ void PhaseSectionStore::release() {
 }
 
 std::optional<Boundary> detectBoundary(const PendulumState& s, const PendulumParameters& p,
-                                       const FrameGeometry& f, int& lastBin) {
+                                       const FrameMap& f, int& lastBin) {
   const double w = p.w;
   const double phase = 20 * w * s.t / kTwoPi;
   const double bin = std::floor(phase);
@@ -85,9 +85,9 @@ std::optional<Boundary> detectBoundary(const PendulumState& s, const PendulumPar
   const double vb = s.v - tau * s.accel;
   Boundary b;
   b.bin = static_cast<int>(bin);
-  b.px = screenRound(f.cx + xb * f.W / kTwoPi);
-  b.py = screenRound(f.cy - 0.1 * f.H * vb);
-  b.inside = f.left <= b.px && b.px <= f.right && f.top <= b.py && b.py <= f.bottom;
+  b.px = f.angleX(xb);
+  b.py = f.velocityY(vb);
+  b.inside = f.inside(b.px, b.py);
   lastBin = b.bin;
   return b;
 }

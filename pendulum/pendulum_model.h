@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/numbers.h"
+#include "pendulum/frame_map.h"
 
 namespace pendulum {
-
-inline constexpr double kPi = 3.14159265358979323846;  // 4 atan(1)
-inline constexpr double kTwoPi = 2 * kPi;
 
 // Steps per batch by view, from the digit string "033990900" (digit + 1).
 inline constexpr int kBatchSize[9] = {1, 4, 4, 10, 10, 1, 10, 1, 1};
@@ -87,24 +84,8 @@ class PhaseSectionStore {
   std::vector<std::int16_t> px_, py_;
 };
 
-// The plot frame quantities the boundary handling needs.
-struct FrameGeometry {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  float W = 0, H = 0;
-  int cx = 0, cy = 0;
-};
-
-// A screen coordinate: the nearest integer, halves to even, within the 16-bit range (NaN gives
-// the lowest). Inline: the views call it for every point they draw.
-inline int screenRound(double x) {
-  const double r = pc::nearestEven(x);
-  if (!(r > -32768.0)) return -32768;
-  if (r > 32767.0) return 32767;
-  return static_cast<int>(r);
-}
-
 // A drive-phase boundary crossed by the latest step: its bin and the world coordinates of
-// the linearly back-stepped phase-space point.
+// the linearly back-stepped phase-space point (through the frame's map).
 struct Boundary {
   int bin = 0;
   int px = 0, py = 0;
@@ -112,7 +93,7 @@ struct Boundary {
 };
 // Detects the crossing into bin lastBin + 1 (mod 20) after a step; updates lastBin.
 std::optional<Boundary> detectBoundary(const PendulumState& state, const PendulumParameters& p,
-                                       const FrameGeometry& frame, int& lastBin);
+                                       const FrameMap& frame, int& lastBin);
 
 // ---- parameters -----------------------------------------------------------------------------
 

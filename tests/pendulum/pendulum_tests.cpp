@@ -169,7 +169,7 @@ TEST(PendulumIntegration, DriveTimeStaysWithinOnePeriodAndShrinksStepwiseAfterAR
   p.w = 1.5f;
   const double period = 2 * kPi / 1.5f;
   int lastBin = 7;
-  const pendulum::FrameGeometry frame{26, 86, 414, 438, 388, 352, 220, 262};
+  const pendulum::FrameMap frame(26, 86, 414, 438, 388, 352, 220, 262);
   double before = s.t;
   int steps = 0;
   while (s.t + dt >= period) {
@@ -242,10 +242,10 @@ TEST(PendulumViews, TimeTracesAdvanceTwoUnitsOnlyOnNarrowScreens) {
     withDemo(c.machine, [&c](PendulumDemo& demo, shell::Shell& sh) {
       sh.state.currentView = 1;
       demo.initPendulumView();
-      EXPECT_EQ(demo.timeEndLabel, c.advance == 2 ? "10pi" : "20pi") << c.machine;
-      const int start = demo.penX;
+      EXPECT_EQ(demo.views.sineTrace.timeEndLabel, c.advance == 2 ? "10pi" : "20pi") << c.machine;
+      const int start = demo.pens.penX;
       demo.stepBatch();  // four steps
-      EXPECT_EQ(demo.penX, start + 4 * c.advance) << c.machine;
+      EXPECT_EQ(demo.pens.penX, start + 4 * c.advance) << c.machine;
     });
   }
 }
@@ -256,7 +256,7 @@ TEST(PendulumViews, VelocityTraceIsHeldAtTheFrameEdge) {
     demo.initPendulumView();
     demo.state.v = 8;  // above the scale of +-5
     demo.stepBatch();
-    EXPECT_EQ(demo.penY, demo.frame.top);
+    EXPECT_EQ(demo.pens.penY, demo.frame.top);
     const auto& video = sh.pc.video();
     int above = 0;
     for (int x = demo.frame.left; x <= demo.frame.right; ++x)
@@ -284,7 +284,7 @@ TEST(PendulumViews, ReturnMapPlotsNothingAtTheFirstCrossing) {
       if ((demo.state.x > 0) != (previous > 0)) ++crossings;
       previous = demo.state.x;
     }
-    EXPECT_NE(demo.V0, 0.0f);
+    EXPECT_NE(demo.views.returnMap.V0, 0.0f);
     EXPECT_EQ(plotted(), 0);
     for (int i = 0; i < 200; ++i) demo.stepBatch();
     EXPECT_GT(plotted(), 0);

@@ -1,0 +1,202 @@
+#pragma once
+// The nine views of the driven pendulum, each one unit: its set-up (pens, axis labels, guides)
+// after the common part of a view initialisation, and its drawing after every integration
+// step. Every coordinate comes from the frame's FrameMap.
+//
+// Views: 0 real space, 1 sin(x) against time, 2 v against time, 3 phase space, 4 Poincare
+// section, 5 Poincare movie, 6 return map, 7 potential energy, 8 3-D phase space (anaglyph).
+#include <functional>
+#include <string>
+
+#include "pendulum/frame_map.h"
+#include "pendulum/pendulum_model.h"
+#include "shell/plot_frame.h"
+
+namespace shell {
+struct Shell;
+}
+namespace pc {
+class Video;
+}
+
+namespace pendulum {
+
+// The map of a plot frame that setupPlotFrame has computed.
+FrameMap frameMapOf(const shell::PlotFrame& frame);
+
+// The pens the views share: the pen (penY is also the value of the data record, whatever the
+// view) and the previous point of the joined views.
+struct ViewPens {
+  int penX = 0, penY = 0;
+  int prevX = 0, prevY = 0;
+};
+
+// Point and trail colours by screen mode: 2 and 2 in mode 1, 1 and 0 in modes 3 and 11, else
+// 13 and 9.
+struct ViewColours {
+  int point = 13, trail = 9;
+};
+ViewColours viewColours(int screenMode);
+
+// What a view draws on and from. The demonstration builds it once; its references stay valid
+// as long as the demonstration, and the map and colours it refers to are replaced (not
+// changed) by every view initialisation.
+struct ViewContext {
+  shell::Shell& shell;
+  pc::Video& video;
+  const shell::PlotFrame& frame;
+  const FrameMap& map;
+  PendulumState& state;
+  const PendulumParameters& params;
+  PhaseSectionStore& store;
+  ViewPens& pens;
+  const ViewColours& colours;
+  // The return map's previous angle, which the integration's wrap moves with x.
+  float& prevAngle;
+  // The automatic clear: hides the highlight, initialises the view again (discarding the
+  // store) and shows the highlight. Empty: no clear (the benchmark's floor).
+  std::function<void()> clear;
+
+  int axisColour() const;
+  // Views 3..6: the automatic clear when stepCount is exactly 5000; true when it happened.
+  bool automaticClear() const {
+    if (state.stepCount != 5000 || !clear) return false;
+    clear();
+    return true;
+  }
+};
+
+class PendulumView {
+ public:
+  virtual ~PendulumView() = default;
+  // The view's part of its initialisation, after the common part (store rule, frame, time
+  // step, penY = cy, the trace extremes at cy, the parameter display, penX = prevX = left + 1
+  // and the title): its pens, its six axis labels, its guides and, in views 1..3, the time
+  // axis.
+  virtual void setUp(ViewContext& c) = 0;
+  // The drawing after one integration step and its boundary handling.
+  virtual void drawStep(ViewContext& c) = 0;
+  // Views 1 and 2 plot the pen point before the integration step.
+  bool plotsPenBeforeStep() const { return plotsPenFirst_; }
+
+ protected:
+  explicit PendulumView(bool plotsPenFirst = false) : plotsPenFirst_(plotsPenFirst) {}
+  PendulumView(const PendulumView&) = default;
+  PendulumView& operator=(const PendulumView&) = default;
+
+ private:
+  bool plotsPenFirst_;
+};
+
+// View 0: the rod from the frame centre and the bob, erased and drawn again every step.
+class RealSpaceView final : public PendulumView {
+ public:
+  void setUp(ViewContext& c) override;
+  void drawStep(ViewContext& c) override;
+};
+
+// Views 1 and 2: a trace sweeping left to right with a blank column ahead of it.
+class TimeTraceView : public PendulumView {
+ public:
+  void setUp(ViewContext& c) override;
+  void drawStep(ViewContext& c) override;
+  // "20pi" on screens wider than 320 pixels, else "10pi".
+  std::string timeEndLabel = "20pi";
+  int traceMinY = 0, traceMaxY = 0;
+
+ protected:
+  TimeTraceView() : PendulumView(true) {}
+  // The trace's point for the state after a step.
+  virtual int traceY(const ViewContext& c) const = 0;
+  virtual void labelAxes(ViewContext& c) const = 0;
+
+ private:
+  int advance_ = 1;  // 2 on screens 320 pixels wide
+};
+
+// View 1: sin x against time.
+class SineTraceView final : public TimeTraceView {
+ protected:
+  int traceY(const ViewContext& c) const override { return c.map.sineY(c.state.x); }
+  void labelAxes(ViewContext& c) const override;
+};
+
+// View 2: v against time, held at the frame's edges.
+class VelocityTraceView final : public TimeTraceView {
+ protected:
+  int traceY(const ViewContext& c) const override;
+  void labelAxes(ViewContext& c) const override;
+};
+
+// View 3: v against x, joined by lines in the point colour; the dotted grid and the axes.
+class PhaseSpaceView final : public PendulumView {
+ public:
+  void setUp(ViewContext& c) override;
+  void drawStep(ViewContext& c) override;
+};
+
+// View 4: the stored points of phase bin 0, each plotted as it is stored.
+class SectionView final : public PendulumView {
+ public:
+  void setUp(ViewContext& c) override;
+  void drawStep(ViewContext& c) override;
+};
+
+// View 5: the stored points of one drive phase after the other, a frame at most every 0.2 s
+// of the clock, built up 41 points a step.
+class MovieView final : public PendulumView {
+ public:
+  void setUp(ViewContext& c) override;
+  void drawStep(ViewContext& c) override;
+  // The plot area cleared for a new frame.
+  static void clearFrame(ViewContext& c);
+  // Up to 41 points of the current phase; after its last row the next phase.
+  static void plotPoints(ViewContext& c);
+  double frameTime = 0;  // the clock at the start of the current frame
+};
+
+// View 6: each crossing of the bottom's velocity against the previous one.
+class ReturnMapView final : public PendulumView {
+ public:
+  void setUp(ViewContext& c) override;
+  void drawStep(ViewContext& c) override;
+  float V0 = 0, prevV0 = 10;  // V0 outlives the view: a crossing at v = 0 keeps it
+};
+
+// View 7: a ball on the curve 1 - cos x, its old places left in the trail colour.
+class PotentialView final : public PendulumView {
+ public:
+  void setUp(ViewContext& c) override;
+  void drawStep(ViewContext& c) override;
+};
+
+// View 8: v and x on a drum turning with the drive phase, two anaglyph lines a step.
+class DrumView final : public PendulumView {
+ public:
+  void setUp(ViewContext& c) override;
+  void drawStep(ViewContext& c) override;
+  int prevParallax = 0;
+};
+
+// The nine views of one demonstration (their state lives as long as it).
+struct PendulumViews {
+  RealSpaceView realSpace;
+  SineTraceView sineTrace;
+  VelocityTraceView velocityTrace;
+  PhaseSpaceView phaseSpace;
+  SectionView section;
+  MovieView movie;
+  ReturnMapView returnMap;
+  PotentialView potential;
+  DrumView drum;
+  // View 0..8 (clamped).
+  PendulumView& at(int view);
+};
+
+// One step of the motion with its drawing: the pen point of views 1 and 2, the integration
+// step, the drive-phase boundary (a point inside the frame is stored), the view's drawing.
+// Returns false, drawing nothing, when the boundary point lies outside the frame (the batch
+// ends). `viewNumber` is the view for the integration's wrap rule.
+bool stepAndDraw(ViewContext& c, PendulumView& view, int viewNumber, float dt, int& lastBin);
+
+}  // namespace pendulum
