@@ -8,7 +8,9 @@
 //  - bare: the same steps without any drawing (integration, drive-phase boundaries, store).
 // Beside them, pass_ns: what the command poll and the pacing of one pass cost without its
 // batch (the shell's and the platform's share of a pass; the batch sizes are 4 steps in views
-// 1 and 2, 10 in views 3, 4 and 6, 1 in the movie).
+// 1 and 2, 10 in views 3, 4 and 6, 1 in the movie), and batch_vs_floor: the batches alone
+// (PendulumDemo::stepBatch, no poll, no pacing) against the floor, the pendulum's own share
+// (not for the movie, whose batch reads the clock).
 // The clock-paced views (0 real space, 7 potential energy, 8 3-D) take one step per clock tick,
 // so their floor is the tick rate (18.2 steps a second) and what they cost is their processor
 // time; the Poincare movie (5) draws one frame every 0.2 s of its clock and integrates between.
@@ -117,6 +119,21 @@ struct Floor {
   }
 };
 
+// Steps per second of the demonstration's batches alone (stepBatch without the poll and the
+// pacing around it): the pendulum's own share of the loop. Continues the demonstration.
+double batchStepsPerSecond(pendulum::PendulumDemo& demo, double minSeconds) {
+  double steps = 0;
+  const auto t0 = Clock::now();
+  double elapsed = 0;
+  do {
+    for (int i = 0; i < 64; ++i) demo.stepBatch();
+    steps += static_cast<double>(demo.state.stepCount - 5001);
+    demo.state.stepCount = 5001;
+    elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+  } while (elapsed < minSeconds);
+  return steps / elapsed;
+}
+
 // The command poll and the pacing of one pass, without its batch: the shell's and the
 // platform's share of the loop.
 double secondsPerPass(shell::Shell& sh, double minSeconds) {
@@ -193,7 +210,11 @@ void BM_PendulumAtMaxSpeed(benchmark::State& st) {
     const double loopCpu = threadCpuSeconds() - cpu0;
 
     const double bareStep = secondsPerStep(bare, 0.2);
-    const double passSeconds = pendulum::isGatedView(view) ? 0 : secondsPerPass(sh, 0.2);
+    const bool gated = pendulum::isGatedView(view);
+    const double passSeconds = gated ? 0 : secondsPerPass(sh, 0.2);
+    // The movie's batch reads the clock, a poll point, which without the pass's pacing would
+    // count as waiting (and sleep): its batches are measured only inside the loop.
+    const double batchRate = gated || view == 5 ? 0 : batchStepsPerSecond(demo, 0.2);
     double floorStep = secondsPerStep(floor, 0.2);
     double floorRate = 1 / floorStep;
     if (view == 5) {
@@ -217,6 +238,7 @@ void BM_PendulumAtMaxSpeed(benchmark::State& st) {
     st.counters["loop_cpu_%"] = 100 * loopCpu / wall;
     st.counters["floor_cpu_%"] = 100 * floorCpu;
     st.counters["pass_ns"] = 1e9 * passSeconds;
+    st.counters["batch_vs_floor"] = batchRate / floorRate;
   }
 }
 
