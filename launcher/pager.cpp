@@ -85,11 +85,8 @@ class Pager {
         v.printAt(25, 43, " \x19 ");
         v.printAt(25, 50, " PgDn ");
         v.printAt(25, 60, " End ");
-        v.locate(25, 70);
         v.setCursorVisible(false);
-        // The last cell of the screen is written without the scroll print would cause.
-        v.print(" Esc: Exit");
-        v.putCell(25, 80, ' ');
+        v.printInPlace(25, 70, " Esc: Exit ");  // into the last cell, without scrolling
       } else {
         v.locate(25, 4);
         v.setCursorVisible(false);

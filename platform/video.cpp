@@ -1,18 +1,21 @@
-// The screen of the emulated PC. Every mode keeps one colour number per physical pixel (or
-// one character cell per text position); the host turns them into a picture with
-// renderIndexRow and colourOf, converting only the rows reported by takeChanges.
+// The screen of the emulated PC: mode switches, colours, text and cells, and the record of
+// changes. Every mode keeps one colour number per physical pixel (or one character cell per
+// text position); the host turns them into a picture with renderIndexRow and colourOf,
+// converting only the rows reported by takeChanges. The mode tables are in video_modes.cpp,
+// the raster operations in video_raster.cpp.
 #include "platform/video.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/errors.h"
-#include "platform/numbers.h"
+#include "platform/video_internal.h"
 
 namespace pc {
+
+using video_detail::illegal;
+using video_detail::monoAdapter;
 
 namespace {
 
@@ -22,51 +25,7 @@ constexpr std::array<int, 16> kStandardPalette = {0,  1,  2,  3,  4,  5,  20, 7,
 // Colours 1..3 of the two CGA palettes of mode 1.
 constexpr int kCgaPalettes[2][3] = {{2, 4, 6}, {3, 5, 15}};
 
-// Coordinates beyond this are clamped before rasterising: far outside every screen, and small
-// enough that the line arithmetic below cannot overflow 64 bits.
-constexpr double kCoordinateLimit = 536870912.0;  // 2^29
-// Ellipse radii above this are not drawn (the integer midpoint arithmetic would overflow).
-constexpr long long kRadiusLimit = 16384;
-
-[[noreturn]] void illegal(const std::string& what) {
-  throw DosError(err::illegalFunctionCall, "Illegal function call: " + what);
-}
-
-bool monoAdapter(Adapter a) { return a == Adapter::mda || a == Adapter::hercules; }
-
 bool monoDisplay(const Profile& p) { return monoAdapter(p.adapter) || !p.colourDisplay; }
-
-bool adapterOffers(const Profile& p, int mode) {
-  auto in = [mode](std::initializer_list<int> modes) {
-    return std::find(modes.begin(), modes.end(), mode) != modes.end();
-  };
-  switch (p.adapter) {
-    case Adapter::mda:
-      return mode == 0;
-    case Adapter::hercules:
-      return in({0, 3});
-    case Adapter::cga:
-      return in({0, 1, 2});
-    case Adapter::ega:
-      return p.colourDisplay ? in({0, 1, 2, 7, 8, 9}) : in({0, 10});
-    case Adapter::mcga:
-      return in({0, 1, 2, 11});
-    case Adapter::vga:
-      return p.colourDisplay ? in({0, 1, 2, 7, 8, 9, 11, 12}) : in({0, 10, 11});
-  }
-  return false;
-}
-
-// Integral window coordinates this far beyond the window's edges are mapped by table.
-constexpr int kMapMargin = 1024;
-// Windows wider than this (in world units) are mapped by arithmetic only.
-constexpr double kMapTableSpan = 8192;
-
-inline long long clampToLong(double v) {
-  if (!(v > -kCoordinateLimit)) return static_cast<long long>(-kCoordinateLimit);  // also NaN
-  if (v > kCoordinateLimit) return static_cast<long long>(kCoordinateLimit);
-  return static_cast<long long>(v);
-}
 
 inline Rgb fromDac(const std::array<std::uint8_t, 3>& e) {
   auto c = [](std::uint8_t v) { return static_cast<std::uint8_t>((v * 255 + 31) / 63); };
@@ -97,83 +56,6 @@ constexpr auto kPixelMasks = [] {
 
 // ---- modes ------------------------------------------------------------------------------
 
-std::optional<ModeInfo> modeInfo(const Profile& profile, int mode, int textColumns) {
-  if (!adapterOffers(profile, mode)) return std::nullopt;
-  ModeInfo m;
-  m.mode = mode;
-  auto graphics = [&m](int w, int h, int colours, int columns, int rows, int cw, int ch) {
-    m.text = false;
-    m.width = w;
-    m.height = h;
-    m.colours = colours;
-    m.columns = columns;
-    m.rows = rows;
-    m.cellWidth = cw;
-    m.cellHeight = ch;
-  };
-  switch (mode) {
-    case 0: {
-      if (textColumns != 40 && textColumns != 80) return std::nullopt;
-      // Monochrome text of the MDA, Hercules and EGA on a mono display is 80 columns only.
-      if (textColumns == 40 && (monoAdapter(profile.adapter) ||
-                                (profile.adapter == Adapter::ega && !profile.colourDisplay)))
-        return std::nullopt;
-      m.text = true;
-      m.colours = 16;
-      m.columns = textColumns;
-      m.rows = 25;
-      switch (profile.adapter) {
-        case Adapter::vga:
-        case Adapter::mcga:
-          m.cellWidth = 8, m.cellHeight = 16;
-          break;
-        case Adapter::ega:
-          m.cellWidth = 8, m.cellHeight = 14;
-          break;
-        case Adapter::cga:
-          m.cellWidth = 8, m.cellHeight = 8;
-          break;
-        case Adapter::mda:
-        case Adapter::hercules:
-          m.cellWidth = 9, m.cellHeight = 14;
-          break;
-      }
-      m.width = m.columns * m.cellWidth;
-      m.height = m.rows * m.cellHeight;
-      return m;
-    }
-    case 1:
-      graphics(320, 200, 4, 40, 25, 8, 8);
-      return m;
-    case 2:
-      graphics(640, 200, 2, 80, 25, 8, 8);
-      return m;
-    case 3:
-      graphics(720, 348, 2, 80, 25, 9, 14);
-      return m;
-    case 7:
-      graphics(320, 200, 16, 40, 25, 8, 8);
-      return m;
-    case 8:
-      graphics(640, 200, 16, 80, 25, 8, 8);
-      return m;
-    case 9:
-      graphics(640, 350, 16, 80, 25, 8, 14);
-      return m;
-    case 10:
-      graphics(640, 350, 4, 80, 25, 8, 14);
-      return m;
-    case 11:
-      graphics(640, 480, 2, 80, 30, 8, 16);
-      return m;
-    case 12:
-      graphics(640, 480, 16, 80, 30, 8, 16);
-      return m;
-    default:
-      return std::nullopt;
-  }
-}
-
 Video::Video(const Profile& profile) : profile_(profile) {
   for (int v = 0; v < 64; ++v) {
     auto comp = [v](int primary, int secondary) {
@@ -182,10 +64,6 @@ Video::Video(const Profile& profile) : profile_(profile) {
     dac_[static_cast<std::size_t>(v)] = {comp(2, 5), comp(1, 4), comp(0, 3)};
   }
   applyMode(*modeInfo(profile_, 0, 80));
-}
-
-bool Video::offersMode(int mode) const {
-  return modeInfo(profile_, mode, textColumns_).has_value();
 }
 
 void Video::setScreen(int mode, bool colourBurst) {
@@ -250,38 +128,6 @@ void Video::setWidth(int columns) {
   applyMode(*next);
   foreground_ = fg, background_ = bg, border_ = bd;
   cls();
-}
-
-int Video::biosMode() const {
-  if (info_.text) {
-    if (info_.columns == 40) return colourBurst_ ? 1 : 0;
-    if (monoAdapter(profile_.adapter) ||
-        (!profile_.colourDisplay && profile_.adapter != Adapter::cga))
-      return 7;
-    return colourBurst_ ? 3 : 2;
-  }
-  switch (info_.mode) {
-    case 1:
-      return 4;
-    case 2:
-      return 6;
-    case 3:
-      return 7;
-    case 7:
-      return 13;
-    case 8:
-      return 14;
-    case 9:
-      return 16;
-    case 10:
-      return 15;
-    case 11:
-      return 17;
-    case 12:
-      return 18;
-    default:
-      return 3;
-  }
 }
 
 // ---- colours ----------------------------------------------------------------------------
@@ -428,9 +274,13 @@ void Video::cls() {
   ++drawCount_;
 }
 
-void Video::locate(int row, int column) {
+void Video::checkPosition(int row, int column) const {
   if (row < 1 || row > info_.rows || column < 1 || column > info_.columns)
     illegal("cursor position " + std::to_string(row) + "," + std::to_string(column));
+}
+
+void Video::locate(int row, int column) {
+  checkPosition(row, column);
   cursorRow_ = row;
   cursorColumn_ = column;
 }
@@ -454,20 +304,24 @@ void Video::drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colou
   }
 }
 
-void Video::putCharacter(std::uint8_t code) {
-  const auto cell = static_cast<std::size_t>((cursorRow_ - 1) * info_.columns + cursorColumn_ - 1);
+void Video::writeCell(int row, int column, std::uint8_t code) {
+  const auto cell = static_cast<std::size_t>((row - 1) * info_.columns + column - 1);
   if (info_.text) {
     std::uint16_t& old = textPages_[static_cast<std::size_t>(activePage_)][cell];
     const auto written = static_cast<std::uint16_t>(textAttribute() << 8 | code);
     if (old != written) {
       old = written;
-      markTextRow(cursorRow_);
+      markTextRow(row);
     }
   } else {
     const auto colour = static_cast<std::uint8_t>(drawColour(-1));
-    drawGlyph(cursorRow_, cursorColumn_, code, colour);
+    drawGlyph(row, column, code, colour);
     graphicsText_[cell] = static_cast<std::uint16_t>(colour << 8 | code);
   }
+}
+
+void Video::putCharacter(std::uint8_t code) {
+  writeCell(cursorRow_, cursorColumn_, code);
   if (++cursorColumn_ > info_.columns) {
     cursorColumn_ = 1;
     advanceRow();
@@ -538,6 +392,25 @@ void Video::printAt(int row, int column, std::string_view text) {
   print(text);
 }
 
+void Video::printInPlace(int row, int column, std::string_view text) {
+  checkPosition(row, column);
+  const auto room = static_cast<std::size_t>(info_.columns - column + 1);
+  text = text.substr(0, std::min(text.size(), room));
+  if (text.empty()) return;
+  if (row < info_.rows || text.size() < room) {
+    printAt(row, column, text);
+    return;
+  }
+  if (text.size() > 1) printAt(row, column, text.substr(0, text.size() - 1));
+  putCell(row, info_.columns, static_cast<std::uint8_t>(text.back()));
+}
+
+void Video::putCell(int row, int column, std::uint8_t code) {
+  checkPosition(row, column);
+  ++drawCount_;
+  writeCell(row, column, code);
+}
+
 int Video::charAt(int row, int column) const {
   if (row < 1 || row > info_.rows || column < 1 || column > info_.columns)
     illegal("screen position");
@@ -568,407 +441,6 @@ int Video::attrAtVisible(int row, int column) const {
     illegal("screen position");
   const auto cell = static_cast<std::size_t>((row - 1) * info_.columns + column - 1);
   return textPages_[static_cast<std::size_t>(visualPage_)][cell] >> 8;
-}
-
-// ---- graphics ---------------------------------------------------------------------------
-
-void Video::setWindowScreen(double x1, double y1, double x2, double y2) {
-  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) ||
-      x1 == x2 || y1 == y2)
-    illegal("window");
-  windowX1_ = std::min(x1, x2);
-  windowX2_ = std::max(x1, x2);
-  windowY1_ = std::min(y1, y2);
-  windowY2_ = std::max(y1, y2);
-  windowSet_ = true;
-  buildMapTable(xMap_, windowX1_, windowX2_, info_.width);
-  buildMapTable(yMap_, windowY1_, windowY2_, info_.height);
-}
-
-void Video::clearWindow() { windowSet_ = false; }
-
-// The drawing programs give whole-number coordinates almost always; their mapped positions
-// are computed once per window by the very formula of mapAxis, so a table lookup gives the
-// same value (a zero may come back without its sign, which no caller can tell). The window's
-// size in pixels only changes with the mode, which clears the window.
-void Video::buildMapTable(MapTable& table, double w1, double w2, int pixels) {
-  table = MapTable{};
-  if (!(w2 - w1 <= kMapTableSpan)) return;
-  const double lo = std::floor(w1) - kMapMargin, hi = std::ceil(w2) + kMapMargin;
-  // The mapping is monotonic: when both ends fit the coordinate range, every entry does.
-  for (const double v : {lo, hi})
-    if (!(std::fabs(mapAxis(v, w1, w2, pixels)) <= kCoordinateLimit)) return;
-  table.pixels.clear();
-  table.pixels.reserve(static_cast<std::size_t>(hi - lo + 1));
-  for (double v = lo; v <= hi; v += 1)
-    table.pixels.push_back(static_cast<std::int32_t>(mapAxis(v, w1, w2, pixels)));
-  table.lo = lo;
-  table.hi = hi;
-  table.first = static_cast<long long>(lo);
-}
-
-double Video::mapAxis(double v, double w1, double w2, int pixels) {
-  return pc::nearestEven((v - w1) * (pixels - 1) / (w2 - w1));
-}
-
-// Only a coordinate that is itself a whole number is looked up (one merely close to one maps
-// by the formula, which may round it differently).
-[[gnu::always_inline]] inline bool Video::lookUp(const MapTable& table, double v,
-                                                 long long& pixel) {
-  const bool above = v >= table.lo, below = v <= table.hi;
-  const bool inRange = above & below;
-  const double c = inRange ? v : table.lo;  // converted only when in range
-  const auto i = static_cast<long long>(c);
-  pixel = table.pixels[static_cast<std::size_t>(i - table.first)];
-  return inRange && static_cast<double>(i) == c;
-}
-
-[[gnu::always_inline]] inline double Video::mapWith(const MapTable& table, double v, double w1,
-                                                    double w2, int pixels) {
-  long long p = 0;
-  if (lookUp(table, v, p)) return static_cast<double>(p);
-  return mapAxis(v, w1, w2, pixels);
-}
-
-inline double Video::mapX(double x) const {
-  if (!windowSet_) return pc::nearestEven(x);
-  return mapWith(xMap_, x, windowX1_, windowX2_, info_.width);
-}
-
-inline double Video::mapY(double y) const {
-  if (!windowSet_) return pc::nearestEven(y);
-  return mapWith(yMap_, y, windowY1_, windowY2_, info_.height);
-}
-
-void Video::pset(double x, double y, int colour) {
-  ++drawCount_;
-  if (info_.text) return;
-  const double px = mapX(x), py = mapY(y);
-  if (px >= 0 && py >= 0 && px < info_.width && py < info_.height)
-    plot(static_cast<long long>(px), static_cast<long long>(py),
-         static_cast<std::uint8_t>(drawColour(colour)));
-}
-
-int Video::point(double x, double y) const {
-  if (info_.text) return -1;
-  const double px = mapX(x), py = mapY(y);
-  if (!(px >= 0 && py >= 0 && px < info_.width && py < info_.height)) return -1;
-  return pixels_[static_cast<std::size_t>(py) * static_cast<std::size_t>(info_.width) +
-                 static_cast<std::size_t>(px)];
-}
-
-// The solid line wholly on the screen, as nearly every line of the demonstrations: the walk
-// of drawLinePixels without clipping (the minor coordinate moves monotonically between the
-// ends). False, drawing nothing, when an end lies off the screen.
-[[gnu::always_inline]] inline bool Video::solidOnScreen(long long x0, long long y0, long long x1,
-                                                        long long y1, std::uint8_t colour) {
-  const auto w64 = static_cast<unsigned long long>(info_.width);
-  const auto h64 = static_cast<unsigned long long>(info_.height);
-  const bool onScreen =
-      (static_cast<unsigned long long>(x0) < w64) & (static_cast<unsigned long long>(x1) < w64) &
-      (static_cast<unsigned long long>(y0) < h64) & (static_cast<unsigned long long>(y1) < h64);
-  if (!onScreen) return false;
-  const long long dx = std::llabs(x1 - x0), dy = std::llabs(y1 - y0);
-  const long long sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
-  const bool xMajor = dx >= dy;
-  const long long n = xMajor ? dx : dy, dMinor = xMajor ? dy : dx;
-  const long long twoN = 2 * std::max(n, 1LL);
-  const std::ptrdiff_t w = info_.width;
-  const std::ptrdiff_t majorStep = xMajor ? sx : sy * w;
-  const std::ptrdiff_t minorStep = xMajor ? sy * w : sx;
-  const long long rowMajor = xMajor ? 0 : sy, rowMinor = xMajor ? sy : 0;
-  std::uint8_t* const base = pixels_.data();
-  std::uint8_t* const changed = changedRows_.data();
-  std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y0) * w + static_cast<std::ptrdiff_t>(x0);
-  long long py = y0;
-  long long r = n;  // the remainder of (2 i dMinor + n) / (2 n) at i = 0
-  // Without branches inside: the steps of a short line are too irregular to predict.
-  for (long long i = 0; i <= n; ++i) {
-    base[at] = colour;
-    changed[py] = 1;
-    r += 2 * dMinor;
-    const bool carry = r >= twoN;
-    at += majorStep + (carry ? minorStep : 0);
-    py += rowMajor + (carry ? rowMinor : 0);
-    r -= carry ? twoN : 0;
-  }
-  return true;
-}
-
-void Video::drawLinePixels(long long x0, long long y0, long long x1, long long y1,
-                           std::uint8_t colour, std::uint16_t style) {
-  // Pixel i (0..n along the major axis) lies at minor offset floor((2 i dMinor + n) / (2 n)):
-  // the nearest pixel to the true line, halves away from the first point. The clipped range
-  // of i is walked incrementally, so the cost is bounded by the screen size.
-  const long long dx = std::llabs(x1 - x0), dy = std::llabs(y1 - y0);
-  const long long sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
-  const bool xMajor = dx >= dy;
-  const long long n = xMajor ? dx : dy, dMinor = xMajor ? dy : dx;
-  const long long twoN = 2 * std::max(n, 1LL);
-  if (style == 0xFFFF && solidOnScreen(x0, y0, x1, y1, colour)) return;
-  const long long major0 = xMajor ? x0 : y0, minor0 = xMajor ? y0 : x0;
-  const long long sMajor = xMajor ? sx : sy, sMinor = xMajor ? sy : sx;
-  const long long majorSize = xMajor ? info_.width : info_.height;
-  const long long minorSize = xMajor ? info_.height : info_.width;
-  // Steps whose major coordinate lies on the screen.
-  long long lo = sMajor > 0 ? -major0 : major0 - (majorSize - 1);
-  long long hi = sMajor > 0 ? majorSize - 1 - major0 : major0;
-  lo = std::max(lo, 0LL);
-  hi = std::min(hi, n);
-  if (lo > hi) return;
-  const auto width = static_cast<std::size_t>(info_.width);
-  const long long start = 2 * lo * dMinor + n;
-  // At the first point the quotient is 0 and the remainder n (n = 0 included).
-  long long q = lo == 0 ? 0 : start / twoN, r = lo == 0 ? n : start % twoN;
-  long long major = major0 + sMajor * lo;
-  for (long long i = lo; i <= hi; ++i) {
-    const long long minor = minor0 + sMinor * q;
-    if (minor >= 0 && minor < minorSize && ((style >> (15 - (i & 15))) & 1u)) {
-      const long long px = xMajor ? major : minor, py = xMajor ? minor : major;
-      pixels_[static_cast<std::size_t>(py) * width + static_cast<std::size_t>(px)] = colour;
-      changedRows_[static_cast<std::size_t>(py)] = 1;
-    }
-    major += sMajor;
-    r += 2 * dMinor;
-    if (r >= twoN) {
-      r -= twoN;
-      ++q;
-    }
-  }
-}
-
-void Video::fillRect(long long x0, long long y0, long long x1, long long y1, std::uint8_t colour) {
-  if (x0 > x1) std::swap(x0, x1);
-  if (y0 > y1) std::swap(y0, y1);
-  x0 = std::max(x0, 0LL);
-  y0 = std::max(y0, 0LL);
-  x1 = std::min(x1, static_cast<long long>(info_.width) - 1);
-  y1 = std::min(y1, static_cast<long long>(info_.height) - 1);
-  if (x0 > x1 || y0 > y1) return;
-  const auto width = static_cast<std::size_t>(info_.width);
-  for (long long y = y0; y <= y1; ++y) {
-    std::uint8_t* row = &pixels_[static_cast<std::size_t>(y) * width];
-    std::fill(row + x0, row + x1 + 1, colour);
-    changedRows_[static_cast<std::size_t>(y)] = 1;
-  }
-}
-
-void Video::line(double x1, double y1, double x2, double y2, int colour, LineKind kind,
-                 std::uint16_t style) {
-  ++drawCount_;
-  if (info_.text) return;
-  long long px1 = 0, py1 = 0, px2 = 0, py2 = 0;
-  // Four whole-number window coordinates (the usual case) are looked up with one test.
-  const bool inX1 = lookUp(xMap_, x1, px1), inY1 = lookUp(yMap_, y1, py1);
-  const bool inX2 = lookUp(xMap_, x2, px2), inY2 = lookUp(yMap_, y2, py2);
-  if (!(windowSet_ & inX1 & inY1 & inX2 & inY2)) {
-    const double fx1 = mapX(x1), fy1 = mapY(y1), fx2 = mapX(x2), fy2 = mapY(y2);
-    if (std::isnan(fx1) || std::isnan(fy1) || std::isnan(fx2) || std::isnan(fy2)) return;
-    px1 = clampToLong(fx1), py1 = clampToLong(fy1);
-    px2 = clampToLong(fx2), py2 = clampToLong(fy2);
-  }
-  const auto c = static_cast<std::uint8_t>(drawColour(colour));
-  switch (kind) {
-    case LineKind::line:
-      if (!(style == 0xFFFF && solidOnScreen(px1, py1, px2, py2, c)))
-        drawLinePixels(px1, py1, px2, py2, c, style);
-      break;
-    case LineKind::box:
-      drawLinePixels(px1, py1, px2, py1, c, style);
-      drawLinePixels(px1, py2, px2, py2, c, style);
-      drawLinePixels(px1, py1, px1, py2, c, style);
-      drawLinePixels(px2, py1, px2, py2, c, style);
-      break;
-    case LineKind::filledBox:
-      fillRect(px1, py1, px2, py2, c);
-      break;
-  }
-}
-
-void Video::circle(double x, double y, double radius, int colour, std::optional<double> aspect) {
-  ++drawCount_;
-  if (info_.text || !(radius >= 0)) return;
-  const double fcx = mapX(x), fcy = mapY(y);
-  if (std::isnan(fcx) || std::isnan(fcy)) return;
-  double r = radius;
-  if (windowSet_) r = radius * (info_.width - 1) / (windowX2_ - windowX1_);
-  double asp = aspect.value_or(4.0 / 3.0 * info_.height / info_.width);
-  if (std::isnan(asp)) return;
-  asp = std::fabs(asp);
-  double fa, fb;
-  if (asp < 1) {
-    fa = r;
-    fb = r * asp;
-  } else {
-    fa = r / asp;
-    fb = r;
-  }
-  fa = pc::nearestEven(fa);
-  fb = pc::nearestEven(fb);
-  if (!(fa <= static_cast<double>(kRadiusLimit) && fb <= static_cast<double>(kRadiusLimit))) return;
-  const auto a = static_cast<long long>(fa), b = static_cast<long long>(fb);
-  const long long cx = clampToLong(fcx), cy = clampToLong(fcy);
-  if (cx + a < 0 || cx - a >= info_.width || cy + b < 0 || cy - b >= info_.height) return;
-  const auto c = static_cast<std::uint8_t>(drawColour(colour));
-  auto plot4 = [&](long long px, long long py) {
-    plot(cx + px, cy + py, c);
-    plot(cx - px, cy + py, c);
-    plot(cx + px, cy - py, c);
-    plot(cx - px, cy - py, c);
-  };
-  if (b == 0) {  // a flat ellipse is a horizontal segment
-    for (long long px = -a; px <= a; ++px) plot(cx + px, cy, c);
-    return;
-  }
-  // Midpoint ellipse, decision values scaled by 4 to stay in integers.
-  const long long a2 = a * a, b2 = b * b;
-  long long px = 0, py = b;
-  long long ddx = 0, ddy = 2 * a2 * py;
-  long long d = 4 * b2 - 4 * a2 * b + a2;
-  while (ddx < ddy) {
-    plot4(px, py);
-    ++px;
-    ddx += 2 * b2;
-    if (d < 0) {
-      d += 4 * (ddx + b2);
-    } else {
-      --py;
-      ddy -= 2 * a2;
-      d += 4 * (ddx - ddy + b2);
-    }
-  }
-  d = b2 * (2 * px + 1) * (2 * px + 1) + 4 * a2 * (py - 1) * (py - 1) - 4 * a2 * b2;
-  while (py >= 0) {
-    plot4(px, py);
-    --py;
-    ddy -= 2 * a2;
-    if (d > 0) {
-      d += 4 * (a2 - ddy);
-    } else {
-      ++px;
-      ddx += 2 * b2;
-      d += 4 * (ddx - ddy + a2);
-    }
-  }
-  // The flanks end at (±a, 0); close any remainder of the last row.
-  for (long long rest = px; rest <= a; ++rest) plot4(rest, 0);
-}
-
-void Video::paint(double x, double y, int fillColour, int borderColour) {
-  ++drawCount_;
-  if (info_.text) return;
-  const double fx = mapX(x), fy = mapY(y);
-  if (!(fx >= 0 && fy >= 0 && fx < info_.width && fy < info_.height)) return;
-  const auto fill = static_cast<std::uint8_t>(drawColour(fillColour));
-  const auto border = static_cast<std::uint8_t>(borderColour < 0 ? fill : drawColour(borderColour));
-  const int w = info_.width, h = info_.height;
-  const auto at = [w](int px, int py) {
-    return static_cast<std::size_t>(py) * static_cast<std::size_t>(w) +
-           static_cast<std::size_t>(px);
-  };
-  const int sx = static_cast<int>(fx), sy = static_cast<int>(fy);
-  if (pixels_[at(sx, sy)] == border) return;
-  // Scanline fill; `seen` marks pixels of the region already filled, since the region may
-  // contain pixels of the fill colour.
-  std::vector<std::uint8_t> seen(pixels_.size(), 0);
-  std::vector<std::pair<int, int>> stack{{sx, sy}};
-  auto open = [&](int px, int py) { return !seen[at(px, py)] && pixels_[at(px, py)] != border; };
-  while (!stack.empty()) {
-    auto [px, py] = stack.back();
-    stack.pop_back();
-    if (!open(px, py)) continue;
-    int left = px, right = px;
-    while (left > 0 && open(left - 1, py)) --left;
-    while (right < w - 1 && open(right + 1, py)) ++right;
-    for (int i = left; i <= right; ++i) {
-      pixels_[at(i, py)] = fill;
-      seen[at(i, py)] = 1;
-    }
-    changedRows_[static_cast<std::size_t>(py)] = 1;
-    for (int ny : {py - 1, py + 1}) {
-      if (ny < 0 || ny >= h) continue;
-      bool inRun = false;
-      for (int i = left; i <= right; ++i) {
-        const bool o = open(i, ny);
-        if (o && !inRun) stack.emplace_back(i, ny);
-        inRun = o;
-      }
-    }
-  }
-}
-
-Image Video::getImage(double x1, double y1, double x2, double y2) const {
-  if (info_.text) illegal("image capture in text mode");
-  double fx1 = mapX(x1), fy1 = mapY(y1), fx2 = mapX(x2), fy2 = mapY(y2);
-  auto inside = [this](double px, double py) {
-    return px >= 0 && py >= 0 && px < info_.width && py < info_.height;
-  };
-  if (!inside(fx1, fy1) || !inside(fx2, fy2)) illegal("image capture outside the screen");
-  if (fx1 > fx2) std::swap(fx1, fx2);
-  if (fy1 > fy2) std::swap(fy1, fy2);
-  const int left = static_cast<int>(fx1), top = static_cast<int>(fy1);
-  Image image;
-  image.width = static_cast<int>(fx2) - left + 1;
-  image.height = static_cast<int>(fy2) - top + 1;
-  image.pixels.resize(static_cast<std::size_t>(image.width * image.height));
-  for (int r = 0; r < image.height; ++r) {
-    const auto* src =
-        &pixels_[static_cast<std::size_t>(top + r) * static_cast<std::size_t>(info_.width) +
-                 static_cast<std::size_t>(left)];
-    std::copy(src, src + image.width,
-              image.pixels.begin() + static_cast<std::ptrdiff_t>(r * image.width));
-  }
-  return image;
-}
-
-void Video::putImage(double x, double y, const Image& image, PutAction action) {
-  ++drawCount_;
-  if (info_.text || image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() <
-          static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
-    return;
-  const double fx = mapX(x), fy = mapY(y);
-  if (std::isnan(fx) || std::isnan(fy)) return;
-  const long long left = clampToLong(fx), top = clampToLong(fy);
-  const auto mask = static_cast<std::uint8_t>(info_.colours - 1);
-  const long long c0 = std::max(0LL, -left);
-  const long long c1 = std::min<long long>(image.width, info_.width - left);
-  const long long r0 = std::max(0LL, -top);
-  const long long r1 = std::min<long long>(image.height, info_.height - top);
-  for (long long r = r0; r < r1; ++r) {
-    const std::uint8_t* src = &image.pixels[static_cast<std::size_t>(r * image.width)];
-    std::uint8_t* dst =
-        &pixels_[static_cast<std::size_t>(top + r) * static_cast<std::size_t>(info_.width) +
-                 static_cast<std::size_t>(left)];
-    for (long long c = c0; c < c1; ++c) {
-      const auto s = static_cast<std::uint8_t>(src[c] & mask);
-      std::uint8_t& d = dst[c];
-      switch (action) {
-        case PutAction::pset:
-          d = s;
-          break;
-        case PutAction::preset:
-          d = static_cast<std::uint8_t>(s ^ mask);
-          break;
-        case PutAction::andAction:
-          d = static_cast<std::uint8_t>(d & s);
-          break;
-        case PutAction::orAction:
-          d = static_cast<std::uint8_t>(d | s);
-          break;
-        case PutAction::xorAction:
-          d = static_cast<std::uint8_t>(d ^ s);
-          break;
-      }
-    }
-    if (c0 < c1) changedRows_[static_cast<std::size_t>(top + r)] = 1;
-  }
-}
-
-void Video::fillPixels(int px1, int py1, int px2, int py2, int colour) {
-  ++drawCount_;
-  if (info_.text) return;
-  fillRect(px1, py1, px2, py2, static_cast<std::uint8_t>(drawColour(colour)));
 }
 
 // ---- for hosts --------------------------------------------------------------------------

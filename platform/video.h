@@ -16,6 +16,18 @@
 // Colours: a pixel keeps colour AND (colours of the mode - 1). In 16-colour modes a colour
 // number goes through its palette register (a 6-bit EGA value rgbRGB) and then through the
 // 256-entry DAC (6 bits per component; entries 0..63 hold the 64 EGA colours at start).
+//
+// Sections of this header, and where they are implemented:
+//   ModeInfo, modeInfo   the facts of each mode on each adapter        video_modes.cpp
+//   Video: modes         switches, pages, width                        video.cpp
+//                        offersMode, biosMode                          video_modes.cpp
+//   Video: colours       COLOR, palette registers, the DAC             video.cpp
+//   Video: text          CLS, LOCATE, printing, cells                  video.cpp
+//   Video: graphics      window mapping, points, lines and boxes,      video_raster.cpp
+//                        circles, PAINT, GET and PUT, fills
+//                        pixel, setPixel                               inline, end of file
+//   Video: for hosts     the record of changes, rows as colours        video.cpp
+// The helpers the three files share are in video_internal.h.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -132,6 +144,11 @@ class Video {
   void nextPrintZone();
   // Convenience: locate, then print.
   void printAt(int row, int column, std::string_view text);
+  // Prints the text at a position as printAt does, kept within that row: what passes the
+  // row's end is dropped, and a character reaching the last cell of the bottom row is put there
+  // without the scroll print() would cause (the cursor then stays after the text before it).
+  // An empty text leaves the cursor where it was. Throws DosError(5) outside the text grid.
+  void printInPlace(int row, int column, std::string_view text);
   // Writes one character in the current colours at a cell of the active page without moving
   // the cursor and without scrolling, so the last cell of the bottom row can be written
   // (print() would scroll the screen after it). Throws DosError(5) outside the text grid.
@@ -212,11 +229,11 @@ class Video {
   Rgb borderColour() const { return colourOf(border_); }
 
  private:
-  // The implementation keeps its own state below; see video.cpp.
-  friend struct VideoAccess;
   void applyMode(const ModeInfo& info);
   void loadDefaultPalette();
   int textAttribute() const;
+  // Throws DosError(5) for a position outside the text grid.
+  void checkPosition(int row, int column) const;
   int drawColour(int colour) const {
     return (colour < 0 ? foreground_ : colour) & (info_.colours - 1);
   }
@@ -247,6 +264,9 @@ class Video {
                       std::uint16_t style);
   bool solidOnScreen(long long x0, long long y0, long long x1, long long y1, std::uint8_t colour);
   void fillRect(long long x0, long long y0, long long x1, long long y1, std::uint8_t colour);
+  // One character in the current colours at a valid cell of the active page, marking what
+  // changed; the cursor is not moved.
+  void writeCell(int row, int column, std::uint8_t code);
   void putCharacter(std::uint8_t code);
   void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour);
   void advanceRow();

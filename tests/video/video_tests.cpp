@@ -654,6 +654,48 @@ TEST(VideoChanges, RowsTouchedSinceTheLastCall) {
   EXPECT_TRUE(c.rows[32] && c.rows[47] && !c.rows[31] && !c.rows[48]);
 }
 
+// printInPlace keeps a text within its row and never scrolls: on the bottom row the text is
+// cut at the row's end and its last character put into the last cell.
+TEST(VideoText, PrintInPlaceStaysInItsRowWithoutScrolling) {
+  struct Case {
+    const char* what;
+    int mode, row, column;
+    std::string text;
+    std::string rowAfter;         // the row's last 6 cells
+    int cursorRow, cursorColumn;  // where the cursor ends (it starts at 3, 4)
+  };
+  const std::vector<Case> cases = {
+      {"ends in the last cell", 0, 25, 75, "abcdef", "abcdef", 25, 80},
+      {"passes the last cell", 0, 25, 77, "abcdef", "  abcd", 25, 80},
+      {"one character in the last cell", 0, 25, 80, "xy", "     x", 3, 4},
+      {"ends before the last cell", 0, 25, 74, "abcdef", "bcdef ", 25, 80},
+      {"another row, cut at its end", 0, 10, 77, "abcdef", "  abcd", 11, 1},
+      {"an empty text", 0, 25, 80, "", "      ", 3, 4},
+      {"the bottom row of a graphics mode", 12, 30, 78, "123", "   123", 30, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Video v = screen(c.mode);
+    v.printAt(1, 1, "top");
+    v.locate(3, 4);
+    v.printInPlace(c.row, c.column, c.text);
+    const int columns = v.info().columns;
+    std::string last;
+    for (int col = columns - 5; col <= columns; ++col)
+      last += static_cast<char>(v.charAt(c.row, col));
+    EXPECT_EQ(last, c.rowAfter);
+    EXPECT_EQ(v.charAt(1, 1), 't');  // nothing scrolled
+    EXPECT_EQ(std::make_pair(v.cursorRow(), v.cursorColumn()),
+              std::make_pair(c.cursorRow, c.cursorColumn));
+    if (c.row < v.info().rows) {
+      EXPECT_EQ(v.charAt(c.row + 1, 1), ' ');  // nothing wrapped
+    }
+  }
+  Video v(profileOf(Adapter::vga));
+  EXPECT_EQ(dosErrorCode([&] { v.printInPlace(26, 1, "x"); }), 5);
+  EXPECT_EQ(dosErrorCode([&] { v.printInPlace(1, 81, ""); }), 5);
+}
+
 // The rows a change record holds, in order.
 std::vector<int> changedRows(const Video::Changes& c) {
   std::vector<int> rows;
