@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
-#include "platform/errors.h"
 #include "platform/numbers.h"
 #include "series/time_series.h"
 #include "shell/command_bar.h"
@@ -20,26 +18,6 @@ constexpr float kLimit = 32000.0f;
 
 int rounded(double x) { return static_cast<int>(pc::roundHalfEven(x)); }
 int rounded(float x) { return rounded(static_cast<double>(x)); }
-
-// Text on the screen without scrolling it: on the bottom row the text is cut at the row's end
-// and its last cell written in place (printing into the last cell would scroll the picture).
-void printInPlace(pc::Video& v, int row, int column, std::string_view text) {
-  const int rows = v.info().rows, columns = v.info().columns;
-  row = std::clamp(row, 1, rows);
-  column = std::clamp(column, 1, columns);
-  if (row < rows || column + static_cast<int>(text.size()) - 1 < columns) {
-    v.printAt(row, column, text);
-    return;
-  }
-  text = text.substr(0, static_cast<std::size_t>(columns - column + 1));
-  if (text.size() > 1) v.printAt(row, column, text.substr(0, text.size() - 1));
-  v.putCell(row, columns, static_cast<std::uint8_t>(text.back()));
-}
-
-// Text on a row of the 25-row layout (scaled by rowScale, as every text of the plot frame).
-void printAtLayoutRow(shell::Shell& shell, int row, int column, std::string_view text) {
-  printInPlace(shell.pc.video(), shell::scaledRow(shell.state, row), column, text);
-}
 
 }  // namespace
 
@@ -93,58 +71,6 @@ void GraphOfData::run() {
   }
 }
 
-// The plot frame of the demonstration screen with this program's differences: no anaglyph
-// colours or depth values; when not zoomed, old vertical-axis labels are removed and the line
-// down the screen's left edge is drawn right after the rectangle is known.
-void GraphOfData::setupGraphFrame() {
-  pc::Video& v = shell_.pc.video();
-  shell::ShellState& s = shell_.state;
-  if (s.screenMode == 0 || v.info().text) return;
-  const std::uint32_t records = state.frame.recordCount;
-  GraphFrame& f = state.frame;
-  f = shell::plotFrameEdges(s.horizontalPixels, s.verticalPixels, s.zoomed);
-  f.recordCount = records;
-  if (s.zoomed) v.cls();
-
-  const int columns = v.info().columns;
-  const int rows = v.info().rows;
-  if (!s.zoomed) {
-    const int lastRow = std::min(rows, rounded(24 * s.rowScale));
-    for (int row = rounded(5 * s.rowScale); row <= lastRow; ++row) {
-      if (v.charAt(row, 2) != ' ' || v.charAt(row, 3) != ' ') v.printAt(row, 1, "      ");
-    }
-    v.line(0, 10, 0, 465, s.axisColour);
-  }
-  printAtLayoutRow(shell_, 24, 2, std::string(s.horizontalPixels > 320 ? 51 : 25, ' '));
-  v.line(f.left, f.top, f.right, f.bottom, 0, pc::LineKind::filledBox);
-  const int lowerEdge = s.verticalPixels < 300 ? f.bottom + 2 : f.bottom + 1;
-  v.line(f.left - 1, f.top - 1, f.right + 2, lowerEdge, s.axisColour, pc::LineKind::box);
-
-  const int c = s.commandColumn;
-  if (!s.zoomed) {
-    const auto viewEntry = s.commandKeys.find('V');
-    if (viewEntry != std::string::npos) {
-      const int row = shell::commandEntryRow(s, static_cast<int>(viewEntry));
-      if (row >= 1 && row <= rows && c + 4 <= columns)
-        v.printAt(row, c + 4, pc::formatNumber(s.currentView + 1));
-    }
-  }
-  if (!s.dataFileName.empty()) {
-    printAtLayoutRow(shell_, 25, c - 3, std::string(10, ' '));
-    s.recording = true;
-    if (s.dataFileNumber != 0) shell_.pc.dos().close(s.dataFileNumber);
-    s.dataFileNumber = 0;
-    f.recordCount = 0;
-    try {
-      s.dataFileNumber = shell_.pc.dos().create(s.dataFileName);
-    } catch (const pc::DosError&) {
-      // Recording stays marked active, so the first record write reports the failure again
-      // and stops it.
-      printAtLayoutRow(shell_, 25, c - 3, "Disk error");
-    }
-  }
-}
-
 void GraphOfData::printGraphTitle(std::string_view title) {
   shell::ShellState& s = shell_.state;
   if (s.zoomed) return;
@@ -156,52 +82,12 @@ void GraphOfData::printGraphTitle(std::string_view title) {
   if (p.nameColumn) v.printAt(p.row, *p.nameColumn, series_.seriesFileName);
 }
 
-// The vertical-axis label of the demonstration screen, without the four blanks it would
-// print first (the frame set-up has already removed old labels).
-void GraphOfData::labelYAxis(int y, std::string text) {
-  pc::Video& v = shell_.pc.video();
-  shell::ShellState& s = shell_.state;
-  const GraphFrame& f = state.frame;
-  text = shell::trimLabel(text);
-  const int length = static_cast<int>(text.size());
-  const int row = std::min(rounded(y / 20.0 + 1), 25);
-  const int column = length == 1 ? 2 : std::max(1, 4 - length);
-  const int lowerEdge = s.verticalPixels < 300 ? f.bottom + 2 : f.bottom + 1;
-  v.line(f.left - 1, f.top - 1, f.left - 1, f.bottom + 1, s.axisColour);
-  v.line(f.left - 1, f.top - 1, f.left + 100, f.top - 1, s.axisColour);
-  v.line(f.left - 1, lowerEdge, f.right + 1, lowerEdge, s.axisColour);
-  printAtLayoutRow(shell_, row, column, shell::labelForm(text));
-  if (!s.zoomed) v.line(0, 10, 0, 465, s.axisColour);
-}
-
-// The horizontal-axis label of the demonstration screen; one that ends in the last cell of
-// the bottom row (the right label of a zoomed view) is written without scrolling the screen.
-void GraphOfData::labelXAxis(int x, std::string text) {
-  const GraphFrame& f = state.frame;
-  text = shell::trimLabel(text);
-  const int row = rounded(f.bottom / 20.0 + 2);
-  const int column = shell::xLabelColumn(text, x, f.right, shell_.state.horizontalPixels);
-  printAtLayoutRow(shell_, row, column, shell::labelForm(text));
-}
-
-void GraphOfData::labelAxes(const std::string& yTop, const std::string& yMiddle,
-                            const std::string& yBottom, const std::string& xLeft,
-                            const std::string& xMiddle, const std::string& xRight) {
-  const GraphFrame& f = state.frame;
-  labelYAxis(f.top, yTop);
-  labelYAxis(f.cy, yMiddle);
-  labelYAxis(f.bottom, yBottom);
-  labelXAxis(f.left, xLeft);
-  labelXAxis(f.cx, xMiddle);
-  labelXAxis(f.right, xRight);
-}
-
 void GraphOfData::initGraphView() {
   pc::Video& v = shell_.pc.video();
   shell::ShellState& s = shell_.state;
   if (v.info().text) return;
-  setupGraphFrame();
-  const GraphFrame& f = state.frame;
+  GraphFrame& f = state.frame;
+  shell::setupPlotFrame(shell_, f);
   const int c = s.commandColumn;
   if (!s.zoomed) {
     v.printAt(rounded(20 * s.rowScale), c - 3, "I =" + pc::formatNumber(state.initialPoint));
@@ -218,23 +104,23 @@ void GraphOfData::initGraphView() {
   }
   const int axis = s.axisColour;
   if (view == 0) {
-    labelAxes(series_.axisHighText, "X", series_.axisLowText,
-              pc::strNumber(static_cast<long long>(state.initialPoint)), " time ",
-              pc::strNumber(static_cast<long long>(state.finalPoint)));
+    shell::labelAxes(shell_, f, series_.axisHighText, "X", series_.axisLowText,
+                     pc::strNumber(static_cast<long long>(state.initialPoint)), " time ",
+                     pc::strNumber(static_cast<long long>(state.finalPoint)));
     if (f.top <= state.zeroY && state.zeroY <= f.bottom)
       v.line(f.left, state.zeroY, f.right, state.zeroY, axis, pc::LineKind::line, kDotted);
   } else if (view == 1) {
-    labelAxes(series_.axisHighText, "X(t)", series_.axisLowText, series_.axisLowText, "X(t-1)",
-              series_.axisHighText);
+    shell::labelAxes(shell_, f, series_.axisHighText, "X(t)", series_.axisLowText,
+                     series_.axisLowText, "X(t-1)", series_.axisHighText);
     if (f.top <= state.zeroY && state.zeroY <= f.bottom)
       v.line(f.left, state.zeroY, f.right, state.zeroY, axis, pc::LineKind::line, kDotted);
     if (f.left <= state.zeroX && state.zeroX <= f.right)
       v.line(state.zeroX, f.top, state.zeroX, f.bottom, axis, pc::LineKind::line, kDotted);
     state.index += 1;
   } else {
-    labelXAxis(f.left, "X(t-2)");
-    labelXAxis(f.right, "X(t-1)");
-    labelYAxis(f.top, "X(t)");
+    shell::labelXAxis(shell_, f, f.left, "X(t-2)");
+    shell::labelXAxis(shell_, f, f.right, "X(t-1)");
+    shell::labelYAxis(shell_, f, f.top, "X(t)");
     state.zeroX = rounded(static_cast<float>(f.left) + f.W / 2.0f);
     state.zeroY = rounded(static_cast<float>(f.top) + f.H / 2.0f);
     v.line(state.zeroX, state.zeroY, f.right, state.zeroY, axis, pc::LineKind::line, kDotted);
@@ -310,22 +196,9 @@ void GraphOfData::plotBatch() {
 
 // One record per point: the value itself in the standard number form without blanks.
 void GraphOfData::writeValueRecord(float value) {
-  shell::ShellState& s = shell_.state;
-  const int c = s.commandColumn;
-  try {
-    if (s.dataFileNumber == 0) throw pc::DosError(pc::err::badFileNumber);
-    std::string line = pc::strNumber(value);
-    if (!line.empty() && line[0] == ' ') line.erase(0, 1);
-    shell_.pc.dos().write(s.dataFileNumber, line + "\r\n");
-  } catch (const pc::DosError& e) {
-    printAtLayoutRow(shell_, 25, c - 3, e.code() == pc::err::diskFull ? "Disk full" : "Disk error");
-    s.recording = false;
-    return;
-  }
-  state.frame.recordCount += 1;
-  if (!s.zoomed)
-    printAtLayoutRow(shell_, 25, c - 4,
-                     pc::formatNumber(static_cast<long long>(state.frame.recordCount)) + "  ");
+  std::string line = pc::strNumber(value);
+  if (!line.empty() && line[0] == ' ') line.erase(0, 1);
+  shell::writeRecord(shell_, state.frame, line);
 }
 
 void GraphOfData::printTrackLabel() {
@@ -353,19 +226,18 @@ void GraphOfData::graphKey(char key, int direction) {
       break;
     }
     case 'I':
-      state.initialPoint = stepInitialPoint(state.initialPoint, state.finalPoint, count, direction);
+    case 'F': {
+      // The new point, then its number after "I =" or "F =" (rows 20 and 21).
+      const bool initial = key == 'I';
+      int& point = initial ? state.initialPoint : state.finalPoint;
+      point = initial ? stepInitialPoint(state.initialPoint, state.finalPoint, count, direction)
+                      : stepFinalPoint(state.initialPoint, state.finalPoint, count, direction);
       if (!s.zoomed)
-        v.printAt(rounded(20 * s.rowScale), s.commandColumn,
-                  pc::formatNumber(state.initialPoint) + "  ");
+        v.printAt(rounded((initial ? 20 : 21) * s.rowScale), s.commandColumn,
+                  pc::formatNumber(point) + "  ");
       initGraphView();
       break;
-    case 'F':
-      state.finalPoint = stepFinalPoint(state.initialPoint, state.finalPoint, count, direction);
-      if (!s.zoomed)
-        v.printAt(rounded(21 * s.rowScale), s.commandColumn,
-                  pc::formatNumber(state.finalPoint) + "  ");
-      initGraphView();
-      break;
+    }
     default:
       break;
   }

@@ -4,7 +4,8 @@
 // embedding X(t), X(t-1), X(t-2)), inside the shell's demonstration loop. The shell owns the
 // screen, the command bar and the keys E, P, R, G, C, S, V, Z, X; this file supplies the view
 // initialisation (the shell's initView hook), the batches of points, and the keys T, I and F
-// (the parameterKey hook), together with this program's own plot frame and title routine.
+// (the parameterKey hook) and this program's own title routine; the plot frame and the axis
+// labels are the shell's, in the style of this program (kGraphFrameStyle).
 //
 // All plot coordinates are world units of the 640 x 480 drawing space, y growing downward.
 #include <cstdint>
@@ -20,6 +21,8 @@ struct TimeSeries;
 
 // The plot area of the current view (world units): the frame of the demonstration screen.
 using GraphFrame = shell::PlotFrame;
+// The graph removes the old vertical-axis labels when it sets up its frame.
+inline constexpr shell::PlotStyle kGraphFrameStyle{.setUpClearsLabels = true};
 
 struct GraphState {
   int initialPoint = 1;            // I: first plotted point, counted from 1
@@ -30,7 +33,8 @@ struct GraphState {
   int lastX = 0, lastY = 0;        // the last point drawn
   int zeroX = 0, zeroY = 0;        // data value 0 on the axes; view 3: the centre of the axes
   int batchSize = 10;              // 10, or 1 with sound on
-  GraphFrame frame;  // its recordCount counts the records since the recording file was made
+  // Its recordCount counts the records since the recording file was made.
+  GraphFrame frame{.style = kGraphFrameStyle};
 };
 
 inline constexpr const char* kGraphCommandKeys = "EPRGCSTVZXIF";
@@ -85,14 +89,9 @@ class GraphOfData {
   // The shell's parameterKey hook for T, I and F; direction is +1 or -1.
   void graphKey(char key, int direction);
 
-  // This program's plot frame (the frame of the demonstration screen, with the differences of
-  // the graph: no anaglyph colours, old vertical labels removed, the left screen line).
-  void setupGraphFrame();
+  // This program's own title routine: the title, neither centred nor cut, and the data file
+  // name beside it when it fits.
   void printGraphTitle(std::string_view title);
-  void labelYAxis(int y, std::string text);
-  void labelXAxis(int x, std::string text);
-  void labelAxes(const std::string& yTop, const std::string& yMiddle, const std::string& yBottom,
-                 const std::string& xLeft, const std::string& xMiddle, const std::string& xRight);
 
   GraphState state;
 

@@ -19,23 +19,21 @@ int borderBottom(const ShellState& s, const PlotFrame& f) {
   return s.verticalPixels < 300 ? f.bottom + 2 : f.bottom + 1;
 }
 
-// Prints at a row of the 25-row layout. The text is kept within its row; a character in the
-// last cell of the bottom row is put there without the scroll that printing it would cause (a
-// label at the right edge of the zoomed frame ends there).
+// Prints at a row of the 25-row layout, within that row and without scrolling (a label at
+// the right edge of the zoomed frame ends in the last cell of the screen).
 void printAtLayoutRow(Shell& shell, int row, int column, std::string_view text) {
   auto& video = shell.pc.video();
-  const int rows = video.info().rows;
-  const int columns = video.info().columns;
-  const int r = std::clamp(scaledRow(shell.state, row), 1, rows);
-  const int c = std::clamp(column, 1, columns);
-  text = text.substr(0, std::min(text.size(), static_cast<std::size_t>(columns - c + 1)));
-  if (text.empty()) return;
-  if (r == rows && c + static_cast<int>(text.size()) - 1 == columns) {
-    if (text.size() > 1) video.printAt(r, c, text.substr(0, text.size() - 1));
-    video.putCell(r, columns, static_cast<std::uint8_t>(text.back()));
-    return;
-  }
-  video.printAt(r, c, text);
+  const int r = std::clamp(scaledRow(shell.state, row), 1, video.info().rows);
+  video.printInPlace(r, std::clamp(column, 1, video.info().columns), text);
+}
+
+// Blanks columns 1 to 6 of the rows beside the frame whose column 2 or 3 holds a character.
+void clearLabelColumns(Shell& shell) {
+  auto& video = shell.pc.video();
+  const auto& s = shell.state;
+  const int lastRow = std::min(video.info().rows, roundInt(24 * s.rowScale));
+  for (int row = roundInt(5 * s.rowScale); row <= lastRow; ++row)
+    if (video.charAt(row, 2) != ' ' || video.charAt(row, 3) != ' ') video.printAt(row, 1, "      ");
 }
 
 bool isNonZeroNumber(const std::string& text) { return pc::val(text) != 0; }
@@ -112,9 +110,15 @@ void setupPlotFrame(Shell& shell, PlotFrame& frame) {
   auto& video = shell.pc.video();
   if (s.screenMode == 0 || video.info().text) return;
   const std::uint32_t records = frame.recordCount;
+  const PlotStyle style = frame.style;
   frame = plotFrameEdges(s.horizontalPixels, s.verticalPixels, s.zoomed);
   frame.recordCount = records;
+  frame.style = style;
   if (s.zoomed) video.cls();
+  if (style.setUpClearsLabels && !s.zoomed) {
+    clearLabelColumns(shell);
+    video.line(0, 10, 0, 465, s.axisColour);
+  }
   printAtLayoutRow(shell, 24, 2, std::string(s.horizontalPixels > 320 ? 51 : 25, ' '));
   video.line(frame.left, frame.top, frame.right, frame.bottom, 0, pc::LineKind::filledBox);
   video.line(frame.left - 1, frame.top - 1, frame.right + 2, borderBottom(s, frame), s.axisColour,
@@ -172,7 +176,7 @@ void labelYAxis(Shell& shell, const PlotFrame& f, int y, std::string text) {
   const int len = static_cast<int>(text.size());
   int column = std::max(4 - len, 1);
   if (len == 1) column = 2;
-  printAtLayoutRow(shell, row, 1, "    ");
+  if (!f.style.setUpClearsLabels) printAtLayoutRow(shell, row, 1, "    ");
   video.line(f.left - 1, f.top - 1, f.left - 1, f.bottom + 1, s.axisColour);
   video.line(f.left - 1, f.top - 1, f.left + 100, f.top - 1, s.axisColour);
   const int b = borderBottom(s, f);
@@ -257,11 +261,11 @@ void anaglyphLine(Shell& shell, const PlotFrame& f, int x1, int y1, int x2, int 
   }
 }
 
-void writeDataRecord(Shell& shell, PlotFrame& frame, int penY) {
+void writeRecord(Shell& shell, PlotFrame& frame, const std::string& line) {
   auto& s = shell.state;
   try {
     if (s.dataFileNumber == 0) throw pc::DosError(pc::err::badFileNumber);
-    shell.pc.dos().write(s.dataFileNumber, std::to_string(frame.cy - penY) + "\r\n");
+    shell.pc.dos().write(s.dataFileNumber, line + "\r\n");
   } catch (const pc::DosError& e) {
     printAtLayoutRow(shell, 25, s.commandColumn - 3,
                      std::string("Disk ") + (e.code() == pc::err::diskFull ? "full" : "error"));
@@ -272,6 +276,10 @@ void writeDataRecord(Shell& shell, PlotFrame& frame, int penY) {
   if (!s.zoomed)
     printAtLayoutRow(shell, 25, s.commandColumn - 4,
                      pc::formatNumber(static_cast<long long>(frame.recordCount)) + "  ");
+}
+
+void writeDataRecord(Shell& shell, PlotFrame& frame, int penY) {
+  writeRecord(shell, frame, std::to_string(frame.cy - penY));
 }
 
 }  // namespace shell

@@ -12,6 +12,15 @@
 
 namespace shell {
 
+// The choices in which one program's frame differs from the usual one (the defaults).
+struct PlotStyle {
+  // Old vertical-axis labels are removed by the set-up (when not zoomed, columns 1 to 6 of every
+  // row beside the frame that holds a label, and the line down the screen's left edge drawn
+  // again at once), so a label prints no blanks before it. Usually each label blanks its four
+  // cells first.
+  bool setUpClearsLabels = false;
+};
+
 struct PlotFrame {
   int left = 0, top = 0, right = 0, bottom = 0;
   float W = 0, H = 0;  // right - left, bottom - top
@@ -20,6 +29,7 @@ struct PlotFrame {
   float depthScale = 0;  // W / 5
   int cyanEye = 11, redEye = 12, paper = 15, overlap = 8;
   std::uint32_t recordCount = 0;  // data records since the recording file was made
+  PlotStyle style;                // kept by setupPlotFrame
 };
 
 // ---- pure rules -----------------------------------------------------------------------------
@@ -39,8 +49,10 @@ int xLabelColumn(const std::string& text, int x, int right, int horizontalPixels
 
 // ---- drawing --------------------------------------------------------------------------------
 
-// Computes the frame, clears and frames the plot area, sets the anaglyph colours, refreshes
-// the view number of the command bar and, while a recording file is named, makes it anew.
+// Computes the frame (keeping its style and, unless the recording file is made anew, its
+// record count), clears and frames the plot area, sets the anaglyph colours, refreshes the
+// view number of the command bar when it changed and, while a recording file is named, makes
+// it anew.
 void setupPlotFrame(Shell& shell, PlotFrame& frame);
 void printViewTitle(Shell& shell, std::string_view title);
 void labelYAxis(Shell& shell, const PlotFrame& frame, int y, std::string text);
@@ -53,8 +65,10 @@ void drawVerticalGrid(Shell& shell, const PlotFrame& frame, int n);
 // A line drawn pixel by pixel (start point excluded) inside the plot area: a paper pixel takes
 // `colour`, a pixel of another colour takes the overlap colour, a pixel of `colour` stays.
 void anaglyphLine(Shell& shell, const PlotFrame& frame, int x1, int y1, int x2, int y2, int colour);
-// One data record: cy - penY on its own line; the counter beside the command bar; a failing
+// One data record: `line` on its own line; the counter beside the command bar; a failing
 // write ("Disk full" / "Disk error") stops the recording.
+void writeRecord(Shell& shell, PlotFrame& frame, const std::string& line);
+// The record of a view's pen point: cy - penY.
 void writeDataRecord(Shell& shell, PlotFrame& frame, int penY);
 
 }  // namespace shell

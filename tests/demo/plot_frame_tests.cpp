@@ -1,5 +1,6 @@
 // The plot frame's rules (edges by screen and zoom, the title field, label form and
-// placement) and the anaglyph line's colour mixing, pixel by pixel.
+// placement), its two ways of removing old labels, and the anaglyph line's colour mixing,
+// pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -69,8 +70,10 @@ TEST(PlotFrameRules, LabelFormAndColumns) {
   EXPECT_EQ(shell::xLabelColumn("10pi", 414, 414, 320), 23);  // 16 units per column
 }
 
-// An anaglyph line on the 3-D view's paper (colour 15) of a VGA screen.
-void onPaper(const std::function<void(shell::Shell&, shell::PlotFrame&, pc::Video&)>& body) {
+using FrameBody = std::function<void(shell::Shell&, shell::PlotFrame&, pc::Video&)>;
+
+// A shell on a VGA screen (mode 12) with its plot frame set up in `style`.
+void onFrame(const shell::PlotStyle& style, const FrameBody& body) {
   support::HeadlessRun run;
   run.run([&](pc::Pc& pc) {
     const shell::ProgramTables tables = programs::zantrellTables();
@@ -79,11 +82,19 @@ void onPaper(const std::function<void(shell::Shell&, shell::PlotFrame&, pc::Vide
     sh.state.highestModeUsed = 12;
     shell::drawFrame(sh);
     shell::PlotFrame frame;
+    frame.style = style;
     shell::setupPlotFrame(sh, frame);
-    pc.video().line(frame.left, frame.top, frame.right, frame.bottom, 15, pc::LineKind::filledBox);
     body(sh, frame, pc.video());
   });
   ASSERT_TRUE(run.errors.empty()) << run.errors;
+}
+
+// An anaglyph line on the 3-D view's paper (colour 15).
+void onPaper(const FrameBody& body) {
+  onFrame({}, [&](shell::Shell& sh, shell::PlotFrame& frame, pc::Video& video) {
+    video.line(frame.left, frame.top, frame.right, frame.bottom, 15, pc::LineKind::filledBox);
+    body(sh, frame, video);
+  });
 }
 
 TEST(AnaglyphLine, SkipsTheStartPointAndMixesLikeInks) {
@@ -113,6 +124,38 @@ TEST(AnaglyphLine, SkipsTheStartPointAndMixesLikeInks) {
     EXPECT_NE(video.pixel(f.left, 200), 11);
     EXPECT_EQ(video.pixel(f.left + 1, 200), 11);
   });
+}
+
+// Old vertical-axis labels go either with the four blanks each label prints first (the usual
+// style) or at the set-up, which blanks columns 1 to 6 of every row beside the frame holding a
+// label (mirbolt's graph).
+TEST(PlotFrameStyle, OldLabelsGoWithEachLabelOrAtTheSetUp) {
+  struct Case {
+    const char* what;
+    shell::PlotStyle style;
+    const char* afterLabel;  // columns 1 to 6 of the centre label's row
+    const char* afterSetUp;
+  };
+  const Case cases[] = {
+      {"usual", {}, " X  ef", " X  ef"},
+      {"cleared at the set-up", {.setUpClearsLabels = true}, "aXcdef", "      "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    onFrame(c.style, [&](shell::Shell& sh, shell::PlotFrame& frame, pc::Video& video) {
+      const int row = shell::scaledRow(sh.state, 14);  // the row of the centre label
+      const auto columns1to6 = [&] {
+        std::string t;
+        for (int col = 1; col <= 6; ++col) t += static_cast<char>(video.charAt(row, col));
+        return t;
+      };
+      video.printAt(row, 1, "abcdef");
+      shell::labelYAxis(sh, frame, frame.cy, "X");
+      EXPECT_EQ(columns1to6(), c.afterLabel);
+      shell::setupPlotFrame(sh, frame);
+      EXPECT_EQ(columns1to6(), c.afterSetUp);
+    });
+  }
 }
 
 }  // namespace
