@@ -152,14 +152,14 @@ std::string tailFrom(FuzzedDataProvider& in) {
   return tail;
 }
 
-// The commands a run of `variant` may start: the text after every "[" of the script the
-// command line gives, up to the next "]". The built-in auto scripts hold no brackets.
-std::set<std::string> spelledCommands(const std::string& tail, shell::Variant variant) {
+// The commands a run of the program of `tables` may start: the text after every "[" of the script
+// the command line gives, up to the next "]". The built-in auto scripts hold no brackets.
+std::set<std::string> spelledCommands(const std::string& tail, const shell::ProgramTables& tables) {
   std::set<std::string> out;
-  if (variant == shell::Variant::fenwire) return out;
+  if (!tables.script.dosCommands) return out;
   std::string scriptPart = tail;
-  if (variant == shell::Variant::mirbolt) scriptPart = shell::splitMirboltCommandLine(tail).script;
-  const std::string script = shell::parseCommandLine(scriptPart, variant, "").commandScript;
+  if (tables.splitCommandTail) scriptPart = tables.splitCommandTail(tail).script;
+  const std::string script = shell::parseCommandLine(scriptPart, tables.script, "").commandScript;
   for (std::size_t open = script.find('['); open != std::string::npos;
        open = script.find('[', open + 1)) {
     const auto close = script.find(']', open + 1);
@@ -223,13 +223,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hostOptions.snapshotDirectory = w.dir;
   pc::headless::HeadlessHost host(hostOptions);
 
-  shell::Variant variant = shell::Variant::zantrell;
+  shell::ProgramTables tables = programs::zantrellTables();
   std::function<void(pc::Pc&)> main = programs::zantrellMain;
   if (program == 1) {
-    variant = shell::Variant::mirbolt;
+    tables = programs::mirboltTables();
     main = programs::mirboltMain;
   } else if (program == 2) {
-    variant = shell::Variant::fenwire;
+    tables = programs::fenwireTables();
     main = programs::fenwireMain;
   } else if (program == 3) {
     main = programs::launcherMain;
@@ -271,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (internalError) fail("the internal-error screen", what);
 
   const std::set<std::string> allowed =
-      program == 3 ? std::set<std::string>{} : spelledCommands(options.commandTail, variant);
+      program == 3 ? std::set<std::string>{} : spelledCommands(options.commandTail, tables);
   if (std::getenv("PROGRAM_RUNS_FUZZ_TRACE"))
     for (const std::string& command : w.commands())
       std::fprintf(stderr, "ran: %s\n", command.c_str());

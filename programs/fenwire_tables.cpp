@@ -1,13 +1,26 @@
 // fenwire's built-in tables: a menu of demonstrations of physics experiments.
+#include "platform/numbers.h"
 #include "programs/demos.h"
 #include "programs/tables.h"
+#include "shell/error_screens.h"
 
 namespace programs {
+
+namespace {
+
+// fenwire has no general handler: an unexpected failure ends it with a short message naming
+// the error number and the location, after a key (exit code 1).
+int fenwireFatalError(shell::Shell& shell, int code, int where) {
+  shell::showFatalMessage(
+      shell, "FENWIRE stopped: error" + pc::formatNumber(code) + "at" + pc::formatNumber(where));
+  return 1;
+}
+
+}  // namespace
 
 shell::ProgramTables fenwireTables() {
   shell::ProgramTables t;
   t.programName = "fenwire";
-  t.variant = shell::Variant::fenwire;
   t.lastMenuIndex = 10;
   t.idleSeconds = 30;
   t.menuItems = {"",
@@ -27,6 +40,7 @@ shell::ProgramTables fenwireTables() {
                   titleLine("Brakemoor Science Teaching Software")};
   t.menuCreditLine = "Version 1.2 - Demonstrations of Physics Experiments";
   t.menuInstitutionLine = "Brakemoor Science Teaching Software";
+  t.menu = demonstrationMenu(" MENU OF FENWIRE ", 25);
   t.helpLines = {"                        DEMO VERSION 1.2 OF FENWIRE",
                  "",
                  "This demonstration version of FENWIRE contains a single demonstration,",
@@ -39,9 +53,15 @@ shell::ProgramTables fenwireTables() {
                  "the Doppler effect, and many more features for use in the lecture hall.",
                  ""};
   appendNoticeEnd(t.helpLines, 3);
+  t.noticeForeground = 3;  // cyan on black
+  t.noticeBackground = 0;
   t.autoScript = "@6XA9X";
+  t.script.midnightEndsDemonstration = true;
+  t.displayFromBiosDataArea = true;
+  t.clearsNumLock = false;
   t.implementedItem = 1;
   t.runImplementedItem = runFenwireDemo;
+  t.fatalError = fenwireFatalError;
   return t;
 }
 

@@ -1,13 +1,28 @@
 // mirbolt's built-in tables: a menu of time-series analysis programs.
+#include <algorithm>
+#include <cctype>
+
 #include "programs/demos.h"
 #include "programs/tables.h"
 
 namespace programs {
 
+shell::CommandTail splitMirboltCommandTail(std::string_view tail) {
+  std::string line(tail);
+  line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
+  shell::CommandTail out;
+  const auto comma = line.find(',');
+  out.dataFileName = line.substr(0, comma);
+  for (auto& c : out.dataFileName)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (out.dataFileName.empty()) out.dataFileName = "LOGMAP.DAT";
+  if (comma != std::string::npos) out.script = line.substr(comma + 1);
+  return out;
+}
+
 shell::ProgramTables mirboltTables() {
   shell::ProgramTables t;
   t.programName = "mirbolt";
-  t.variant = shell::Variant::mirbolt;
   t.lastMenuIndex = 14;
   t.idleSeconds = 45;
   t.menuItems = {"",
@@ -31,6 +46,15 @@ shell::ProgramTables mirboltTables() {
                   titleLine("Brakemoor Science Teaching Software")};
   t.menuCreditLine = "Version 1.0 - Analysis of Time Series";
   t.menuInstitutionLine = "Brakemoor Science Teaching Software";
+  t.menu.title = " MENU OF MIRBOLT PROGRAMS ";
+  t.menu.titleColumn = 22;
+  t.menu.prompt = "Which program do you want to run?";
+  t.menu.promptRowAfterItems = 9;
+  t.menu.promptColumn = 24;
+  t.menu.f3Label = "F3: Logo";
+  t.menu.f4Label = "F4: Sum";
+  t.menu.barBoxes = {{{4, 14}, {18, 27}, {31, 39}, {43, 52}, {56, 64}, {68, 77}}};
+  t.menu.fileLineLabel = "Change file being analyzed - ";
   t.helpLines = {"                        DEMO VERSION 1.0 OF MIRBOLT",
                  "",
                  "This demonstration version of MIRBOLT contains a single program, the Graph",
@@ -47,10 +71,14 @@ shell::ProgramTables mirboltTables() {
   appendNoticeEnd(t.helpLines, 2);
   t.explanationText = mirboltExplanationText();
   t.autoScript = "@5;XB9;VT9;V9;X!95;.";
+  t.script.dataFiles = true;
+  t.script.dosCommands = true;
+  t.defaultDataFile = "MBT.DAT";
   t.implementedItem = 2;
   t.runImplementedItem = runMirboltDemo;
   t.f4Action = showMirboltSummary;
-  t.prepareSeries = prepareMirboltSeries;
+  t.splitCommandTail = splitMirboltCommandTail;
+  t.prepareDataFile = prepareMirboltSeries;
   return t;
 }
 

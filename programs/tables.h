@@ -1,8 +1,10 @@
 #pragma once
-// The built-in tables of the three demonstration programs (menu items, title block, menu
-// credit lines, build notice, explanation text, auto script) and their program entries, as
-// run by pc::host::runProgram and by the tests' headless runs.
+// The built-in tables of the three demonstration programs (menu items and layout, title
+// block, menu credit lines, build notice, explanation text, auto script, script features,
+// data files, failure handling) and their program entries, as run by pc::host::runProgram
+// and by the tests' headless runs.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc.h"
@@ -18,6 +20,25 @@ shell::ProgramTables fenwireTables();
 void zantrellMain(pc::Pc& pc);
 void mirboltMain(pc::Pc& pc);
 void fenwireMain(pc::Pc& pc);
+
+// mirbolt's command tail split at its first comma: the upper-cased data file name (LOGMAP.DAT
+// when empty) and the script part ("" without a comma).
+shell::CommandTail splitMirboltCommandTail(std::string_view tail);
+
+// The menu of a program of demonstrations (zantrell, fenwire): its title, the question
+// "Which demonstration do you want to run?" and the bar with Log and Quiz.
+inline shell::MenuLayout demonstrationMenu(const std::string& title, int titleColumn) {
+  shell::MenuLayout m;
+  m.title = title;
+  m.titleColumn = titleColumn;
+  m.prompt = "Which demonstration do you want to run?";
+  m.promptRowAfterItems = 7;
+  m.promptColumn = 21;
+  m.f3Label = "F3: Log";
+  m.f4Label = "F4: Quiz";
+  m.barBoxes = {{{4, 14}, {18, 27}, {31, 39}, {43, 51}, {55, 64}, {68, 77}}};
+  return m;
+}
 
 // A 38-character line of the title block with `text` centred in it.
 inline std::string titleLine(const std::string& text) {

@@ -7,7 +7,6 @@ namespace programs {
 shell::ProgramTables zantrellTables() {
   shell::ProgramTables t;
   t.programName = "zantrell";
-  t.variant = shell::Variant::zantrell;
   t.lastMenuIndex = 22;
   t.idleSeconds = 45;
   t.menuItems = {"Quiz",
@@ -39,6 +38,7 @@ shell::ProgramTables zantrellTables() {
                   titleLine("Brakemoor Science Teaching Software")};
   t.menuCreditLine = "Version 2.0 - Demonstrations of Chaotic Systems";
   t.menuInstitutionLine = "Brakemoor Science Teaching Software";
+  t.menu = demonstrationMenu(" MENU OF ZANTRELL ", 26);
   t.helpLines = {"                        DEMO VERSION 2.0 OF ZANTRELL",
                  "",
                  "This demonstration version of ZANTRELL contains a single demonstration,",
@@ -54,6 +54,10 @@ shell::ProgramTables zantrellTables() {
   appendNoticeEnd(t.helpLines, 2);
   t.explanationText = zantrellExplanationText();
   t.autoScript = "@6;XAAA94;V94;V94;V94;V94;V94;V94;V94;V94;X";
+  t.script.usageLog = true;
+  t.script.dataFiles = true;
+  t.script.dosCommands = true;
+  t.defaultDataFile = "ZANTRELL.DAT";
   t.implementedItem = 1;
   t.runImplementedItem = runZantrellDemo;
   return t;

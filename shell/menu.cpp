@@ -7,7 +7,7 @@
 #include "platform/cp437.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
-#include "shell/errors.h"
+#include "shell/error_screens.h"
 #include "shell/pager.h"
 #include "shell/script.h"
 
@@ -22,62 +22,23 @@ std::string repeatChar(int code, int count) {
 }
 std::string ch(int code) { return std::string(1, static_cast<char>(code)); }
 
-// The boxes of the function-key bar: first and last column of each (Esc, F1..F5).
-struct BarSpan {
-  int first, last;
-};
-constexpr BarSpan kZantrellBar[6] = {{4, 14}, {18, 27}, {31, 39}, {43, 51}, {55, 64}, {68, 77}};
-constexpr BarSpan kMirboltBar[6] = {{4, 14}, {18, 27}, {31, 39}, {43, 52}, {56, 64}, {68, 77}};
-
-// The highest letter the menu accepts: the last item's, and mirbolt's change-file line.
-char lastLetter(const ShellState& s, Variant variant) {
-  return static_cast<char>(64 + s.lastMenuIndex + (variant == Variant::mirbolt ? 1 : 0));
+// The highest letter the menu accepts: the last item's, or the file line's after it.
+char lastLetter(const ShellState& s, const MenuLayout& layout) {
+  return static_cast<char>(64 + s.lastMenuIndex + (layout.fileLineLabel.empty() ? 0 : 1));
 }
 
-struct Layout {
-  std::string title;
-  int titleColumn;
-  std::string prompt;
-  int promptRow;
-  int promptColumn;
-  int mouseLineRow;
-};
-
-Layout layoutOf(Variant variant, int half) {
-  switch (variant) {
-    case Variant::mirbolt:
-      return {" MENU OF MIRBOLT PROGRAMS ",
-              22,
-              "Which program do you want to run?",
-              9 + half,
-              24,
-              11 + half};
-    case Variant::fenwire:
-      return {" MENU OF FENWIRE ",
-              25,
-              "Which demonstration do you want to run?",
-              7 + half,
-              21,
-              9 + half};
-    case Variant::zantrell:
-      break;
-  }
-  return {
-      " MENU OF ZANTRELL ", 26, "Which demonstration do you want to run?", 7 + half, 21, 9 + half};
-}
-
-// mirbolt's change-file line: its row, first column and text.
-struct ChangeFileLine {
+// The file line under the items (MenuLayout::fileLineLabel): its row, first column and text.
+struct FileLine {
   int row;
   int column;
   std::string text;
 };
-ChangeFileLine changeFileLine(const ShellState& s) {
+FileLine fileLine(const ShellState& s, const MenuLayout& layout) {
   const auto column =
       static_cast<int>(pc::roundHalfEven(25 - static_cast<double>(s.seriesFileName.size()) / 2));
   return {6 + s.halfCount, std::max(1, column),  // a name too long to centre starts at column 1
-          std::string(1, static_cast<char>(65 + s.lastMenuIndex)) +
-              ": Change file being analyzed - " + s.seriesFileName};
+          std::string(1, static_cast<char>(65 + s.lastMenuIndex)) + ": " + layout.fileLineLabel +
+              s.seriesFileName};
 }
 
 std::string itemLine(const ShellState& s, int index) {
@@ -91,8 +52,7 @@ int itemNameLength(const ShellState& s, int index) {
   return static_cast<int>(s.menuItems[index].size());
 }
 
-void drawBar(pc::Video& video, Variant variant) {
-  const bool mirbolt = variant == Variant::mirbolt;
+void drawBar(pc::Video& video, const MenuLayout& layout) {
   const std::string top = [](const std::vector<int>& widths, const std::string& lead) {
     std::string t = lead;
     for (std::size_t i = 0; i < widths.size(); ++i) {
@@ -104,8 +64,8 @@ void drawBar(pc::Video& video, Variant variant) {
   const std::string left = ch(205) + ch(181) + "Esc: Exit" + ch(198) + repeatChar(205, 3) +
                            ch(181) + "F1: Help" + ch(198) + repeatChar(205, 3) + ch(181) +
                            "F2: Dir" + ch(198) + ch(205);
-  const std::string f3 = mirbolt ? "F3: Logo" : "F3: Log";
-  const std::string f4 = mirbolt ? "F4: Sum" : "F4: Quiz";
+  const std::string& f3 = layout.f3Label;
+  const std::string& f4 = layout.f4Label;
   const std::string f5 = "F5: Auto";
   auto box = [](const std::string& label) {
     return ch(218) + repeatChar(196, static_cast<int>(label.size())) + ch(191);
@@ -127,6 +87,16 @@ void reprintCell(pc::Video& video, int column, int row, int foreground, int back
   if (row == video.info().rows && column == video.info().columns) return;
   video.color(foreground, background);
   video.printAt(row, column, ch(video.charAt(row, column)));
+}
+
+// The text cell a click or Enter chooses: the mouse pointer's, or the highlight's.
+std::pair<int, int> cellUnderPointer(Shell& shell) {
+  const ShellState& s = shell.state;
+  if (s.mousePresent) {
+    const pc::MouseState m = shell.pc.mousePosition();
+    return mouseCell(m.x, m.y);
+  }
+  return {s.highlightColumn, s.highlightRow};
 }
 
 void setChoice(ShellState& s, const std::string& key) {
@@ -184,7 +154,7 @@ std::pair<int, int> mouseCell(int x, int y) {
           static_cast<int>(pc::roundHalfEven(y / 8.0 + 1))};
 }
 
-std::string menuItemAt(const ShellState& s, Variant variant, int column, int row) {
+std::string menuItemAt(const ShellState& s, const MenuLayout& layout, int column, int row) {
   const int half = s.halfCount;
   const int last = s.lastMenuIndex;
   if (column > 3 && row > 4 && row < 5 + half && row - 4 <= last &&
@@ -193,16 +163,16 @@ std::string menuItemAt(const ShellState& s, Variant variant, int column, int row
   if (column > 39 && row > 4 && row < last - half + 5 &&
       column < itemNameLength(s, row - 4 + half) + 43)
     return std::string(1, static_cast<char>(64 + row - 4 + half));
-  if (variant == Variant::mirbolt) {
-    const ChangeFileLine line = changeFileLine(s);
+  if (!layout.fileLineLabel.empty()) {
+    const FileLine line = fileLine(s, layout);
     if (row == line.row && column >= line.column &&
         column < line.column + static_cast<int>(line.text.size()))
       return std::string(1, static_cast<char>(65 + last));
   }
   if (row == 24 || row == 25) {
-    const BarSpan* bar = variant == Variant::mirbolt ? kMirboltBar : kZantrellBar;
     for (int i = 0; i < 6; ++i) {
-      if (column >= bar[i].first && column <= bar[i].last)
+      const ColumnSpan& box = layout.barBoxes[static_cast<std::size_t>(i)];
+      if (column >= box.first && column <= box.last)
         return i == 0 ? escKey() : extendedKeyText(kFunctionKeyBase + i - 1);
     }
   }
@@ -242,8 +212,9 @@ void drawMenu(Shell& shell) {
   auto& s = shell.state;
   auto& pc = shell.pc;
   auto& video = pc.video();
-  const Variant variant = shell.tables.variant;
-  const Layout layout = layoutOf(variant, s.halfCount);
+  const MenuLayout& layout = shell.tables.menu;
+  const int promptRow = layout.promptRowAfterItems + s.halfCount;
+  const int howToChooseRow = promptRow + 2;
   // 3. The text screen and its colours.
   video.setScreen(0);
   video.setPages(0, 0);
@@ -270,19 +241,19 @@ void drawMenu(Shell& shell) {
     video.printAt(4 + i, 4, itemLine(s, i));
   for (int i = s.halfCount + 1; i <= s.lastMenuIndex; ++i)
     video.printAt(4 + i - s.halfCount, 40, itemLine(s, i));
-  if (variant == Variant::mirbolt) {
-    const ChangeFileLine line = changeFileLine(s);
+  if (!layout.fileLineLabel.empty()) {
+    const FileLine line = fileLine(s, layout);
     video.printAt(line.row, line.column, line.text);
   }
   // 7. The function-key bar.
-  drawBar(video, variant);
+  drawBar(video, layout);
   // 8. The date, month-day-year.
   const std::string date = pc.dateText();
   video.printAt(1, 5, date.substr(0, 6) + date.substr(date.size() - 2));
   // 9. The prompt.
-  video.printAt(layout.promptRow, layout.promptColumn, layout.prompt);
+  video.printAt(promptRow, layout.promptColumn, layout.prompt);
   video.setCursorVisible(true);
-  s.promptRow = layout.promptRow;
+  s.promptRow = promptRow;
   s.promptColumn = video.cursorColumn();
   // 10. Page 0 shown, border in the background colour on a colour display.
   if (s.isColourDisplay) {
@@ -292,24 +263,17 @@ void drawMenu(Shell& shell) {
   }
   // 11. How to choose.
   if (s.mousePresent)
-    video.printAt(layout.mouseLineRow, 24, "Press key or point and click mouse");
+    video.printAt(howToChooseRow, 24, "Press key or point and click mouse");
   else
-    video.printAt(layout.mouseLineRow, 35, "Press a key");
+    video.printAt(howToChooseRow, 35, "Press a key");
 }
 
 void waitForMenuKey(Shell& shell) {
   auto& s = shell.state;
   auto& pc = shell.pc;
   auto& video = pc.video();
-  const Variant variant = shell.tables.variant;
-  const char maxLetter = lastLetter(s, variant);
-  auto cellUnderPointer = [&]() {
-    if (s.mousePresent) {
-      const pc::MouseState m = pc.mousePosition();
-      return mouseCell(m.x, m.y);
-    }
-    return std::pair<int, int>{s.highlightColumn, s.highlightRow};
-  };
+  const MenuLayout& layout = shell.tables.menu;
+  const char maxLetter = lastLetter(s, layout);
   auto done = [&]() {
     if (s.mousePresent) pc.mouseHide();
   };
@@ -332,8 +296,8 @@ void waitForMenuKey(Shell& shell) {
     // 3. A click chooses what is under the pointer.
     if (s.pendingKey == "\r") {
       s.pendingKey.clear();
-      const auto [column, row] = cellUnderPointer();
-      const std::string hit = menuItemAt(s, variant, column, row);
+      const auto [column, row] = cellUnderPointer(shell);
+      const std::string hit = menuItemAt(s, layout, column, row);
       if (!hit.empty()) {
         setChoice(s, hit);
         if (hit == escKey()) s.functionKey = 0;
@@ -365,8 +329,8 @@ void waitForMenuKey(Shell& shell) {
         return;
       }
       if (key == "\r") {
-        const auto [column, row] = cellUnderPointer();
-        key = menuItemAt(s, variant, column, row);
+        const auto [column, row] = cellUnderPointer(shell);
+        key = menuItemAt(s, layout, column, row);
         s.chosenKey = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
       }
       if (key == escKey()) {
@@ -455,11 +419,122 @@ void showDirectory(Shell& shell) {
   s.menuActive = true;
 }
 
+namespace {
+
+// Step 12 of the menu: a monochrome menu takes the script's first character as the choice
+// without drawing itself.
+void takeScriptChoice(ShellState& s) {
+  auto& script = s.commandScript;
+  s.chosenKey = upperKey(script.substr(0, 1))[0] & 0xFF;
+  const char c = script[0];
+  script.erase(0, 1);
+  switch (c) {
+    case '.':
+      s.chosenKey = 27;
+      break;
+    case '?':
+      s.chosenKey = 0;
+      s.functionKey = pc::key::f1;
+      break;
+    case '$':
+      s.chosenKey = 0;
+      s.functionKey = pc::key::f2;
+      break;
+    case '@':
+      s.chosenKey = 0;
+      s.functionKey = pc::key::f3;
+      break;
+    case '!':
+      s.chosenKey = 0;
+      s.functionKey = pc::key::f4;
+      break;
+    case '%':
+      s.chosenKey = 0;
+      s.functionKey = pc::key::f5;
+      break;
+    default:
+      break;
+  }
+  if (s.repeatMode && script.empty()) {
+    s.chosenKey = 27;
+    s.functionKey = 0;
+  }
+}
+
+// F1..F5 chosen at the menu.
+void runFunctionKey(Shell& shell) {
+  auto& s = shell.state;
+  switch (s.functionKey) {
+    case pc::key::f1:
+      s.lastErrorLocation = location::pager;
+      showPager(shell);
+      break;
+    case pc::key::f2:
+      s.lastErrorLocation = location::directoryListing;
+      showDirectory(shell);
+      break;
+    case pc::key::f3:
+      s.lastErrorLocation = location::titleScreen;
+      showTitleScreen(shell);
+      break;
+    case pc::key::f4:
+      s.lastErrorLocation = location::f4Action;
+      if (shell.tables.f4Action)
+        shell.tables.f4Action(shell);
+      else
+        showPager(shell);
+      break;
+    default:
+      loadAutoScript(shell);
+      break;
+  }
+}
+
+// Step 14: the item of the chosen letter (the file line's letter acts as the last item's; a
+// "[" of the script, item 27, runs its DOS command).
+void runChosenItem(Shell& shell) {
+  auto& s = shell.state;
+  const ProgramTables& t = shell.tables;
+  int item = s.chosenKey - 64;
+  if (!t.menu.fileLineLabel.empty() && item == s.lastMenuIndex + 1) item = s.lastMenuIndex;
+  s.currentItem = item;
+  if (!s.isColourDisplay) {
+    s.foregroundColour = s.defaultForeground;
+    s.backgroundColour = s.defaultBackground;
+  }
+  s.rememberedHighlightColumn = s.highlightColumn;
+  s.rememberedHighlightRow = s.highlightRow;
+  if (item == t.implementedItem && t.runImplementedItem) {
+    s.lastErrorLocation = location::demonstration + item;
+    t.runImplementedItem(shell);
+  } else if (item >= 1 && item <= s.lastMenuIndex) {
+    s.lastErrorLocation = location::pager;
+    showPager(shell);
+  } else if (item == 27 && t.script.dosCommands) {
+    s.lastErrorLocation = location::dosCommand;
+    runScriptDosCommand(shell);
+  }
+}
+
+// Step 15: after an item, the recording file closes and the colours of a repeat run that
+// goes on at once are reset.
+void afterItem(Shell& shell) {
+  auto& s = shell.state;
+  if (s.dataFileNumber != 0) closeDataFileAfterDemo(shell);
+  s.rememberedCgaColour = s.screenMode < 3 ? s.foregroundColour : -1;
+  if (s.isColourDisplay && s.repeatMode && s.scriptDeadline - shell.pc.timer() < 0.5) {
+    s.screenMode = 12;
+    s.foregroundColour = s.defaultForeground;
+    s.backgroundColour = s.defaultBackground;
+    s.rememberedCgaColour = -1;
+  }
+}
+
+}  // namespace
+
 void runMenu(Shell& shell) {
   auto& s = shell.state;
-  auto& pc = shell.pc;
-  auto& video = pc.video();
-  const Variant variant = shell.tables.variant;
+  auto& video = shell.pc.video();
   for (;;) {
     // 1..11. Draw and wait, unless the script makes the choice at once.
     s.lastErrorLocation = location::menuDrawing;
@@ -475,43 +550,9 @@ void runMenu(Shell& shell) {
     // 2. Only on a monochrome display does the menu take the script's first character at
     // once, without drawing itself; a colour menu is drawn and its key wait reads the script
     // through the script hook, step by step on the clock.
-    auto& script = s.commandScript;
+    const std::string& script = s.commandScript;
     if (!s.isColourDisplay && !script.empty() && script[0] != '-' && script[0] != '{') {
-      s.chosenKey = upperKey(script.substr(0, 1))[0] & 0xFF;
-      // 12. The script step at the menu.
-      const char c = script[0];
-      script.erase(0, 1);
-      switch (c) {
-        case '.':
-          s.chosenKey = 27;
-          break;
-        case '?':
-          s.chosenKey = 0;
-          s.functionKey = pc::key::f1;
-          break;
-        case '$':
-          s.chosenKey = 0;
-          s.functionKey = pc::key::f2;
-          break;
-        case '@':
-          s.chosenKey = 0;
-          s.functionKey = pc::key::f3;
-          break;
-        case '!':
-          s.chosenKey = 0;
-          s.functionKey = pc::key::f4;
-          break;
-        case '%':
-          s.chosenKey = 0;
-          s.functionKey = pc::key::f5;
-          break;
-        default:
-          break;
-      }
-      if (s.repeatMode && script.empty()) {
-        s.chosenKey = 27;
-        s.functionKey = 0;
-      }
+      takeScriptChoice(s);
     } else {
       drawMenu(shell);
       moveHighlight(shell, 0);
@@ -528,65 +569,13 @@ void runMenu(Shell& shell) {
       s.pendingKey.clear();
       return;
     }
+    const bool functionKey = s.functionKey >= pc::key::f1 && s.functionKey <= pc::key::f5;
     try {
-      if (s.functionKey >= pc::key::f1 && s.functionKey <= pc::key::f5) {
-        switch (s.functionKey) {
-          case pc::key::f1:
-            s.lastErrorLocation = location::pager;
-            showPager(shell);
-            break;
-          case pc::key::f2:
-            s.lastErrorLocation = location::directoryListing;
-            showDirectory(shell);
-            break;
-          case pc::key::f3:
-            s.lastErrorLocation = location::titleScreen;
-            showTitleScreen(shell);
-            break;
-          case pc::key::f4:
-            s.lastErrorLocation = location::f4Action;
-            if (shell.tables.f4Action)
-              shell.tables.f4Action(shell);
-            else
-              showPager(shell);
-            break;
-          default:
-            loadAutoScript(shell);
-            break;
-        }
-      } else if (s.chosenKey != 0) {
-        // 14. An item.
-        int item = s.chosenKey - 64;
-        if (variant == Variant::mirbolt && item == s.lastMenuIndex + 1) item = s.lastMenuIndex;
-        s.currentItem = item;
-        if (!s.isColourDisplay) {
-          s.foregroundColour = s.defaultForeground;
-          s.backgroundColour = s.defaultBackground;
-        }
-        s.rememberedHighlightColumn = s.highlightColumn;
-        s.rememberedHighlightRow = s.highlightRow;
-        if (item == shell.tables.implementedItem && shell.tables.runImplementedItem) {
-          s.lastErrorLocation = location::demonstration + item;
-          shell.tables.runImplementedItem(shell);
-        } else if (item >= 1 && item <= s.lastMenuIndex) {
-          s.lastErrorLocation = location::pager;
-          showPager(shell);
-        } else if (item == 27 && variant != Variant::fenwire) {
-          s.lastErrorLocation = location::dosCommand;
-          runScriptDosCommand(shell);
-        }
-      }
-      if (s.functionKey < pc::key::f1 || s.functionKey > pc::key::f5) {
-        // 15. After an item.
-        if (s.dataFileNumber != 0) closeDataFileAfterDemo(shell);
-        s.rememberedCgaColour = s.screenMode < 3 ? s.foregroundColour : -1;
-        if (s.isColourDisplay && s.repeatMode && s.scriptDeadline - pc.timer() < 0.5) {
-          s.screenMode = 12;
-          s.foregroundColour = s.defaultForeground;
-          s.backgroundColour = s.defaultBackground;
-          s.rememberedCgaColour = -1;
-        }
-      }
+      if (functionKey)
+        runFunctionKey(shell);
+      else if (s.chosenKey != 0)
+        runChosenItem(shell);
+      if (s.functionKey < pc::key::f1 || s.functionKey > pc::key::f5) afterItem(shell);
     } catch (const BackToMenu&) {
       if (s.dataFileNumber != 0) closeDataFileAfterDemo(shell);
       shell.rebuildDemoScreen = nullptr;

@@ -16,9 +16,10 @@ int halfCountOf(int lastMenuIndex);
 // any other code leaves it), as (column, row).
 std::pair<int, int> nextHighlight(int column, int row, int code, int halfCount, int lastMenuIndex);
 
-// The key text of the text cell (column, row) of the menu: an item letter, NUL + 59..63 for
-// the boxes F1..F5 of the bar, Esc for its Esc box, "" for anything else.
-std::string menuItemAt(const ShellState& state, Variant variant, int column, int row);
+// The key text of the text cell (column, row) of the menu laid out by `layout`: an item
+// letter (the file line's included), NUL + 59..63 for the boxes F1..F5 of the bar, Esc for its
+// Esc box, "" for anything else.
+std::string menuItemAt(const ShellState& state, const MenuLayout& layout, int column, int row);
 
 // The mouse cell of driver coordinates in the 80-column text screen: round(x / 8 + 1),
 // round(y / 8 + 1).

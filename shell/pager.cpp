@@ -23,10 +23,12 @@ void showPager(Shell& shell) {
   int showPage = 0;
   // 2. The background of a text screen.
   s.backgroundColour = std::max(0, s.backgroundColour % 8);
-  // fenwire shows its notice in cyan on black.
-  const bool fenwire = shell.tables.variant == Variant::fenwire;
-  const int foreground = !colour ? 7 : fenwire ? 3 : 15;
-  const int background = !colour ? 0 : fenwire ? 0 : s.backgroundColour;
+  // The notice's own colours on a colour display (its background may be the screen's).
+  const ProgramTables& t = shell.tables;
+  const int foreground = !colour ? 7 : t.noticeForeground;
+  const int background = !colour                   ? 0
+                         : t.noticeBackground >= 0 ? t.noticeBackground
+                                                   : s.backgroundColour;
   // 3. The pointer on the exit label.
   if (s.mousePresent) {
     pc.mouseSetPosition(24, 192);

@@ -107,7 +107,7 @@ std::string upperKey(std::string key) {
   return key;
 }
 
-ParsedCommandLine parseCommandLine(std::string_view tail, Variant variant,
+ParsedCommandLine parseCommandLine(std::string_view tail, const ScriptFeatures& features,
                                    const std::string& autoScript) {
   ParsedCommandLine out;
   std::string script(tail);
@@ -124,7 +124,7 @@ ParsedCommandLine parseCommandLine(std::string_view tail, Variant variant,
   // 4. Repeat mode: the flag, the usage-log group, the auto script, the closing escapes.
   if (out.repeatMode) {
     if (!script.empty() && (script.back() == 'R' || script.back() == 'r')) script.pop_back();
-    if (variant == Variant::zantrell) {
+    if (features.usageLog) {
       if (const auto open = script.find('{'); open != std::string::npos) {
         const auto close = script.find('}', open + 1);
         if (close != std::string::npos) {
@@ -142,29 +142,17 @@ ParsedCommandLine parseCommandLine(std::string_view tail, Variant variant,
     script.append(kEscapesAppended, kEsc);
   }
   // 5. A data recording file named at the head stays open across demonstrations.
-  out.keepDataFileOpen = variant != Variant::fenwire && !script.empty() && script[0] == '{';
+  out.keepDataFileOpen = features.dataFiles && !script.empty() && script[0] == '{';
   out.commandScript = std::move(script);
-  return out;
-}
-
-MirboltCommandLine splitMirboltCommandLine(std::string_view tail) {
-  std::string line(tail);
-  line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
-  MirboltCommandLine out;
-  const auto comma = line.find(',');
-  out.dataFileName = line.substr(0, comma);
-  for (auto& c : out.dataFileName)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (out.dataFileName.empty()) out.dataFileName = "LOGMAP.DAT";
-  if (comma != std::string::npos) out.script = line.substr(comma + 1);
   return out;
 }
 
 void readCommandLine(Shell& shell) {
   auto& s = shell.state;
+  const ProgramTables& t = shell.tables;
   std::string tail = shell.pc.commandTail();
-  if (shell.tables.variant == Variant::mirbolt) tail = splitMirboltCommandLine(tail).script;
-  ParsedCommandLine parsed = parseCommandLine(tail, shell.tables.variant, shell.tables.autoScript);
+  if (t.splitCommandTail) tail = t.splitCommandTail(tail).script;
+  ParsedCommandLine parsed = parseCommandLine(tail, t.script, t.autoScript);
   s.commandScript = std::move(parsed.commandScript);
   s.repeatMode = parsed.repeatMode;
   s.usageLogging = parsed.usageLogging;
@@ -224,79 +212,54 @@ void screenTransition(Shell& shell) {
     shell.rebuildDemoScreen();
 }
 
-std::string scriptHook(Shell& shell, std::string k) {
+namespace {
+
+// Step 3 of the hook, the usage log: a key typed opens or extends a visit (and notes the
+// letter of the item it was typed in); the idle time closes the visit and writes its line.
+void noteVisit(Shell& shell, bool typed, double now) {
+  auto& s = shell.state;
+  if (typed) {
+    if (s.visitStart == 0) s.visitStart = now;
+    s.visitIdleDeadline = now + s.idleSeconds;
+    if (s.currentItem >= 1 && s.currentItem <= s.lastMenuIndex) {
+      const char letter = static_cast<char>(64 + s.currentItem);
+      if (s.usedLetters.find(letter) == std::string::npos) s.usedLetters += letter;
+    }
+  } else if (s.visitStart != 0 && (now > s.visitIdleDeadline || now < s.idleSeconds)) {
+    long long minutes = pc::roundHalfEven((now - s.visitStart) / 60);
+    if (minutes < 0) minutes += 1440;
+    if (minutes > 0) writeUsageRecord(shell, static_cast<int>(minutes));
+    s.visitStart = 0;
+  }
+}
+
+// Step 5 of the hook, the quit key (Ctrl+Home, then Esc): ends a repeat run; otherwise (or
+// with any other second key) it ends the script and backs out of the screen with "X".
+void quitKey(Shell& shell, std::string& k) {
   auto& s = shell.state;
   auto& pc = shell.pc;
-  auto& script = s.commandScript;
-  const bool fenwire = shell.tables.variant == Variant::fenwire;
-  // Nothing typed and nothing scripted, as on nearly every pass of a demonstration loop: only
-  // a repeat run (step 1) and fenwire (its end before midnight) need the clock then; without
-  // them the hook has nothing to do and spares the caller a clock reading.
-  if (k.empty() && script.empty() && !s.repeatMode && !fenwire) return k;
-  double now = pc.timer();
-  // Only a key the visitor typed opens or extends a visit of the usage log; the Esc that
-  // step 1 makes up when a repeat run has been left alone is not one.
-  const bool typed = !k.empty();
+  pc.sleepSeconds(0.5);
+  const std::string next = pc.inkey();
+  if (next == escKey() && s.repeatMode) {
+    pc.video().cls();
+    if (shell.tables.clearsNumLock) pc.poke(0x40, 0x17, s.savedKeyboardFlags);
+    pc.exit(0);
+  }
+  s.commandScript.clear();
+  k = "X";
+}
 
-  // 1. A repeat run whose script is used up backs out once the pause has passed.
-  if (s.repeatMode && script.empty() && now > s.scriptDeadline) k = escKey();
-  // fenwire ends its demonstration before midnight whether or not a script runs (its rule
-  // waits 2 s); the other programs only cut a running script short (step 4).
-  if (fenwire && now > 86399) {
-    pc.sleepSeconds(2);
-    k = "X";
-    now = pc.timer();
-  }
-  // 2. Nothing to do.
-  if (script.empty() && k.empty()) return k;
-  // 3. Usage log: a key opens or extends a visit; the idle time closes it.
-  if (s.usageLogging) {
-    if (typed) {
-      if (s.visitStart == 0) s.visitStart = now;
-      s.visitIdleDeadline = now + s.idleSeconds;
-      if (s.currentItem >= 1 && s.currentItem <= s.lastMenuIndex) {
-        const char letter = static_cast<char>(64 + s.currentItem);
-        if (s.usedLetters.find(letter) == std::string::npos) s.usedLetters += letter;
-      }
-    } else if (s.visitStart != 0 && (now > s.visitIdleDeadline || now < s.idleSeconds)) {
-      long long minutes = pc::roundHalfEven((now - s.visitStart) / 60);
-      if (minutes < 0) minutes += 1440;
-      if (minutes > 0) writeUsageRecord(shell, static_cast<int>(minutes));
-      s.visitStart = 0;
-    }
-  }
-  // 4. The last second before midnight ends the running script step.
-  if (!fenwire && !script.empty() && now > 86399) {
-    pc.sleepSeconds(1);
-    k = "X";
-    now = pc.timer();
-  }
-  // 5. The quit key: Ctrl+Home, then Esc.
-  if (k == extendedKeyText(pc::key::ctrlHome)) {
-    pc.sleepSeconds(0.5);
-    const std::string next = pc.inkey();
-    if (next == escKey() && s.repeatMode) {
-      pc.video().cls();
-      if (shell.tables.variant != Variant::fenwire) pc.poke(0x40, 0x17, s.savedKeyboardFlags);
-      pc.exit(0);
-    }
-    script.clear();
-    k = "X";
-    now = pc.timer();
-  }
-  // 6. Ctrl+C backs out like Esc.
-  if (k == std::string(1, '\x03')) k = escKey();
-  // 7. A typed digit is the caller's.
-  if (isDigitKey(k)) return k;
-  // 8. Tab skips the current waiting.
+// Steps 8 to 10 of the hook, keys the user typed while a script runs. 8: Tab skips the
+// current waiting. 9: the script-only characters "[" and "!" count as Space. 10: Space
+// releases a pause, or holds the script.
+void typedScriptKeys(ShellState& s, std::string& k, double now) {
+  auto& script = s.commandScript;
   if (k == "\t") {
     while (!script.empty() && isDigit(script[0])) script.erase(0, 1);
     s.scriptDeadline = 0;
     k.clear();
   }
-  // 9. Script-only characters typed by the user.
   if (k == "[" || k == "!") k = " ";
-  // 10. Space releases a pause, or holds the script.
   if (k == " ") {
     if (script.find('-') != std::string::npos)
       script.erase(0, 1);
@@ -304,12 +267,75 @@ std::string scriptHook(Shell& shell, std::string k) {
       s.scriptDeadline = now + s.idleSeconds;
     if (!script.empty()) k.clear();
   }
+}
+
+// Steps 15 to 17 of the hook. 15: a typed E opens the explanation, and the next step closes
+// it again. 16: each key read by the open explanation consumes one step. 17: X skips to the
+// next X or "."; Esc cancels the script.
+void keysThatSkipSteps(ShellState& s, const std::string& k) {
+  auto& script = s.commandScript;
+  if ((k == "E" || k == "e") && !script.empty() && script[0] != 'E') script.insert(0, "X");
+  if (s.explainerOpen && !k.empty() && !script.empty()) script.erase(0, 1);
+  if (k == "X" || k == "x" || k == escKey()) {
+    while (script.size() > 2 && script[0] != 'X' && script[0] != 'x' && script[0] != '.')
+      script.erase(0, 1);
+    if (k == escKey()) script.clear();
+  }
+}
+
+}  // namespace
+
+std::string scriptHook(Shell& shell, std::string k) {
+  auto& s = shell.state;
+  auto& pc = shell.pc;
+  auto& script = s.commandScript;
+  const ScriptFeatures& features = shell.tables.script;
+  const bool midnightEndsDemo = features.midnightEndsDemonstration;
+  // Nothing typed and nothing scripted, as on nearly every pass of a demonstration loop: only
+  // a repeat run (step 1) and a program whose demonstrations end before midnight need the
+  // clock then; without them the hook has nothing to do and spares the caller a clock reading.
+  if (k.empty() && script.empty() && !s.repeatMode && !midnightEndsDemo) return k;
+  double now = pc.timer();
+  // Only a key the visitor typed opens or extends a visit of the usage log; the Esc that
+  // step 1 makes up when a repeat run has been left alone is not one.
+  const bool typed = !k.empty();
+
+  // 1. A repeat run whose script is used up backs out once the pause has passed.
+  if (s.repeatMode && script.empty() && now > s.scriptDeadline) k = escKey();
+  // A demonstration may end before midnight whether or not a script runs (that rule waits
+  // 2 s); otherwise only a running script is cut short (step 4).
+  if (midnightEndsDemo && now > 86399) {
+    pc.sleepSeconds(2);
+    k = "X";
+    now = pc.timer();
+  }
+  // 2. Nothing to do.
+  if (script.empty() && k.empty()) return k;
+  // 3. Usage log: a key opens or extends a visit; the idle time closes it.
+  if (s.usageLogging) noteVisit(shell, typed, now);
+  // 4. The last second before midnight ends the running script step.
+  if (!midnightEndsDemo && !script.empty() && now > 86399) {
+    pc.sleepSeconds(1);
+    k = "X";
+    now = pc.timer();
+  }
+  // 5. The quit key: Ctrl+Home, then Esc.
+  if (k == extendedKeyText(pc::key::ctrlHome)) {
+    quitKey(shell, k);
+    now = pc.timer();
+  }
+  // 6. Ctrl+C backs out like Esc.
+  if (k == std::string(1, '\x03')) k = escKey();
+  // 7. A typed digit is the caller's.
+  if (isDigitKey(k)) return k;
+  // 8..10. Tab, Space and the script-only characters typed by the user.
+  typedScriptKeys(s, k, now);
   // 11. A DOS command: at once in a demonstration; at the menu the menu runs it. The "["
   // handed to the menu postpones the script like any key (step 18), so a "-" after the
   // command holds its output on screen until Space or the idle time has passed. The text
   // after the "[" is the command, not script steps, so the steps that act on the script's
   // head (12 to 14) are passed over.
-  if (!fenwire && scriptHeadIs(s, '[')) {
+  if (features.dosCommands && scriptHeadIs(s, '[')) {
     script.erase(0, 1);
     if (s.currentItem != 0) {
       runScriptDosCommand(shell);
@@ -321,7 +347,7 @@ std::string scriptHook(Shell& shell, std::string k) {
     }
   }
   // 12. The data recording file.
-  if (!fenwire && scriptHeadIs(s, '{')) {
+  if (features.dataFiles && scriptHeadIs(s, '{')) {
     script.erase(0, 1);
     openDataFile(shell);
     now = pc.timer();
@@ -334,16 +360,8 @@ std::string scriptHook(Shell& shell, std::string k) {
     screenTransition(shell);
     now = pc.timer();
   }
-  // 15. A typed E opens the explanation: the next step closes it again.
-  if ((k == "E" || k == "e") && !script.empty() && script[0] != 'E') script.insert(0, "X");
-  // 16. Each key read by the open explanation consumes one step.
-  if (s.explainerOpen && !k.empty() && !script.empty()) script.erase(0, 1);
-  // 17. X skips to the next X or "."; Esc cancels the script.
-  if (k == "X" || k == "x" || k == escKey()) {
-    while (script.size() > 2 && script[0] != 'X' && script[0] != 'x' && script[0] != '.')
-      script.erase(0, 1);
-    if (k == escKey()) script.clear();
-  }
+  // 15..17. The explanation's keys, X and Esc.
+  keysThatSkipSteps(s, k);
   // 18. A key postpones the script.
   if (!k.empty()) s.scriptDeadline = now + s.idleSeconds;
   // 19. A deadline beyond midnight.
@@ -404,7 +422,7 @@ void openDataFile(Shell& shell) {
   const auto close = s.commandScript.find('}');
   std::string name = s.commandScript.substr(0, close);
   if (close != std::string::npos) s.commandScript.erase(0, close + 1);
-  if (name.empty()) name = shell.tables.variant == Variant::mirbolt ? "MBT.DAT" : "ZANTRELL.DAT";
+  if (name.empty()) name = shell.tables.defaultDataFile;
   if (name.find('.') == std::string::npos) name += ".DAT";
   if (s.dataFileNumber != 0) {
     dos.close(s.dataFileNumber);

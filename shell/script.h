@@ -29,20 +29,14 @@ struct ParsedCommandLine {
   bool autoScriptLoaded = false;  // the built-in auto script was used (repeat, empty line)
 };
 
-// Derives the script state from a command tail (for mirbolt: the part after the first
-// comma). zantrell alone reads the usage-log brace group; fenwire knows no brace groups.
-ParsedCommandLine parseCommandLine(std::string_view tail, Variant variant,
+// Derives the script state from a command tail (the script part of it, when the program's
+// tail also names a data file): the usage-log group only with features.usageLog, a data
+// recording file kept open only with features.dataFiles.
+ParsedCommandLine parseCommandLine(std::string_view tail, const ScriptFeatures& features,
                                    const std::string& autoScript);
 
-// mirbolt: the command line split at its first comma: the upper-cased data file name
-// (LOGMAP.DAT when empty) and the script part ("" without a comma).
-struct MirboltCommandLine {
-  std::string dataFileName;
-  std::string script;
-};
-MirboltCommandLine splitMirboltCommandLine(std::string_view tail);
-
-// Applies parseCommandLine to the shell (reads pc.commandTail()).
+// Applies parseCommandLine to the shell: reads pc.commandTail(), and takes its script part
+// when the program splits its tail (ProgramTables::splitCommandTail).
 void readCommandLine(Shell& shell);
 
 // commandScript = the built-in auto script; scriptDeadline = now.

@@ -1,11 +1,12 @@
 #pragma once
-// One run of a demonstration program (zantrell, mirbolt or fenwire): the emulated PC it runs
-// on, the shell state, the program's built-in tables, and the hooks through which the
-// running demonstration and the shell call each other. Every service takes the Shell of its
-// run; there is no global state.
+// One run of a demonstration program: the emulated PC it runs on, the shell state, the
+// program's built-in tables, and the hooks through which the running demonstration and the
+// shell call each other. Every service takes the Shell of its run; there is no global state.
 #include <any>
+#include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc.h"
@@ -15,27 +16,83 @@ namespace shell {
 
 struct Shell;
 
-enum class Variant { zantrell, mirbolt, fenwire };
+// Columns of the screen, both ends included.
+struct ColumnSpan {
+  int first = 0;
+  int last = 0;
+};
 
-// The built-in tables of one program (programs/<name>_tables.cpp).
+// The main menu of one program: its title on the frame, the question under the items, the
+// function-key bar's F3 and F4 labels and the columns of the bar's six boxes (Esc, F1..F5)
+// that a click chooses.
+struct MenuLayout {
+  std::string title;  // printed on the top line of the frame from titleColumn
+  int titleColumn = 1;
+  std::string prompt;           // the question; the line on how to choose is two rows below it
+  int promptRowAfterItems = 7;  // the prompt's row less the items of the left column
+  int promptColumn = 1;
+  std::string f3Label;
+  std::string f4Label;
+  std::array<ColumnSpan, 6> barBoxes{};  // Esc, F1, F2, F3, F4, F5
+  // A line under the items that names the data file under analysis (seriesFileName): the
+  // text between its letter and the name; "" for none. Its letter follows the last item's,
+  // and choosing it acts as choosing the last item.
+  std::string fileLineLabel;
+};
+
+// What the command script of a program understands beyond keystrokes, pauses and
+// transitions.
+struct ScriptFeatures {
+  bool usageLog = false;     // a repeat run's command tail may name the usage log: {NAME}
+  bool dataFiles = false;    // "{NAME}" opens the data recording file
+  bool dosCommands = false;  // "[COMMAND]" runs a DOS command
+  // The last second before midnight ends the running demonstration (after 2 s) whether or
+  // not a script runs; otherwise it only ends a running script's step (after 1 s).
+  bool midnightEndsDemonstration = false;
+};
+
+// A command tail split into the data file it names and the command script.
+struct CommandTail {
+  std::string dataFileName;
+  std::string script;
+};
+
+// The built-in tables of one program (programs/<name>_tables.cpp): everything in which the
+// programs of the shell differ.
 struct ProgramTables {
-  std::string programName;  // "zantrell", "mirbolt", "fenwire"
-  Variant variant = Variant::zantrell;
+  std::string programName;
   std::vector<std::string> menuItems;   // index 0..lastMenuIndex (index 0: F4 name / unused)
   std::vector<std::string> titleBlock;  // the five 38-character lines of the title screen
   std::string menuCreditLine;           // menu row 2 (from column 19)
   std::string menuInstitutionLine;      // menu row 3 (from column 20)
-  std::vector<std::string> helpLines;   // the build notice (22 or 23 lines)
-  std::string explanationText;          // the explanation viewer's text
-  std::string autoScript;               // loaded by F5 and by repeat mode with an empty line
+  MenuLayout menu;
+  std::vector<std::string> helpLines;  // the build notice (22 or 23 lines)
+  int noticeForeground = 15;           // the notice's colours on a colour display
+  int noticeBackground = -1;           // -1: the screen's background colour
+  std::string explanationText;         // the explanation viewer's text
+  std::string autoScript;              // loaded by F5 and by repeat mode with an empty line
+  ScriptFeatures script;
+  std::string defaultDataFile;  // the data recording file of a "{}" without a name
   int idleSeconds = 45;
   int lastMenuIndex = 22;
+  // Where the start-up reads the display: the equipment call, or the equipment byte of the
+  // BIOS data area (0000:0410).
+  bool displayFromBiosDataArea = false;
+  // The start-up clears Num Lock, and a real end (the quit key included) restores the
+  // keyboard flags found at start.
+  bool clearsNumLock = true;
   int implementedItem = 1;  // the menu item whose demonstration is in this build
   std::function<void(Shell&)> runImplementedItem;
   std::function<void(Shell&)> f4Action;  // empty: F4 shows the pager
-  // mirbolt: the start-up step that fixes the series store and generates the series once the
-  // data file name (from the command line) is known.
-  std::function<void(Shell&, const std::string&)> prepareSeries;
+  // Splits the command tail into the data file it names and the script; empty: the whole
+  // tail is the script and no data file is named.
+  std::function<CommandTail(std::string_view tail)> splitCommandTail;
+  // The start-up step once the data file named by the command tail is known (it may keep the
+  // program's state in programState).
+  std::function<void(Shell&, const std::string& dataFileName)> prepareDataFile;
+  // The end of a run after a failure (code: its error number, where: lastErrorLocation);
+  // returns the exit code. Empty: the general handler (shell/error_screens.h), exit code 0.
+  std::function<int(Shell&, int code, int where)> fatalError;
 };
 
 struct Shell {
@@ -44,7 +101,7 @@ struct Shell {
   pc::Pc& pc;
   ShellState state;
   const ProgramTables& tables;
-  std::any programState;  // the program's own long-lived state (mirbolt: its series store)
+  std::any programState;  // the program's own long-lived state (e.g. a store of its data)
 
   // Set by a demonstration before startDemoScreen: restart the drawing of the current view,
   // and handle a parameter key (a letter of commandKeys after "X") with parameterDirection.

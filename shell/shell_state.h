@@ -1,5 +1,5 @@
 #pragma once
-// The one state record of the shell of a demonstration program (zantrell, mirbolt, fenwire).
+// The one state record of the shell of a demonstration program.
 // It lives for the whole run of a program (inside shell::Shell) and is shared by the start-up,
 // the menu, the pager, the explanation viewer, the command bar, the command script and the
 // error handlers.
@@ -21,20 +21,20 @@ struct ShellState {
   bool isColourDisplay = true;           // false when the equipment word reports 80x25 monochrome
   bool mousePresent = false;             // the mouse driver answered the reset call
   unsigned char savedKeyboardFlags = 0;  // 0040:0017 as found at start (restored at a real end)
-  int lastMenuIndex = 22;                // 22 zantrell / 14 mirbolt / 10 fenwire
+  int lastMenuIndex = 22;                // the program's (ProgramTables::lastMenuIndex)
   int screenMode = 12;  // graphics mode used by demonstrations (classic mode numbers)
   int defaultForeground = 15;
   int defaultBackground = 1;
   int foregroundColour = 15;
   int backgroundColour = 1;
   int rememberedCgaColour = -1;        // C-command colour of modes 1 and 2 carried over; -1 = none
-  int idleSeconds = 45;                // 30 in fenwire
+  int idleSeconds = 45;                // the program's (ProgramTables::idleSeconds)
   std::vector<std::string> menuItems;  // index 0..lastMenuIndex (index 0: F4 name or unused)
   std::vector<std::string> helpLines;  // the notice; helpLines[0] is line 1
-  int helpLineCount = 22;              // 22 (zantrell, fenwire) or 23 (mirbolt)
+  int helpLineCount = 22;              // lines of the notice (22 or 23)
   std::string explanationText;         // searched by the explanation viewer
   int currentItem = 0;                 // menu item whose demonstration/action runs; 0 = none
-  std::string seriesFileName;          // mirbolt: the data file under analysis (menu line)
+  std::string seriesFileName;          // the data file under analysis (the menu's file line)
 
   // --- Menu --------------------------------------------------------------------------------
   int halfCount = 11;       // floor(lastMenuIndex / 2 + 0.6)
@@ -81,7 +81,7 @@ struct ShellState {
   std::string commandScript;    // pending scripted keystrokes; first char is the next step
   double scriptDeadline = 0.0;  // seconds since midnight of the next step; 0 = at once
   bool repeatMode = false;
-  bool usageLogging = false;  // zantrell only
+  bool usageLogging = false;  // only with ScriptFeatures::usageLog
   std::string usageLogName = "USE.LOG";
   double visitStart = 0.0;  // 0 = no visit open
   double visitIdleDeadline = 0.0;

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "platform/errors.h"
-#include "shell/errors.h"
+#include "shell/error_screens.h"
 #include "shell/menu.h"
 #include "shell/script.h"
 #include "shell/shell.h"
@@ -66,25 +66,21 @@ void restartRepeatPass(Shell& shell, std::uint32_t passStart) {
 }
 
 // Start-up, main loop and real end; failures escape to the caller's handler.
-int runProgram(Shell& shell) {
+int runStartUpAndMenu(Shell& shell) {
   auto& s = shell.state;
   auto& pc = shell.pc;
-  const Variant variant = shell.tables.variant;
+  const ProgramTables& t = shell.tables;
   s.lastErrorLocation = location::startUp;
-  if (variant == Variant::mirbolt) {
-    s.isColourDisplay = colourFromEquipment(pc.equipmentWord());
-    const MirboltCommandLine line = splitMirboltCommandLine(pc.commandTail());
-    s.seriesFileName = line.dataFileName;
-    if (shell.tables.prepareSeries) shell.tables.prepareSeries(shell, line.dataFileName);
-    detectDosVersion(shell);
-  } else {
-    detectDosVersion(shell);
-    s.isColourDisplay = variant == Variant::fenwire ? colourFromEquipment(pc.peek(0, 0x410))
-                                                    : colourFromEquipment(pc.equipmentWord());
+  detectDosVersion(shell);
+  s.isColourDisplay =
+      colourFromEquipment(t.displayFromBiosDataArea ? pc.peek(0, 0x410) : pc.equipmentWord());
+  if (t.splitCommandTail) {
+    const CommandTail tail = t.splitCommandTail(pc.commandTail());
+    s.seriesFileName = tail.dataFileName;
+    if (t.prepareDataFile) t.prepareDataFile(shell, tail.dataFileName);
   }
   detectMouse(shell);
-  const bool ownsKeyboardFlags = variant != Variant::fenwire;
-  if (ownsKeyboardFlags) {
+  if (t.clearsNumLock) {
     s.savedKeyboardFlags = pc.peek(0x40, 0x17);
     pc.poke(0x40, 0x17, static_cast<std::uint8_t>(s.savedKeyboardFlags & ~kNumLock));
   }
@@ -96,7 +92,7 @@ int runProgram(Shell& shell) {
     if (!s.repeatMode) break;
     restartRepeatPass(shell, passStart);
   }
-  if (ownsKeyboardFlags) pc.poke(0x40, 0x17, s.savedKeyboardFlags);
+  if (t.clearsNumLock) pc.poke(0x40, 0x17, s.savedKeyboardFlags);
   return 0;
 }
 
@@ -159,25 +155,16 @@ void showTitleScreen(Shell& shell) {
 
 int runShell(pc::Pc& pc, const ProgramTables& tables) {
   Shell shell(pc, tables);
-  if (tables.variant == Variant::fenwire) {
-    // fenwire has no general handler: a failure ends it with its own short message.
-    try {
-      return runProgram(shell);
-    } catch (const pc::Halt&) {
-      throw;
-    } catch (...) {
-      fenwireFatalMessage(shell, errorCodeOf(std::current_exception()),
-                          shell.state.lastErrorLocation);
-      return 1;
-    }
-  }
   try {
-    return runProgram(shell);
+    return runStartUpAndMenu(shell);
   } catch (const pc::Halt&) {
     throw;
   } catch (...) {
-    generalErrorHandler(shell, errorCodeOf(std::current_exception()),
-                        shell.state.lastErrorLocation);
+    const int code = errorCodeOf(std::current_exception());
+    const int where = shell.state.lastErrorLocation;
+    shell.state.lastErrorCode = code;
+    if (tables.fatalError) return tables.fatalError(shell, code, where);
+    generalErrorHandler(shell, code, where);
     return 0;
   }
 }

@@ -53,7 +53,7 @@ struct CommandLine {
 
 // Parses the arguments after the program name. Stops at --help or --version (the rest is not
 // looked at). Throws UsageError naming the bad option or value.
-CommandLine parseCommandLine(const std::vector<std::string>& args);
+CommandLine parseHostOptions(const std::vector<std::string>& args);
 
 // ---- the settings file ----------------------------------------------------------------------
 // brakemoor.conf: host settings kept between runs, read by every program at start. One

@@ -175,7 +175,7 @@ bool CommandLine::wantsHeadless() const {
   return !eventsFile.empty() || !snapshotDirectory.empty() || untilSeconds || !tonesFile.empty();
 }
 
-CommandLine parseCommandLine(const std::vector<std::string>& args) {
+CommandLine parseHostOptions(const std::vector<std::string>& args) {
   CommandLine cl;
   std::size_t i = 0;
   auto takeTail = [&](std::size_t from) {
@@ -480,7 +480,7 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
   };
   CommandLine cl;
   try {
-    cl = parseCommandLine(args);
+    cl = parseHostOptions(args);
   } catch (const UsageError& e) {
     say(err, e.what());
     return 2;

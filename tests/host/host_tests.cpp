@@ -152,7 +152,7 @@ TEST(EventFile, ArbitraryBytesGiveEventsOrAnEventErrorNeverACrash) {
     std::istringstream words(text);
     for (std::string w; words >> w;) args.push_back("--" + w);
     try {
-      pc::host::parseCommandLine(args);
+      pc::host::parseHostOptions(args);
     } catch (const pc::host::UsageError&) {
     }
   }
@@ -174,13 +174,13 @@ TEST(CommandLine, HostOptionsComeFirstAndTheRestIsTheCommandTail) {
       {{"--", ""}, ""},
   };
   for (const Case& c : cases) {
-    auto cl = pc::host::parseCommandLine(c.args);
+    auto cl = pc::host::parseHostOptions(c.args);
     EXPECT_EQ(cl.commandTail, c.tail);
   }
 }
 
 TEST(CommandLine, ReadsOptionValues) {
-  auto cl = pc::host::parseCommandLine({"--display=headless", "--machine", "adapter=ega",
+  auto cl = pc::host::parseHostOptions({"--display=headless", "--machine", "adapter=ega",
                                         "--machine", "mouse=no", "--speed", "30", "--until", "2.5",
                                         "--scale", "3", "--fullscreen"});
   EXPECT_EQ(cl.display, "headless");
@@ -191,8 +191,8 @@ TEST(CommandLine, ReadsOptionValues) {
   EXPECT_EQ(cl.untilSeconds, 2.5);
   EXPECT_EQ(cl.scale, 3);
   EXPECT_TRUE(cl.fullscreen);
-  EXPECT_EQ(pc::host::parseCommandLine({"--speed", "max"}).passesPerSecond, 0);
-  EXPECT_FALSE(pc::host::parseCommandLine({"--machine", "adapter=cga"}).mouseGiven);
+  EXPECT_EQ(pc::host::parseHostOptions({"--speed", "max"}).passesPerSecond, 0);
+  EXPECT_FALSE(pc::host::parseHostOptions({"--machine", "adapter=cga"}).mouseGiven);
 }
 
 TEST(CommandLine, ChoosesTheHostAndFallsBackOnlyWhenNoneWasAsked) {
@@ -212,12 +212,12 @@ TEST(CommandLine, ChoosesTheHostAndFallsBackOnlyWhenNoneWasAsked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chosen);
-    auto cl = pc::host::parseCommandLine(c.args);
+    auto cl = pc::host::parseHostOptions(c.args);
     EXPECT_EQ(pc::host::chooseDisplay(cl, c.window, c.terminal), c.chosen);
   }
   EXPECT_THROW(
       pc::host::chooseDisplay(
-          pc::host::parseCommandLine({"--display", "window", "--snapshots", "d"}), true, true),
+          pc::host::parseHostOptions({"--display", "window", "--snapshots", "d"}), true, true),
       pc::host::UsageError);
   EXPECT_EQ(pc::host::fallbackDisplay("window", true), "terminal");
   EXPECT_EQ(pc::host::fallbackDisplay("window", false), "");
@@ -429,7 +429,7 @@ TEST(SettingsFile, TheCommandLineTakesPrecedence) {
       "display = terminal\nscale = 4\nfullscreen = yes\nspeed = 20\nkiosk = yes\n"
       "machine = adapter=ega,printer=lpr,mouse=no\n");
   auto filled = [&](const std::vector<std::string>& args) {
-    auto cl = pc::host::parseCommandLine(args);
+    auto cl = pc::host::parseHostOptions(args);
     pc::host::applySettings(cl, file);
     return cl;
   };
@@ -470,7 +470,7 @@ TEST(SettingsFile, WhereItIsAndWhenAHeadlessRunReadsIt) {
   };
   auto where = [&](const std::vector<std::string>& args) {
     bool named = false;
-    auto file = pc::host::settingsFile(pc::host::parseCommandLine(args), env, named);
+    auto file = pc::host::settingsFile(pc::host::parseHostOptions(args), env, named);
     return file ? file->string() + (named ? " (named)" : "") : std::string("none");
   };
   EXPECT_EQ(where({}), "none");  // no HOME

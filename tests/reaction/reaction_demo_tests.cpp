@@ -22,7 +22,7 @@ using reaction::ReactionDemo;
 shell::ProgramTables fenwireTables() {
   shell::ProgramTables t;
   t.programName = "fenwire";
-  t.variant = shell::Variant::fenwire;
+  t.script.midnightEndsDemonstration = true;
   t.menuItems = {"", "Reaction Time", "Ballistics Car"};
   t.idleSeconds = 30;
   t.lastMenuIndex = 10;

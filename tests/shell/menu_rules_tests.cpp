@@ -112,8 +112,9 @@ TEST(MenuRules, MenuItemAtMapsItemsAndTheBarOfZantrell) {
       {"right of F5", 78, 25, ""},
       {"the prompt row", 30, 18, ""},
   };
+  const shell::MenuLayout layout = programs::zantrellTables().menu;
   for (const auto& c : cases)
-    EXPECT_EQ(shell::menuItemAt(s, shell::Variant::zantrell, c.column, c.row), c.want) << c.what;
+    EXPECT_EQ(shell::menuItemAt(s, layout, c.column, c.row), c.want) << c.what;
 }
 
 TEST(MenuRules, MenuItemAtFollowsMirboltsBarAndChangeFileLine) {
@@ -133,8 +134,9 @@ TEST(MenuRules, MenuItemAtFollowsMirboltsBarAndChangeFileLine) {
       {"F4: Sum box", 56, 25, f(4)},
       {"F5", 68, 24, f(5)},
   };
+  const shell::MenuLayout layout = programs::mirboltTables().menu;
   for (const auto& c : cases)
-    EXPECT_EQ(shell::menuItemAt(s, shell::Variant::mirbolt, c.column, c.row), c.want) << c.what;
+    EXPECT_EQ(shell::menuItemAt(s, layout, c.column, c.row), c.want) << c.what;
 }
 
 TEST(MenuRules, MouseCellRoundsDriverCoordinates) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "programs/tables.h"
+#include "shell/menu.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace {
@@ -108,6 +109,37 @@ TEST(MenuScreen, MirboltHasItsTitleBarPromptAndChangeFileLine) {
               ch(205, 3) + ch(181) + "F5: Auto" + ch(198) + ch(205));
   expectRows(s, want);
   EXPECT_EQ(std::make_pair(s.cursorRow, s.cursorColumn), std::make_pair(16, 57));
+}
+
+// A click on row 24 or 25 chooses a box of the function-key bar exactly where the bar drawn
+// from the program's labels shows one (from its top-left corner to its top-right corner).
+TEST(MenuScreen, BarBoxesChosenByClicksAreTheBoxesDrawn) {
+  const struct {
+    const char* name;
+    void (*main)(pc::Pc&);
+    shell::ProgramTables tables;
+  } programs[] = {{"zantrell", programs::zantrellMain, programs::zantrellTables()},
+                  {"mirbolt", programs::mirboltMain, programs::mirboltTables()},
+                  {"fenwire", programs::fenwireMain, programs::fenwireTables()}};
+  for (const auto& p : programs) {
+    HeadlessRun run;
+    run.capture(1.0, "menu").key(2.0, "Esc");
+    EXPECT_EQ(run.run(p.main), 0) << p.name;
+    const auto& screen = run.shot("menu");
+    shell::ShellState state;
+    state.lastMenuIndex = p.tables.lastMenuIndex;
+    state.halfCount = shell::halfCountOf(p.tables.lastMenuIndex);
+    state.menuItems = p.tables.menuItems;
+    bool inBox = false;
+    for (int column = 3; column <= 78; ++column) {
+      const int top = screen.charAt(24, column);
+      if (top == 218) inBox = true;
+      for (int row : {24, 25})
+        EXPECT_EQ(!shell::menuItemAt(state, p.tables.menu, column, row).empty(), inBox)
+            << p.name << " column " << column << " row " << row;
+      if (top == 191) inBox = false;
+    }
+  }
 }
 
 TEST(MenuScreen, FenwireHasItsTitleAndTenItems) {
@@ -324,12 +356,14 @@ TEST(DirectoryListing, AnUnreadableFolderShowsTheDoorMessageAndReturns) {
 
 namespace {
 
-TEST(MirboltVariant, CommandLineNamesTheFileAndTheItemsHandOver) {
+TEST(MirboltMenu, CommandLineNamesTheFileAndTheItemsHandOver) {
   auto probe = std::make_shared<Probe>();
   auto tables = shelltest::withProbe(programs::mirboltTables(), probe);
   std::vector<std::string> prepared;
   int summaries = 0;
-  tables.prepareSeries = [&](shell::Shell&, const std::string& name) { prepared.push_back(name); };
+  tables.prepareDataFile = [&](shell::Shell&, const std::string& name) {
+    prepared.push_back(name);
+  };
   tables.f4Action = [&](shell::Shell&) { ++summaries; };
   HeadlessRun run;
   run.tail = "sun.dat,B";  // the script part starts item B (the graph of data) at once

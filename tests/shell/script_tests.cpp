@@ -53,7 +53,9 @@ TEST(Script, LetterOnTheCommandLineStartsItsItem) {
     ASSERT_EQ(p.probe->starts, 1) << c.machine;
     EXPECT_GE(p.probe->startTimes[0], c.earliest) << c.machine;
     EXPECT_LT(p.probe->startTimes[0], c.latest) << c.machine;
-    if (c.menuDrawn) EXPECT_TRUE(p.run.shot("first").contains("MENU OF")) << c.machine;
+    if (c.menuDrawn) {
+      EXPECT_TRUE(p.run.shot("first").contains("MENU OF")) << c.machine;
+    }
     EXPECT_FALSE(p.probe->screensAtStart[0].contains("MENU OF")) << c.machine;
     // After the demonstration the menu is drawn and waits for the user.
     EXPECT_TRUE(p.run.shot("after").contains(" MENU OF ZANTRELL ")) << c.machine;
@@ -366,8 +368,12 @@ TEST(Script, DosCommandFromTheMenuIsHeldOnScreenByAPause) {
     EXPECT_EQ(run.run(programs::zantrellMain), 124) << c.what;
     EXPECT_EQ(run.dir.read("OUT.TXT"), "hi\n") << c.what;
     for (const auto& [t, shown] : menuShown) {
-      if (t < c.menuBackBy - 0.5) EXPECT_FALSE(shown) << c.what << " at " << t;
-      if (t > c.menuBackBy) EXPECT_TRUE(shown) << c.what << " at " << t;
+      if (t < c.menuBackBy - 0.5) {
+        EXPECT_FALSE(shown) << c.what << " at " << t;
+      }
+      if (t > c.menuBackBy) {
+        EXPECT_TRUE(shown) << c.what << " at " << t;
+      }
     }
   }
 }

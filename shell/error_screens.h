@@ -1,9 +1,11 @@
 #pragma once
-// The failure handling of the shell: the general handler that ends zantrell and mirbolt after
-// an unexpected failure, fenwire's own fatal message, and the places (lastErrorLocation) that
-// name where a failure happened. Local handlers are try blocks at the risky operations; they
-// show their message through showLocalError (shell/shell.h).
+// The error screens and handlers of the shell: the general handler that ends a program after
+// an unexpected failure, the fatal message a program may show in its place
+// (ProgramTables::fatalError), and the places (lastErrorLocation) that name where a failure
+// happened. Local handlers are try blocks at the risky operations; they show their message
+// through showLocalError (shell/shell.h). The error types themselves are platform/errors.h.
 #include <exception>
+#include <string>
 
 #include "shell/shell.h"
 
@@ -32,8 +34,8 @@ int errorCodeOf(const std::exception_ptr& failure);
 // keyboard flags are not restored on this path.
 void generalErrorHandler(Shell& shell, int code, int where);
 
-// fenwire has no general handler: an unexpected failure ends it with a short message naming
-// the error number and the location, after a key (exit code 1).
-void fenwireFatalMessage(Shell& shell, int code, int where);
+// A one-line fatal message on a cleared 80-column text screen in the colours of DOS, then a
+// wait for a key (the key is left in the buffer).
+void showFatalMessage(Shell& shell, const std::string& message);
 
 }  // namespace shell

@@ -1,5 +1,5 @@
-// Failure messages: see shell/errors.h.
-#include "shell/errors.h"
+// The error screens: see shell/error_screens.h.
+#include "shell/error_screens.h"
 
 #include <new>
 #include <stdexcept>
@@ -78,12 +78,9 @@ void generalErrorHandler(Shell& shell, int code, int where) {
   waitForKeyPress(pc);
 }
 
-void fenwireFatalMessage(Shell& shell, int code, int where) {
-  shell.state.lastErrorCode = code;
-  shell.state.lastErrorLocation = where;
+void showFatalMessage(Shell& shell, const std::string& message) {
   plainTextScreen(shell.pc);
-  shell.pc.video().print("FENWIRE stopped: error" + pc::formatNumber(code) + "at" +
-                         pc::formatNumber(where));
+  shell.pc.video().print(message);
   shell.pc.video().newline();
   waitForKeyPress(shell.pc);
 }
