@@ -89,6 +89,7 @@ void Mouse::hostButton(int button, bool down) {
   if (down && !wasDown) {
     const auto b = static_cast<std::size_t>(button);
     ++pressCount_[b];
+    ++pressEvents_;
     pressX_[b] = x_;
     pressY_[b] = y_;
   }

@@ -51,6 +51,8 @@ class Mouse {
   void hostButton(int button, bool down);
   // Counts the host's moves and button changes, so a poll can tell that something happened.
   std::uint64_t eventCount() const { return events_; }
+  // Counts the presses of either button alone (a click, as a wait that input ends sees it).
+  std::uint64_t pressEvents() const { return pressEvents_; }
 
  private:
   bool installed_ = false;
@@ -66,6 +68,7 @@ class Mouse {
   std::array<int, 2> pressX_{}, pressY_{};
   int mickeyX_ = 0, mickeyY_ = 0;
   std::uint64_t events_ = 0;
+  std::uint64_t pressEvents_ = 0;
 };
 
 }  // namespace pc

@@ -8,6 +8,9 @@ namespace pc {
 namespace {
 
 constexpr int kIdleThreshold = 4;  // polls with nothing new before the host may sleep
+// How far ahead a sleep on the real clock may be asked for when nothing is due: the hosts
+// wake at input and at their own deadlines, and come back within a second anyway.
+constexpr double kLongSleep = 1.0;
 constexpr double kSecondsPerDay = 86400;
 // The last instant before midnight: nextafter(86400, 0) (the spacing of doubles there is 2^-36).
 constexpr double kLastInstantOfDay = kSecondsPerDay - 0x1p-36;
@@ -37,7 +40,8 @@ Pc::Pc(Host& host, PcOptions options)
       options_(std::move(options)),
       video_(options_.profile),
       printer_(printerTarget(options_)),
-      dos_(options_.currentDirectory, options_.commandInterpreter) {
+      dos_(options_.currentDirectory, options_.commandInterpreter),
+      realClock_(host.realClock()) {
   // A start time outside one day folds into the date.
   double start = options_.startSecondsOfDay;
   if (!std::isfinite(start)) start = 0;
@@ -235,18 +239,23 @@ void Pc::updateMouseRange() {
   }
 }
 
-void Pc::poll() {
+double Pc::poll() {
   syncMouseRange();
-  host_.poll(*this);
+  now_ = host_.pollNow(*this);
   syncMouseRange();
+  return now_;
+}
+
+Pc::Stamp Pc::stampAt(double now) {
+  return Stamp{ticksAt(now), keyboard_.peek(0x1A), keyboard_.peek(0x1C), mouse_.eventCount(),
+               speaker_.length(now)};
 }
 
 void Pc::afterPoll(bool foundSomething) {
   // A note that ended is news too: a program pacing itself by the speaker queue goes on at
   // once with its next note.
-  const double now = host_.now();
-  const Stamp s{ticksAt(now), keyboard_.peek(0x1A), keyboard_.peek(0x1C), mouse_.eventCount(),
-                speaker_.length(now)};
+  const double now = now_;
+  const Stamp s = stampAt(now);
   const std::uint64_t drawn = video_.drawCount();
   const bool news = foundSomething || !(s == lastStamp_) || drawn != lastDrawCount_;
   lastStamp_ = s;
@@ -257,19 +266,22 @@ void Pc::afterPoll(bool foundSomething) {
   }
   if (++idlePolls_ > kIdleThreshold) {
     idlePolls_ = 0;
-    host_.idle(*this, nextWake());
+    sleepHost(nextWake(now), neededWake(now));
   }
 }
 
-double Pc::nextWake() {
-  const double now = host_.now();
+double Pc::nextTick(double now) const {
   const double abs = options_.startSecondsOfDay + now;
   const double day = std::floor(abs / kSecondsPerDay);
   const std::uint32_t t = ticksOf(abs - day * kSecondsPerDay);
   double nextTickOfDay = (t + 1) * kTickSeconds;
   if (t + 1 >= kTicksPerDay) nextTickOfDay = kSecondsPerDay;
   // A hair past the boundary, so the tick count has surely moved when the host returns.
-  double wake = day * kSecondsPerDay + nextTickOfDay - options_.startSecondsOfDay + 1e-9;
+  return day * kSecondsPerDay + nextTickOfDay - options_.startSecondsOfDay + 1e-9;
+}
+
+double Pc::nextWake(double now) {
+  double wake = nextTick(now);
   const double noteEnd = speaker_.nextEnd(now);
   if (noteEnd > now) wake = std::min(wake, noteEnd);
   if (waitUntil_ > now) wake = std::min(wake, waitUntil_);
@@ -278,28 +290,58 @@ double Pc::nextWake() {
   return std::max(wake, now);
 }
 
-void Pc::waitUntilHost(double target) {
+double Pc::neededWake(double now) {
+  double wake = now + kLongSleep;
+  if (watchingClock(now)) wake = std::min(wake, nextTick(now));
+  const double noteEnd = speaker_.nextEnd(now);
+  if (noteEnd > now) wake = std::min(wake, noteEnd);
+  if (waitUntil_ > now) wake = std::min(wake, waitUntil_);
+  if (const double slot = nextPassSlot(); slot > now) wake = std::min(wake, slot);
+  return std::max(wake, now);
+}
+
+bool Pc::waitUntilHost(double target, bool inputEnds) {
   const double saved = waitUntil_;
   waitUntil_ = target;
+  const std::uint64_t presses = mouse_.pressEvents();
+  bool ended = false;
   try {
-    while (host_.now() < target) {
-      poll();
-      if (host_.now() >= target) break;
-      host_.idle(*this, nextWake());
+    // Inside the wait the program looks at nothing: on the real clock only its end (and
+    // input, which wakes the host by itself) needs a wake-up.
+    double now = host_.now();
+    while (now < target) {
+      now = poll();
+      if (now >= target) break;
+      if (inputEnds && inputSince(presses)) {
+        ended = true;
+        break;
+      }
+      sleepHost(nextWake(now), target);
+      now = host_.now();
     }
+    now_ = now;
   } catch (...) {
     waitUntil_ = saved;
     throw;
   }
   waitUntil_ = saved;
   idlePolls_ = 0;
+  return ended;
 }
 
 // ---- clock ---------------------------------------------------------------------------------
 
 double Pc::absoluteSeconds() { return options_.startSecondsOfDay + host_.now(); }
 
-double Pc::secondsOfDay() { return secondsOfDayAt(host_.now()); }
+double Pc::secondsOfDay() {
+  passReadTime_ = true;
+  return secondsOfDayAt(host_.now());
+}
+
+double Pc::hostNow() {
+  passReadTime_ = true;
+  return host_.now();
+}
 
 double Pc::secondsOfDayAt(double hostSeconds) {
   const double abs = options_.startSecondsOfDay + hostSeconds;
@@ -334,8 +376,9 @@ std::uint32_t Pc::ticksAt(double hostSeconds) {
 }
 
 std::uint32_t Pc::ticks() {
-  poll();
-  const std::uint32_t t = currentTicks();
+  const double now = poll();
+  lastClockRead_ = now;
+  const std::uint32_t t = ticksAt(now);
   afterPoll(false);
   return t;
 }
@@ -365,18 +408,36 @@ void Pc::sleepSeconds(double seconds) {
   waitUntilHost(host_.now() + std::min(seconds, 7 * kSecondsPerDay));
 }
 
+bool Pc::sleepSecondsOrInput(double seconds) {
+  if (!realClock_) {
+    sleepSeconds(seconds);
+    return false;
+  }
+  const double now = poll();
+  if (keyboard_.waiting() > 0) {
+    idlePolls_ = 0;
+    return true;
+  }
+  if (!(seconds > 0)) {
+    afterPoll(false);
+    return false;
+  }
+  return waitUntilHost(now + std::min(seconds, 7 * kSecondsPerDay), true);
+}
+
 void Pc::waitTicks(std::uint32_t count) {
   std::uint32_t last = currentTicks();
   std::uint32_t seen = 0;
   while (seen < count) {
-    poll();
-    const std::uint32_t t = currentTicks();
+    const double now = poll();
+    lastClockRead_ = now;
+    const std::uint32_t t = ticksAt(now);
     if (t != last) {
       seen += (t + kTicksPerDay - last) % kTicksPerDay;
       last = t;
       continue;
     }
-    host_.idle(*this, nextWake());
+    sleepHost(nextWake(now), nextTick(now));
   }
   idlePolls_ = 0;
 }
@@ -442,9 +503,10 @@ void Pc::sound(double frequencyHz, double ticks) {
                                                  std::to_string(ticks));
   // A full queue makes SOUND wait for room, as the music buffer does.
   while (speaker_.length(host_.now()) >= Speaker::capacity) {
-    poll();
-    if (speaker_.length(host_.now()) < Speaker::capacity) break;
-    host_.idle(*this, nextWake());
+    const double now = poll();
+    if (speaker_.length(now) < Speaker::capacity) break;
+    const double noteEnd = speaker_.nextEnd(now);
+    sleepHost(nextWake(now), noteEnd > now ? noteEnd : nextWake(now));
   }
   const Note note = speaker_.queue(host_.now(), frequencyHz, ticks);
   if (note.durationSeconds() > 0) host_.noteQueued(note);
@@ -453,8 +515,7 @@ void Pc::sound(double frequencyHz, double ticks) {
 void Pc::beep() { sound(800, 0.25 / kTickSeconds); }
 
 int Pc::soundQueueLength() {
-  poll();
-  const int n = speaker_.length(host_.now());
+  const int n = speaker_.length(poll());
   afterPoll(false);
   return n;
 }
@@ -492,9 +553,8 @@ double Pc::nextPassSlot() const {
 }
 
 void Pc::paceFrame(bool stepped) {
-  poll();
+  const double now = poll();
   const double rate = options_.passesPerSecond;
-  const double now = host_.now();
   workUntil_ = stepped ? now + kTickSeconds : -1;
   if (rate <= 0) {
     afterPoll(false);
@@ -503,11 +563,47 @@ void Pc::paceFrame(bool stepped) {
   if (paced_) {
     // A late pass goes at once and the slots start again from it, so no backlog builds up.
     const double target = nextPassSlot();
-    if (now < target) waitUntilHost(target);
+    const bool quiet = realClock_ && !stepped && !passReadTime_ &&
+                       video_.drawCount() == passDraws_ && stampAt(now) == passStamp_;
+    if (quiet)
+      sleepUntilNews(target);
+    else if (now < target)
+      waitUntilHost(target);
   }
   paced_ = true;
-  lastPassSeconds_ = host_.now();
+  lastPassSeconds_ = now_;  // the time after the wait
   idlePolls_ = 0;
+  if (realClock_) {
+    passStamp_ = stampAt(lastPassSeconds_);
+    passDraws_ = video_.drawCount();
+    passReadTime_ = false;
+  }
+}
+
+void Pc::sleepUntilNews(double slot) {
+  const Stamp quiet = passStamp_;
+  const std::uint64_t drawn = passDraws_;
+  const double period = 1.0 / options_.passesPerSecond;
+  for (;;) {
+    const double now = poll();
+    const Stamp s = stampAt(now);
+    if (!s.sameInput(quiet)) return;  // input is answered at once
+    if (!(s == quiet) || video_.drawCount() != drawn) {
+      if (now < slot) waitUntilHost(slot);
+      return;
+    }
+    double wake = now + kLongSleep;
+    // The next tick, when the loop reads the clock, at the first slot at or after it.
+    if (watchingClock(now)) {
+      const double tick = nextTick(now);
+      double at = std::ceil(tick / period - 1e-9) * period;
+      if (at < tick) at += period;
+      wake = std::min(wake, std::max(at, slot));
+    }
+    const double noteEnd = speaker_.nextEnd(now);
+    if (noteEnd > now) wake = std::min(wake, std::max(noteEnd, slot));
+    host_.idle(*this, std::max(wake, now));
+  }
 }
 
 }  // namespace pc

@@ -8,7 +8,10 @@
 // present the screen. When a program only polls without
 // finding anything new, without drawing and outside a stepping demonstration pass, Pc blocks at the
 // next poll through Host::idle until the next clock tick, input event, note end, pass slot of a
-// paced loop or 1 ms, so a waiting program sleeps. A note ending counts as something new.
+// paced loop or 1 ms, so a waiting program sleeps. A note ending counts as something new. On a
+// host whose clock is the real one (Host::realClock) the sleep lasts until what the program
+// looks at can change: the next tick only while it reads the clock, the end of a wait, a note
+// end, a pass slot, input (the host wakes at input itself).
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -105,6 +108,11 @@ class Pc {
   std::string timeText();  // TIME$: "HH:MM:SS"
   // Waits `seconds` of clock time (handles midnight), sleeping at the poll points.
   void sleepSeconds(double seconds);
+  // Waits as sleepSeconds does; on a host whose clock is the real one a key (one already
+  // waiting included) or a mouse button press ends the wait at once. Returns whether input
+  // ended it. The clock and the screen are as the wait found them: only the reaction to the
+  // input comes sooner. On a virtual clock it is sleepSeconds.
+  bool sleepSecondsOrInput(double seconds);
   // Waits until the tick count has advanced `ticks` times.
   void waitTicks(std::uint32_t ticks);
 
@@ -144,30 +152,54 @@ class Pc {
   // `stepped` says whether the pass advanced the model. A stepping pass is work, whatever it
   // drew: neither it nor the poll points of the next pass count as waiting, so at --speed max
   // the loop never sleeps. A pass that stepped nothing (paused, or a clock gate still shut)
-  // is a poll like any other and lets a waiting loop sleep.
+  // is a poll like any other and lets a waiting loop sleep. On a host whose clock is the real
+  // one, a pass that stepped nothing, drew nothing and saw nothing new (no tick, input or note
+  // end since the pass before) is not repeated until something it looks at changes: the next
+  // pass comes at the first slot after the next tick (when the loop reads the clock) or a
+  // note end, or at once with input.
   void paceFrame(bool stepped = true);
   // The pacing in force (0 = no limit); the window host's faster / slower keys change it.
   double passesPerSecond() const { return options_.passesPerSecond; }
   void setPassesPerSecond(double passes) { options_.passesPerSecond = passes < 0 ? 0 : passes; }
 
   // The host time now, and the time of day in seconds since midnight (not rounded to ticks).
-  double hostNow() { return host_.now(); }
+  double hostNow();
   double secondsOfDay();
 
  private:
   // The poll point: the mouse range follows the screen, then the host delivers input.
-  void poll();
+  // Returns the host time, read once (now_).
+  double poll();
   // The idle rule after a poll point: count polls that found nothing new while nothing was
   // drawn; past a few, let the host sleep until the next thing that can happen.
   void afterPoll(bool foundSomething);
   // The host time of the next event the program may be waiting for: the next clock tick,
   // the end of the playing note, the end of the current wait, the next pass slot.
-  double nextWake();
+  double nextWake(double now);
+  // The same on a host whose clock is the real one, without what cannot change anything the
+  // program looks at: the next tick only when the clock was read within the last second.
+  double neededWake(double now);
+  // The host time just past the next clock tick.
+  double nextTick(double now) const;
+  // Whether the program read the tick count within the last second (host time `now`).
+  bool watchingClock(double now) const { return now - lastClockRead_ < 1.0; }
+  // Sleeps through the host until `untilSeconds` (or input): on a host with a virtual clock
+  // until `untilSeconds`, on one with the real clock until `neededSeconds`.
+  void sleepHost(double untilSeconds, double neededSeconds) {
+    host_.idle(*this, realClock_ ? neededSeconds : untilSeconds);
+  }
+  // A paced pass that found nothing to do: sleeps until something it looks at changes
+  // (real clock only); not before `slot` but for input.
+  void sleepUntilNews(double slot);
   // The slot of the next paced pass: the one after the previous pass's; negative when the
   // loop is not paced (yet).
   double nextPassSlot() const;
-  // Waits (through poll points and Host::idle) until host time `target`.
-  void waitUntilHost(double target);
+  // Waits (through poll points and Host::idle) until host time `target`; with `inputEnds`, a
+  // key waiting or a new button press ends it sooner (returns true then).
+  bool waitUntilHost(double target, bool inputEnds = false);
+  bool inputSince(std::uint64_t pressEvents) const {
+    return keyboard_.waiting() > 0 || mouse_.pressEvents() != pressEvents;
+  }
   void syncMouseRange() {
     if (video_.info().mode != lastVideoMode_ || video_.info().columns != lastColumns_)
       updateMouseRange();
@@ -186,7 +218,11 @@ class Pc {
     std::uint64_t mouseEvents = 0;
     int notes = 0;  // in the speaker queue
     bool operator==(const Stamp&) const = default;
+    bool sameInput(const Stamp& o) const {
+      return head == o.head && tail == o.tail && mouseEvents == o.mouseEvents;
+    }
   };
+  Stamp stampAt(double now);
 
   Host& host_;
   PcOptions options_;
@@ -196,7 +232,15 @@ class Pc {
   Speaker speaker_;
   Printer printer_;
   Dos dos_;
+  const bool realClock_;
+  double now_ = 0;  // the host time read at the last poll point
   int idlePolls_ = 0;
+  double lastClockRead_ = -1e9;  // host time of the last read of the tick count
+  // What the last paced pass started from (the end of paceFrame), to tell a pass that found
+  // nothing to do; whether the program read the host time or the time of day since.
+  Stamp passStamp_{};
+  std::uint64_t passDraws_ = 0;
+  bool passReadTime_ = true;
   std::uint64_t lastDrawCount_ = 0;
   Stamp lastStamp_{};
   int lastVideoMode_ = -1;

@@ -20,6 +20,8 @@ class FakeHost : public pc::Host {
   std::vector<pc::Note> notes;
   std::multimap<double, std::function<void(pc::Pc&)>> actions;
 
+  bool real = false;  // stands for a host on the wall clock (the Pc's rules for one)
+  bool realClock() const override { return real; }
   double now() override { return t; }
   void poll(pc::Pc& pc) override {
     ++polls;
@@ -337,6 +339,104 @@ TEST(PcDos, CommandsSuspendTheHostAndExitHalts) {
   } catch (const pc::Halt& h) {
     EXPECT_EQ(h.exitCode, 7);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// On a host whose clock is the real one the Pc sleeps only until something the program looks
+// at can change; on a virtual clock it keeps waking at every tick and every pass slot.
+TEST(PcRealClock, AWaitSleepsToItsEndAndAnInputWaitEndsAtTheInput) {
+  struct Case {
+    bool real;
+    const char* input;  // "", "key" or "click" at 0.3 s
+    bool ended;         // sleepSecondsOrInput's answer
+    double endsAt;
+  };
+  const Case cases[] = {
+      {true, "", false, 0.7},     {true, "key", true, 0.3},     {true, "click", true, 0.3},
+      {false, "key", false, 0.7}, {false, "click", false, 0.7},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.real = c.real;
+    pc::Pc pc(host, optionsFor("mouse=yes"));
+    if (std::string(c.input) == "key")
+      host.actions.emplace(0.3, [](pc::Pc& p) { p.keyboard().push(pc::KeyCode{'b', 0x30}); });
+    if (std::string(c.input) == "click")
+      host.actions.emplace(0.3, [](pc::Pc& p) { p.mouse().hostButton(0, true); });
+    EXPECT_EQ(pc.sleepSecondsOrInput(0.7), c.ended) << c.real << c.input;
+    EXPECT_NEAR(host.now(), c.endsAt, 0.001) << c.real << c.input;
+    // The key is left for the program to read.
+    EXPECT_EQ(pc.keysWaiting(), std::string(c.input) == "key" ? 1 : 0) << c.real << c.input;
+  }
+  // A plain wait asks a real-clock host for one sleep to its end, not one a tick.
+  FakeHost real, virtualClock;
+  real.real = true;
+  pc::Pc a(real, optionsFor("mouse=yes")), b(virtualClock, optionsFor("mouse=yes"));
+  a.sleepSeconds(2);
+  b.sleepSeconds(2);
+  EXPECT_LE(real.idles, 2);
+  EXPECT_GE(virtualClock.idles, 36);
+}
+
+// A loop gated by the clock, as the clock-paced views are: it steps when the tick count moved.
+struct GatedRun {
+  int passes = 0, steps = 0;
+  double firstPassAfterKey = -1;
+};
+GatedRun runGated(bool real, double seconds, double keyAt) {
+  FakeHost host;
+  host.real = real;
+  pc::PcOptions options = optionsFor("mouse=yes");
+  options.passesPerSecond = 60;
+  pc::Pc pc(host, options);
+  if (keyAt > 0)
+    host.actions.emplace(keyAt, [](pc::Pc& p) { p.keyboard().push(pc::KeyCode{'a', 0x1E}); });
+  GatedRun run;
+  std::uint32_t last = pc.ticks();
+  while (host.now() < seconds) {
+    const std::string key = pc.inkey();
+    if (!key.empty() && run.firstPassAfterKey < 0) run.firstPassAfterKey = host.now();
+    const std::uint32_t t = pc.ticks();
+    const bool step = t != last;
+    last = t;
+    if (step) {
+      ++run.steps;
+      pc.video().pset(run.steps % 100, 5, 15);
+    }
+    pc.paceFrame(step);
+    ++run.passes;
+  }
+  return run;
+}
+
+TEST(PcRealClock, AQuietPassWaitsForTheNextTickOrInput) {
+  const GatedRun virtualClock = runGated(false, 4, 2.005);
+  const GatedRun real = runGated(true, 4, 2.005);
+  // Every tick steps once on both; on the virtual clock every slot has its pass, on the real
+  // one a quiet pass is followed only by the pass at the first slot after the next tick.
+  EXPECT_NEAR(virtualClock.steps, 4 / pc::kTickSeconds, 2);
+  EXPECT_NEAR(real.steps, 4 / pc::kTickSeconds, 2);
+  EXPECT_NEAR(virtualClock.passes, 240, 2);
+  EXPECT_LE(real.passes, 2 * real.steps + 4);  // and the passes of the start and of the key
+  // The key is read at once on the real clock, at the next slot (2.0167) on the virtual one.
+  EXPECT_NEAR(real.firstPassAfterKey, 2.005, 0.001);
+  EXPECT_NEAR(virtualClock.firstPassAfterKey, 2.0167, 0.001);
+}
+
+// A program that waits for a key without reading the clock is not woken at every tick.
+TEST(PcRealClock, PollingForKeysAloneSleepsUntilInput) {
+  FakeHost host;
+  host.real = true;
+  pc::Pc pc(host, optionsFor("mouse=yes"));
+  host.actions.emplace(5.0, [](pc::Pc& p) { p.keyboard().push(pc::KeyCode{'q', 0x10}); });
+  std::string key;
+  while (key.empty()) key = pc.inkey();
+  EXPECT_EQ(key, "q");
+  EXPECT_NEAR(host.now(), 5.0, 0.001);
+  EXPECT_LE(host.idles, 7);  // a sleep of a second at most, then the key
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <png.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,7 +30,16 @@ namespace pc::host {
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
+// A program that waits after drawing has finished its picture: it is shown at once, unless
+// the last frame is more recent than this (a loop paced faster than the display).
+constexpr double kIdleFrameSeconds = 1.0 / 120.0;
 constexpr double kPumpSeconds = 0.001;
+// SDL's own duties in its event pump (keeping the screen saver away, signals) want a pump
+// now and then even when no event comes.
+constexpr double kQuietPumpSeconds = 1.0;
+// The audio device (and its thread, which wakes for every buffer) is closed when the
+// speaker has been quiet this long, and opened again for the next note.
+constexpr double kAudioQuietSeconds = 3.0;
 constexpr int kSampleRate = 44100;
 constexpr int kAudioSamples = 512;  // about 11.6 ms a buffer
 constexpr double kMaxPasses = 3840;
@@ -184,11 +194,17 @@ struct WindowHost::Impl {
   // An X server without a window manager: fullscreen is the window moved over the whole
   // screen, and back to `windowed` after it.
   bool bareX = false;
+  // The X server's connection, when the window is on one: the host sleeps in ppoll on it,
+  // and pumps SDL's events only when something came (-1: SDL_WaitEventTimeout instead).
+  Display* xDisplay = nullptr;
+  int xFd = -1;
   SDL_Rect windowed{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 0, 0};
   double passes = 60;        // the pacing the title shows
   std::string message;       // what the title says besides the name, until messageUntil
   double messageUntil = -1;  // host seconds; below 0 when no message shows
   bool noSoundSaid = false;
+  bool noSound = false;    // no audio device could be opened: not tried again
+  double soundUntil = -1;  // host seconds at which the last note queued ends
   bool uploadAll = false;  // the picture was brought up to date outside present()
   bool dropText = false;
   bool inputDelivered = false;  // set when a pump handed a key or pointer event to the PC
@@ -197,13 +213,18 @@ struct WindowHost::Impl {
   bool eventsWake = true;
   int cursorShown = -1;
   int pointerX = -1, pointerY = -1;  // the driver's position as the pointer last set it
-  double lastPump = -1;
+  double lastPump = -1;              // host seconds of the last pump of SDL's events
+  double lastLook = -1;              // of the last look for events
   double lastPresent = -1;
   std::uint64_t drawCountAtCheck = ~std::uint64_t{0};
   int cursorRowAtCheck = 0, cursorColumnAtCheck = 0;
   bool cursorVisibleAtCheck = false;
   BlinkPhase phaseAtCheck{};
   std::uint64_t frames = 0;
+  // Whether the text screen holds a blinking character, as of the draw count it was looked
+  // at (a look only after something was drawn).
+  std::uint64_t blinkLookDraws = ~std::uint64_t{0};
+  bool blinkingText = false;
 
   // Audio: the notes the speaker queued, read by the audio callback under the device lock.
   SDL_AudioDeviceID audio = 0;
@@ -216,11 +237,10 @@ struct WindowHost::Impl {
 
   ~Impl() {
     saveSession();
-    if (audio) SDL_CloseAudioDevice(audio);
+    closeAudio();
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
-    if (audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
 
@@ -259,7 +279,16 @@ struct WindowHost::Impl {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return;
     }
+    audioCursor = -1;
     SDL_PauseAudioDevice(audio, 0);
+  }
+
+  void closeAudio() {
+    if (!audio) return;
+    SDL_CloseAudioDevice(audio);
+    audio = 0;
+    wave = SquareWave{};
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   // The title: the program's name, the pacing when it is not the default, and the message
@@ -341,6 +370,18 @@ struct WindowHost::Impl {
       }
     }
     showMessage("no screenshot: " + why);
+  }
+
+  void findXConnection() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+      return;
+    xDisplay = info.info.x11.display;
+    xFd = ConnectionNumber(xDisplay);
+#endif
   }
 
   // The size of what is drawn, in pixels (more than the window's points on a high-density
@@ -429,9 +470,29 @@ struct WindowHost::Impl {
     }
   }
 
-  void pump(Pc& pc) {
+  // Whether the window system may have something for SDL's pump: events in SDL's own queue
+  // or read by Xlib already, or bytes on the X connection. Without the connection there is
+  // no telling: yes.
+  bool eventsPending() const {
+    if (queuedAlready()) return true;
+    if (xFd < 0) return true;
+    pollfd p{xFd, POLLIN, 0};
+    return ::poll(&p, 1, 0) != 0;
+  }
+  // Events already taken from the connection (SDL's queue, Xlib's): a sleep would not see them.
+  bool queuedAlready() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (xDisplay && QLength(xDisplay) > 0) return true;
+#endif
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+  }
+
+  // One pump of SDL's events, then the queue handed over to the PC.
+  void pump(Pc& pc, double t) {
+    lastPump = t;
+    SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       switch (e.type) {
         case SDL_QUIT:
           closed = true;
@@ -499,11 +560,14 @@ struct WindowHost::Impl {
     cursorVisibleAtCheck = v.cursorVisible();
   }
 
-  // Presents the screen when a frame is due and something changed.
-  void present(Pc& pc, double t) {
-    // At most 60 frames a second, and a look at the screen only when something was drawn,
-    // the window needs drawing or the blink phase moved on: otherwise nothing is done.
-    if (lastPresent >= 0 && t - lastPresent < kFrameSeconds - 0.0005) return;
+  // Presents the screen when a frame is due and something changed. While the program polls,
+  // at most 60 frames a second; when it is about to wait (`waiting`), what it drew is shown
+  // at once, unless the last frame is younger than kIdleFrameSeconds.
+  void present(Pc& pc, double t, bool waiting) {
+    // A look at the screen only when something was drawn, the window needs drawing or the
+    // blink phase moved on: otherwise nothing is done.
+    const double gap = waiting ? kIdleFrameSeconds : kFrameSeconds - 0.0005;
+    if (lastPresent >= 0 && t - lastPresent < gap) return;
     const bool pointer = pc.mouse().installed() && pc.mouse().visible() &&
                          !(options.kiosk && !options.machineHasMouse);
     const int cursor = pointer ? SDL_ENABLE : SDL_DISABLE;
@@ -588,31 +652,77 @@ struct WindowHost::Impl {
     return true;
   }
 
+  // Whether the text screen blinks anywhere: the cursor, or a character with the blink bit.
+  // The cursor's edges come every 8 frames of 60 Hz, the characters' every 16.
+  int blinkFrames(const Video& v) {
+    const ModeInfo& mi = v.info();
+    if (!mi.text) return 0;
+    if (v.cursorVisible() && v.cursorRow() >= 1 && v.cursorRow() <= mi.rows &&
+        v.cursorColumn() >= 1 && v.cursorColumn() <= mi.columns)
+      return 8;
+    if (v.drawCount() != blinkLookDraws) {
+      blinkLookDraws = v.drawCount();
+      blinkingText = false;
+      for (int r = 1; r <= mi.rows && !blinkingText; ++r)
+        for (int c = 1; c <= mi.columns && !blinkingText; ++c)
+          blinkingText = (v.attrAtVisible(r, c) & 0x80) != 0;
+    }
+    return blinkingText ? 16 : 0;
+  }
+
   // When the screen next needs a look: the next frame when something was drawn since the
-  // last look (or the window needs drawing), else the next blink of the text cursor.
-  double nextLook(Pc& pc, double t) const {
+  // last look (or the window needs drawing), else the next blink edge; the end of the
+  // title's message; the moment the quiet audio device is closed.
+  double nextLook(Pc& pc, double t) {
     double next = t + 1.0;
-    if (needPresent || screenMoved(pc.video()))
-      next = lastPresent + kFrameSeconds;
-    else if (pc.video().info().text)
-      next = (std::floor(t * 60.0 / 8.0) + 1) * 8.0 / 60.0 + 1e-6;
+    if (needPresent || screenMoved(pc.video())) {
+      next = lastPresent + kIdleFrameSeconds;
+    } else if (const int edge = blinkFrames(pc.video()); edge > 0) {
+      next = (std::floor(t * 60.0 / edge) + 1) * edge / 60.0 + 1e-6;
+    }
     if (messageUntil >= 0) next = std::min(next, messageUntil);
+    if (audio) next = std::min(next, std::max(t, soundUntil) + kAudioQuietSeconds);
     return next;
   }
 
-  void service(Pc& pc) {
+  // The host's work at a poll point (`waiting`: the program is about to sleep): SDL's events
+  // when the window system has some (looked for at most once a millisecond), or at once with
+  // `pumpNow`; the title, the pointer, the audio device, the picture. Returns the host time.
+  double service(Pc& pc, bool waiting = false, bool pumpNow = false) {
     const double t = now();
-    if (lastPump < 0 || t - lastPump >= kPumpSeconds) {
-      lastPump = t;
-      pump(pc);
+    if (pumpNow || t - lastPump >= kQuietPumpSeconds) {
+      pump(pc, t);
+      lastLook = t;
+    } else if (lastLook < 0 || t - lastLook >= kPumpSeconds) {
+      lastLook = t;
+      if (eventsPending()) pump(pc, t);
     }
     if (closed) throw Halt{0};
     if (messageUntil >= 0 && t >= messageUntil) {
       messageUntil = -1;
       updateTitle();
     }
+    if (audio && t >= std::max(soundUntil, 0.0) + kAudioQuietSeconds) closeAudio();
     followProgramPointer(pc);
-    present(pc, t);
+    present(pc, t, waiting);
+    return t;
+  }
+
+  // Sleeps `seconds` or until the window system sends something; true when it may have.
+  bool sleep(double seconds) {
+    if (xFd >= 0) {
+      pollfd p{xFd, POLLIN, 0};
+      const double whole = std::floor(seconds);
+      timespec ts{static_cast<time_t>(whole), static_cast<long>((seconds - whole) * 1e9)};
+      const int n = ::ppoll(&p, 1, &ts, nullptr);
+      return n != 0;  // readable, or a signal (SDL makes a quit request of SIGINT)
+    }
+    if (seconds >= 0.001 && eventsWake) {
+      SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(std::min(seconds, 1.0) * 1000)));
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    return true;
   }
 
   // Writes the picture as a PNG; false, with the reason in `why` when given, when it cannot.
@@ -761,7 +871,8 @@ std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options,
   SDL_StartTextInput();
   if (const char* driver = SDL_GetCurrentVideoDriver())
     impl->eventsWake = std::string(driver) != "dummy" && std::string(driver) != "offscreen";
-  impl->openAudio();
+  impl->findXConnection();
+  // The audio device opens with the first note (and closes when the speaker is quiet).
   return std::unique_ptr<WindowHost>(new WindowHost(std::move(impl)));
 }
 
@@ -769,29 +880,33 @@ double WindowHost::now() { return impl_->now(); }
 
 void WindowHost::poll(Pc& pc) { impl_->service(pc); }
 
+double WindowHost::pollNow(Pc& pc) { return impl_->service(pc); }
+
 void WindowHost::idle(Pc& pc, double untilSeconds) {
-  impl_->lastPump = -1;  // nothing that is already queued waits through the sleep
   impl_->inputDelivered = false;
-  impl_->service(pc);
+  // What the program drew before it waits is shown now.
+  const double t = impl_->service(pc, true, impl_->queuedAlready());
   if (impl_->inputDelivered) return;  // the program has something to read
-  // Input wakes the wait at once (SDL waits on the window system's connection), so the
-  // host sleeps until the PC's own deadline or until a frame is due to show what was drawn,
-  // whichever comes first: a waiting program then costs next to nothing.
-  const double t = impl_->now();
+  // Input wakes the wait at once (the host sleeps on the window system's connection), so
+  // the host sleeps until the PC's own deadline, a frame that is due or a blink edge,
+  // whichever comes first, and pumps SDL's events once when it wakes, only when something
+  // came: a waiting program then costs next to nothing.
   double wait = std::min(untilSeconds, impl_->nextLook(pc, t)) - t;
   // A driver without events can still get them pushed by another thread: look now and then.
   if (!impl_->eventsWake) wait = std::min(wait, 0.005);
   if (wait <= 0) return;
-  if (wait >= 0.001 && impl_->eventsWake) {
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(wait, 1.0) * 1000));
-  } else {
-    std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-  }
-  impl_->lastPump = -1;  // whatever woke us is handled at once
-  impl_->service(pc);
+  const bool woke = impl_->sleep(std::min(wait, 1.0));
+  impl_->service(pc, true, woke);
 }
 
+bool WindowHost::realClock() const { return true; }
+
 void WindowHost::noteQueued(const Note& note) {
+  impl_->soundUntil = std::max(impl_->soundUntil, note.startSeconds + note.durationSeconds());
+  if (!impl_->audio && !impl_->noSound) {
+    impl_->openAudio();
+    impl_->noSound = !impl_->audio;
+  }
   if (!impl_->audio) {
     if (!impl_->noSoundSaid) impl_->showMessage("no sound device");
     impl_->noSoundSaid = true;
@@ -803,6 +918,7 @@ void WindowHost::noteQueued(const Note& note) {
 }
 
 void WindowHost::speakerSilenced(double atSeconds) {
+  impl_->soundUntil = std::min(impl_->soundUntil, atSeconds);
   if (!impl_->audio) return;
   SDL_LockAudioDevice(impl_->audio);
   impl_->wave.silence(atSeconds);

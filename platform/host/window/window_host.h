@@ -5,14 +5,20 @@
 //    letterboxed in the border colour; the window is resizable and can go fullscreen.
 //  - Only the rows the screen reports as changed are converted (Picture) and uploaded into a
 //    streaming texture (with a graphics card) or scaled into the window's surface and sent
-//    as those rows alone (without one); nothing is drawn when nothing changed; at most 60
-//    frames a second, the first one after a quiet spell at once.
-//  - Waiting (idle) sleeps in SDL_WaitEventTimeout until the PC's deadline, the next frame
-//    when something was drawn or the next cursor blink; input wakes it at once.
+//    as those rows alone (without one); nothing is drawn when nothing changed; while the
+//    program polls at most 60 frames a second, the first one after a quiet spell at once;
+//    when it is about to wait, what it drew is shown at once (at most 120 frames a second).
+//  - Waiting (idle) sleeps until the PC's deadline, a frame that is due or the next blink
+//    edge of the cursor or of blinking text, in ppoll on the X server's connection (elsewhere
+//    SDL_WaitEventTimeout); input wakes it at once. SDL's events are pumped once when it
+//    wakes for something that came, and while the program polls only when the connection has
+//    something (looked at once a millisecond), and at least once a second.
 //  - The text cursor blinks every 16 frames of 60 Hz, blinking text every 32.
 //  - The speaker's note queue is played as a square wave by the SDL audio callback
 //    (44.1 kHz, 512-sample buffers, about 12 ms); note times are host seconds, the clock of
-//    the run, so the queue ends when the program's clock says it does.
+//    the run, so the queue ends when the program's clock says it does. The audio device is
+//    opened with the first note and closed when the speaker has been quiet for 3 s, so a
+//    silent program has no audio thread waking for every buffer.
 //  - Keys become the PC's keys (window_keys.h); the pointer over the picture gives the mouse
 //    driver's coordinates, and when the program moves the mouse (function 4, a reset) the
 //    pointer is moved there; closing the window ends the program (Halt{0}) at the next poll.
@@ -47,7 +53,9 @@ class WindowHost : public Host {
 
   double now() override;
   void poll(Pc& pc) override;
+  double pollNow(Pc& pc) override;
   void idle(Pc& pc, double untilSeconds) override;
+  bool realClock() const override;
   void noteQueued(const Note& note) override;
   void speakerSilenced(double atSeconds) override;
   void suspend() override;
@@ -61,7 +69,8 @@ class WindowHost : public Host {
   void pushText(const std::string& utf8);
   // For measurements and tests: asks the window to close, as the window manager would.
   void pushClose();
-  // Whether the speaker is being played (an audio device was opened).
+  // Whether the speaker is being played: an audio device is open (from the first note until
+  // the speaker has been quiet for a few seconds).
   bool hasSound() const;
   // Writes the picture as a PNG; false when it cannot be written.
   bool screenshot(const std::string& path) const;
