@@ -129,12 +129,15 @@ class TerminalHost : public Host {
   }
 
   void poll(Pc& pc) override { service(pc); }
+  double pollNow(Pc& pc) override { return service(pc); }
+  bool realClock() const override { return true; }
 
   void idle(Pc& pc, double untilSeconds) override {
-    service(pc);
+    // What is typed is read when ppoll says it came (and at most once a millisecond while
+    // the program polls): the sleep itself sees bytes still unread.
+    const double t = service(pc, true);
     // Input wakes the wait at once, so the host sleeps until the PC's own deadline, the next
     // frame when something was drawn, or the moment a lone ESC becomes the Esc key.
-    const double t = now();
     double wake = untilSeconds;
     const Video& v = pc.video();
     const bool cursorMoved =
@@ -149,9 +152,10 @@ class TerminalHost : public Host {
     if (wait <= 0) return;
     pollfd p{inFd_, POLLIN, 0};
     timespec ts{0, static_cast<long>(wait * 1e9)};
-    ::ppoll(&p, 1, &ts, nullptr);
-    lastRead_ = -1;
-    service(pc);
+    const int n = ::ppoll(&p, 1, &ts, nullptr);
+    // Read again at once only when something came (or a signal, a resize, ended the sleep).
+    if (n != 0) lastRead_ = -1;
+    service(pc, true);
   }
 
   void suspend() override {
@@ -260,10 +264,18 @@ class TerminalHost : public Host {
                             p.x * mi.columns / (m.maxX() + 1));
   }
 
-  void present(Pc& pc, double t) {
+  // Brings the terminal up to date, at most 30 times a second. While the program polls
+  // (`waiting` false) only what it drew is shown: a cursor it hides while it draws and shows
+  // again before it waits is not sent out twice.
+  void present(Pc& pc, double t, bool waiting) {
     if (lastPresent_ >= 0 && t - lastPresent_ < kFrameSeconds) return;
     Video& video = pc.video();
-    Video::Changes changes = video.takeChanges();
+    const bool drawn = video.drawCount() != drawCountAtPresent_ || forceRedraw_ || gResized;
+    // Nothing drawn, the cursors where they were: nothing to look at.
+    if (!drawn && (!waiting || (pointerCellIndex(pc) == pointerShown_ && !cursorChanged(video))))
+      return;
+    Video::Changes& changes = changes_;
+    video.takeChanges(changes);
     if (gResized) {
       gResized = 0;
       forceRedraw_ = true;
@@ -282,10 +294,10 @@ class TerminalHost : public Host {
     const int pointer = pointerCellIndex(pc);
     bool changed = pointer != pointerShown_;
     if (changes.all || grid_.size() != std::size_t(layout_.columns) * layout_.rows) {
-      buildGrid(video, layout_, grid_);
+      buildGrid(video, layout_, grid_, nullptr, &printed_);
       changed = true;
     } else if (changes.any()) {
-      buildGrid(video, layout_, grid_, &changes.rows);
+      buildGrid(video, layout_, grid_, &changes.rows, &printed_);
       changed = true;
     }
     if (changed) {
@@ -332,19 +344,27 @@ class TerminalHost : public Host {
       input_ = TerminalInput{};
       if (gResized) {
         lastPresent_ = -1;
-        present(pc, now());
+        present(pc, now(), true);
       }
     }
   }
 
-  void service(Pc& pc) {
+  // Whether the text cursor shows differently from what the terminal shows.
+  bool cursorChanged(const Video& v) const {
+    const bool want = v.info().text && v.cursorVisible();
+    return want != cursorShown_ ||
+           (want && (v.cursorRow() != cursorRow_ || v.cursorColumn() != cursorColumn_));
+  }
+
+  double service(Pc& pc, bool waiting = false) {
     const double t = now();
     if (lastRead_ < 0 || t - lastRead_ >= kReadSeconds) {
       lastRead_ = t;
       readInput(pc, t);
     }
-    present(pc, t);
+    present(pc, t, waiting);
     holdWhileTooSmall(pc);
+    return t;
   }
 
   InteractiveOptions options_;
@@ -355,6 +375,8 @@ class TerminalHost : public Host {
   TerminalInput input_;
   TermLayout layout_;
   std::vector<TermCell> grid_, frame_, shown_;  // the screen; with the pointer; on show
+  Video::Changes changes_;                      // kept, so a look allocates nothing
+  std::vector<std::uint8_t> printed_;           // the cells shown as text (buildGrid)
   int pointerShown_ = -1;
   int columns_ = 0, rows_ = 0;
   bool forceRedraw_ = true;

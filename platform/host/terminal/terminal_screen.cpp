@@ -1,6 +1,7 @@
 #include "platform/host/terminal/terminal_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -49,11 +50,25 @@ bool cellClear(const Video& video, int row, int column) {
 
 // Which cells of the graphics screen show their printed character as text (1), or a blank
 // inside a label (2): one flag per text cell, row by row.
-std::vector<std::uint8_t> printedCells(const Video& video) {
+// With `pictureRows`, `printed` holds the flags of the screen before, and only the text rows
+// over a flagged row of the picture are looked at again.
+void updatePrintedCells(const Video& video, std::vector<std::uint8_t>& printed,
+                        const std::vector<bool>* pictureRows) {
   const ModeInfo& mi = video.info();
   const int colours = std::clamp(mi.colours, 2, 256);
-  std::vector<std::uint8_t> printed(std::size_t(mi.rows) * mi.columns, 0);
+  const std::size_t size = std::size_t(mi.rows) * mi.columns;
+  if (printed.size() != size) {
+    printed.assign(size, 0);
+    pictureRows = nullptr;
+  }
   for (int r = 0; r < mi.rows; ++r) {
+    if (pictureRows) {
+      bool touched = false;
+      const int y1 = std::min<int>((r + 1) * mi.cellHeight, int(pictureRows->size()));
+      for (int y = r * mi.cellHeight; y < y1 && !touched; ++y) touched = (*pictureRows)[y];
+      if (!touched) continue;
+    }
+    std::fill_n(printed.begin() + std::ptrdiff_t(r) * mi.columns, mi.columns, std::uint8_t{0});
     for (int c = 0; c < mi.columns; ++c) {
       const int code = video.charAtVisible(r + 1, c + 1);
       if (code == 32 || code == 0) continue;
@@ -73,6 +88,11 @@ std::vector<std::uint8_t> printedCells(const Video& video) {
       c = end;
     }
   }
+}
+
+std::vector<std::uint8_t> printedCells(const Video& video) {
+  std::vector<std::uint8_t> printed;
+  updatePrintedCells(video, printed, nullptr);
   return printed;
 }
 
@@ -209,7 +229,7 @@ std::vector<int> textRowPlacement(const Video& video, const TermLayout& layout) 
 }
 
 void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCell>& grid,
-               const std::vector<bool>* pictureRows) {
+               const std::vector<bool>* pictureRows, std::vector<std::uint8_t>* printedKept) {
   if (layout.tooSmall) {
     buildSizeMessage(layout, grid);
     return;
@@ -243,12 +263,28 @@ void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCel
   Rgb lut[256];
   for (int i = 0; i < colours; ++i) lut[i] = video.colourOf(i);
   // The cells shown as text take no part in the blocks around them.
-  const std::vector<std::uint8_t> printed = printedCells(video);
+  std::vector<std::uint8_t> own;
+  std::vector<std::uint8_t>& printed = printedKept ? *printedKept : own;
+  updatePrintedCells(video, printed, printedKept ? pictureRows : nullptr);
   const std::vector<int> placement = placeRows(mi, layout, printed);
   std::vector<std::uint8_t> line(std::size_t(mi.width));
   std::vector<int> counts(std::size_t(layout.columns) * colours);
   std::vector<std::uint8_t> half(std::size_t(layout.columns));
   std::vector<std::uint8_t> rowBuilt(std::size_t(layout.rows), 0);
+  // The pixels [xa, xb) of each terminal column, and the text column they lie in (-1 when
+  // they straddle two, which the grids of the modes never make them do).
+  std::vector<int> spanStart(std::size_t(layout.columns)), spanEnd(std::size_t(layout.columns));
+  std::vector<int> textColumn(std::size_t(layout.columns));
+  const auto textColumnOf = [&](int x) { return std::min(x / mi.cellWidth, mi.columns - 1); };
+  for (int c = 0; c < layout.columns; ++c) {
+    const int xa = std::min(c * mi.width / layout.columns, mi.width);
+    const int xb = std::min(mi.width, std::max(xa + 1, (c + 1) * mi.width / layout.columns));
+    spanStart[std::size_t(c)] = xa;
+    spanEnd[std::size_t(c)] = xb;
+    textColumn[std::size_t(c)] =
+        xb > xa && textColumnOf(xa) != textColumnOf(xb - 1) ? -1 : textColumnOf(xa);
+  }
+  const unsigned mask = static_cast<unsigned>(colours - 1);  // colours is a power of two
   const int halves = layout.rows * 2;
   for (int r = 0; r < layout.rows; ++r) {
     const int y0 = (2 * r) * mi.height / halves, y2 = (2 * r + 2) * mi.height / halves;
@@ -263,11 +299,20 @@ void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCel
         const std::uint8_t* textRow =
             printed.data() + std::size_t(std::min(y / mi.cellHeight, mi.rows - 1)) * mi.columns;
         for (int c = 0; c < layout.columns; ++c) {
-          const int xa = c * mi.width / layout.columns;
-          const int xb = std::max(xa + 1, (c + 1) * mi.width / layout.columns);
+          const int tc = textColumn[std::size_t(c)];
+          if (tc >= 0 && textRow[tc]) continue;
+          const int xa = spanStart[std::size_t(c)], xb = spanEnd[std::size_t(c)];
+          const std::uint8_t* px = line.data();
+          // Colour 0 takes no part in the choice: a span of eight pixels of 0 (most of a
+          // picture) is passed over in one look.
+          if (xb - xa == 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, px + xa, sizeof eight);
+            if (eight == 0) continue;
+          }
           int* cc = counts.data() + std::size_t(c) * colours;
-          for (int x = xa; x < xb && x < mi.width; ++x)
-            if (!textRow[std::min(x / mi.cellWidth, mi.columns - 1)]) ++cc[line[x] % colours];
+          for (int x = xa; x < xb; ++x)
+            if (tc >= 0 || !textRow[textColumnOf(x)]) ++cc[px[x] & mask];
         }
       }
       for (int c = 0; c < layout.columns; ++c) {

@@ -52,8 +52,12 @@ TermLayout layoutFor(const ModeInfo& mode, int terminalColumns, int terminalRows
 
 // Fills the cells of `grid` (layout.columns x layout.rows) from the visible screen; with
 // `pictureRows` (one flag per row of the picture), only the cells that cover a flagged row.
+// `printedKept`, kept by the caller from call to call, holds which graphics cells show their
+// printed character; with `pictureRows` only the text rows over a flagged row are looked at
+// again.
 void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCell>& grid,
-               const std::vector<bool>* pictureRows = nullptr);
+               const std::vector<bool>* pictureRows = nullptr,
+               std::vector<std::uint8_t>* printedKept = nullptr);
 
 // For each text row of the PC's screen (0-based), the terminal row of the grid (0-based)
 // where its printed characters are shown, -1 for a row that shows none (graphics layouts).

@@ -578,6 +578,9 @@ struct WindowHost::Impl {
     const BlinkPhase blink = BlinkPhase::at(t);
     const bool text = pc.video().info().text;
     if (!needPresent && !screenMoved(pc.video()) && (!text || blink == phaseAtCheck)) return;
+    // While the program polls only what it drew is shown: a cursor it hides while it draws
+    // and shows again before it waits is not presented twice.
+    if (!waiting && !needPresent && pc.video().drawCount() == drawCountAtCheck) return;
     noteScreen(pc.video());
     phaseAtCheck = blink;
     if (!renderer) {

@@ -44,7 +44,8 @@ void Picture::renderRow(const Video& video, int y, bool textOff) {
 }
 
 RowSpan Picture::update(Video& video, BlinkPhase phase) {
-  Video::Changes changes = video.takeChanges();
+  Video::Changes& changes = changes_;
+  video.takeChanges(changes);
   const ModeInfo& mi = video.info();
   const std::uint32_t border = argbOf(video.borderColour());
   bool all =

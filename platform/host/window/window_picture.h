@@ -61,6 +61,7 @@ class Picture {
   std::vector<std::uint8_t> indexRow_;
   std::vector<std::uint32_t> pixels_;
   std::vector<char> dirty_;
+  Video::Changes changes_;  // kept from update to update: finding nothing allocates nothing
 };
 
 // Where the picture goes in a window of the given size: the largest 4:3 rectangle that
