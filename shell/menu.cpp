@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "platform/cp437.h"
 #include "platform/errors.h"
@@ -428,32 +429,13 @@ void takeScriptChoice(ShellState& s) {
   s.chosenKey = upperKey(script.substr(0, 1))[0] & 0xFF;
   const char c = script[0];
   script.erase(0, 1);
-  switch (c) {
-    case '.':
-      s.chosenKey = 27;
-      break;
-    case '?':
-      s.chosenKey = 0;
-      s.functionKey = pc::key::f1;
-      break;
-    case '$':
-      s.chosenKey = 0;
-      s.functionKey = pc::key::f2;
-      break;
-    case '@':
-      s.chosenKey = 0;
-      s.functionKey = pc::key::f3;
-      break;
-    case '!':
-      s.chosenKey = 0;
-      s.functionKey = pc::key::f4;
-      break;
-    case '%':
-      s.chosenKey = 0;
-      s.functionKey = pc::key::f5;
-      break;
-    default:
-      break;
+  // The script's characters for F1..F5.
+  constexpr std::string_view kFunctionKeyChars = "?$@!%";
+  if (c == '.') {
+    s.chosenKey = 27;
+  } else if (const auto f = kFunctionKeyChars.find(c); f != std::string_view::npos) {
+    s.chosenKey = 0;
+    s.functionKey = pc::key::f1 + static_cast<int>(f);
   }
   if (s.repeatMode && script.empty()) {
     s.chosenKey = 27;
