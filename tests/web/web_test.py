@@ -158,23 +158,76 @@ def replay(driver, base, native, program, events, name, machine=""):
     shutil.rmtree(ref, ignore_errors=True)
 
 
-def renderer_cpu_seconds():
-    total = 0.0
-    tick = os.sysconf("SC_CLK_TCK")
+def descendants(root):
+    """The process ids under `root` (the browser that chromedriver started)."""
+    children = {}
     for d in glob.glob("/proc/[0-9]*"):
         try:
-            cmd = open(d + "/cmdline", "rb").read()
-            if b"--type=renderer" not in cmd or b"brk-chrome-" not in cmd and b"chrom" not in cmd:
+            ppid = int(open(d + "/stat").read().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            continue
+        children.setdefault(ppid, []).append(int(d[6:]))
+    out, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        out.append(pid)
+        todo += children.get(pid, [])
+    return out
+
+
+def renderer_cpu_seconds(root):
+    """Processor time of the renderer processes of the browser under `root`."""
+    total = 0.0
+    tick = os.sysconf("SC_CLK_TCK")
+    for pid in descendants(root):
+        try:
+            if b"--type=renderer" not in open("/proc/%d/cmdline" % pid, "rb").read():
                 continue
-            fields = open(d + "/stat").read().rsplit(")", 1)[1].split()
+            fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
             total += (int(fields[11]) + int(fields[12])) / tick
         except OSError:
             continue
     return total
 
 
+def waiting_cpu(driver, seconds=5.0):
+    """Renderer processor time in % of a core while the page waits for `seconds`."""
+    root = driver.service.process.pid
+    c0, w0 = renderer_cpu_seconds(root), time.time()
+    time.sleep(seconds)
+    c1, w1 = renderer_cpu_seconds(root), time.time()
+    return 100.0 * (c1 - c0) / (w1 - w0)
+
+
+def tap(driver, x, y):
+    """A finger's tap on the canvas at picture pixel (x, y), as the touch screen sends it."""
+    r = driver.execute_script(
+        "var c=document.getElementById('screen'),r=c.getBoundingClientRect();"
+        "return [r.left + (arguments[0] + 0.5) * r.width / c.width,"
+        "        r.top + (arguments[1] + 0.5) * r.height / c.height];", x, y)
+    for kind, points in (("touchStart", [{"x": r[0], "y": r[1]}]), ("touchEnd", [])):
+        driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+        time.sleep(0.1)
+
+
+def menu_row(native, program, events, text):
+    """The row (1-based) of the headless host's screen that starts with `text`."""
+    ref = tempfile.mkdtemp(prefix="brk-ref-")
+    subprocess.run([os.path.join(native, program), "--display", "headless", "--events",
+                    os.path.join(HERE, events), "--snapshots", ref, "--until", "30"],
+                   check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   cwd=os.path.join(HERE, "..", "..", "package"))
+    lines = open(os.path.join(ref, "menu.txt"), encoding="utf-8").read().split("\n")
+    shutil.rmtree(ref, ignore_errors=True)
+    for row, line in enumerate(lines, 1):
+        at = line.find(text)
+        if at >= 0:
+            return row, at + 1
+    return None
+
+
 def main():
-    page, native = sys.argv[1], sys.argv[2]
+    page, native = sys.argv[1], os.path.abspath(sys.argv[2])
     site = tempfile.mkdtemp(prefix="brk-site-")
     for f in os.listdir(page):
         shutil.copy(os.path.join(page, f), site)
@@ -204,10 +257,7 @@ def main():
         nav = driver.execute_script("return performance.timing.navigationStart")
         check(bool(first), "zantrell's menu appears")
         time.sleep(2.0)
-        c0, w0 = renderer_cpu_seconds(), time.time()
-        time.sleep(5.0)
-        c1, w1 = renderer_cpu_seconds(), time.time()
-        cpu = 100.0 * (c1 - c0) / (w1 - w0)
+        cpu = waiting_cpu(driver)
         driver.execute_script("Module.brk.latencies.length = 0")
         for k in range(10):
             ActionChains(driver).send_keys("\ue015" if k % 2 == 0 else "\ue013").perform()
@@ -221,10 +271,7 @@ def main():
         time.sleep(0.8)
         ActionChains(driver).send_keys("\ue007").perform()
         time.sleep(2.0)
-        c0, w0 = renderer_cpu_seconds(), time.time()
-        time.sleep(5.0)
-        c1, w1 = renderer_cpu_seconds(), time.time()
-        launcher_cpu = 100.0 * (c1 - c0) / (w1 - w0)
+        launcher_cpu = waiting_cpu(driver)
         driver.execute_script("Module.brk.latencies.length = 0")
         for k in range(10):
             ActionChains(driver).send_keys("\ue015" if k % 2 == 0 else "\ue013").perform()
@@ -271,6 +318,91 @@ def main():
                          "return c.width==320 && c.height==200", 10)
         check(bool(shown), "fenwire started from the launcher shows its 320x200 screen")
 
+        # mirbolt from the page's own menu of programs.
+        driver.find_element("link text", "Time series (mirbolt)").click()
+        shown = wait_for(driver, "var c=document.getElementById('screen');"
+                         "return Module.brk && Module.brk.current == 'mirbolt' && "
+                         "Module.brk.firstPicture && c.width", 20)
+        time.sleep(1.0)
+        colours = len(set(canvas_region(driver, 0, 0, 640, 400).split(","))) if shown else 0
+        ended = driver.execute_script("return Module.brk.lastEnded")
+        check(bool(shown) and colours > 2 and not ended,
+              "the page's link starts mirbolt, which draws its screen and runs (ended: %s)" % ended)
+
+        # Sound: a wrong key on the launcher's start screen queues its two-tone beep, which
+        # reaches Web Audio as square-wave oscillators once the key has started the audio.
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            window.brkTones = [];
+            var start = OscillatorNode.prototype.start;
+            OscillatorNode.prototype.start = function (when) {
+              brkTones.push({hz: this.frequency.value, type: this.type,
+                             state: this.context.state});
+              return start.apply(this, arguments);
+            };"""})
+        driver.get(base + "?program=launcher")
+        wait_for(driver, "return Module.brk && Module.brk.firstPicture", 20)
+        time.sleep(0.8)
+        ActionChains(driver).send_keys("q").perform()
+        tones = wait_for(driver, "return brkTones.length >= 2 && brkTones", 5) or []
+        check([(t["hz"], t["type"], t["state"]) for t in tones[:2]] ==
+              [(1000, "square", "running"), (750, "square", "running")],
+              "a wrong key's beep plays 1000 and 750 Hz square waves through Web Audio (%s)" % tones)
+
+        # Printing: F2 on the start screen prints README.TXT into a file the page offers as a
+        # download, whose bytes are the printed text.
+        downloads = tempfile.mkdtemp(prefix="brk-downloads-")
+        driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                               {"behavior": "allow", "downloadPath": downloads})
+        ActionChains(driver).send_keys("\ue032").perform()  # F2
+        link = wait_for(driver, "return document.getElementById('printed')", 10)
+        got = b""
+        if link:
+            driver.find_element("id", "printed").click()
+            path = os.path.join(downloads, "PRINTED.TXT")
+            end = time.time() + 10
+            while time.time() < end and not os.path.exists(path):
+                time.sleep(0.1)
+            time.sleep(0.3)
+            got = open(path, "rb").read() if os.path.exists(path) else b""
+        printed = driver.execute_script(
+            "return Array.from(FS.readFile('/brakemoor/PRINTED.TXT')).join(',')") if link else ""
+        check(bool(got) and got == bytes(int(b) for b in printed.split(",")) and
+              b"Welcome to the BRAKEMOOR science-teaching package.\r\n" in got,
+              "F2 prints README.TXT, offered by the page as the download PRINTED.TXT (%d bytes)"
+              % len(got))
+        shutil.rmtree(downloads, ignore_errors=True)
+
+        # Touch: a tap on entry C of the launcher's menu is a left click that chooses it (the
+        # launcher ends with the entry's number).
+        where = menu_row(native, "launcher", "launcher_menu.events", "C: ")
+        driver.get(base + "?program=launcher")
+        wait_for(driver, "return Module.brk && Module.brk.firstPicture", 20)
+        time.sleep(0.8)
+        ActionChains(driver).send_keys("\ue007").perform()  # Enter: the menu
+        time.sleep(0.8)
+        driver.execute_script("window.brkPointers = []; document.getElementById('screen')"
+                              ".addEventListener('pointerdown', function (e) {"
+                              "  brkPointers.push(e.pointerType); }, true);")
+        if where:
+            row, column = where
+            tap(driver, (column + 4) * 8, (row - 1) * 16 + 8)
+        ended = wait_for(driver, "return Module.brk.lastEnded", 5)
+        kinds = driver.execute_script("return brkPointers")
+        check(bool(where) and kinds == ["touch"] and ended == {"name": "launcher", "code": 3},
+              "a tap (pointers: %s) on entry C (row %s) of the launcher's menu chooses it "
+              "(ended: %s)" % (kinds, where and where[0], ended))
+
+        # Full screen on request: the stage fills the screen, the picture at a whole scale.
+        driver.get(base + "?program=launcher")
+        wait_for(driver, "return Module.brk && Module.brk.firstPicture", 20)
+        driver.find_element("id", "fullscreen").click()
+        full = wait_for(driver, "var e=document.fullscreenElement,c=document.getElementById('screen');"
+                        "return e && e.id == 'stage' && [parseFloat(c.style.width) / 640, "
+                        "parseFloat(c.style.height) / 480, innerWidth, innerHeight]", 5)
+        check(bool(full) and full[0] == full[1] and full[0] >= 1 and full[0] == int(full[0]),
+              "the Full screen button shows the stage full screen, the picture scaled %s" % full)
+        driver.execute_script("document.exitFullscreen && document.exitFullscreen()")
+
         # Replays on the virtual clock against the headless host's snapshots.
         replay(driver, base, native, "zantrell", "menu.events", "menu")
         replay(driver, base, native, "zantrell", "phase.events", "phase", "adapter=vga")
@@ -279,9 +411,23 @@ def main():
         errors = [l for l in driver.get_log("browser") if l.get("level") == "SEVERE"]
         check(not errors, "no errors in the page's console" +
               ("" if not errors else ": " + errors[0]["message"][:200]))
+
+        # Offline once loaded: with the server stopped, the service worker's copy starts the
+        # launcher again.
+        driver.get(base + "?program=launcher")
+        controlled = wait_for(driver, "return navigator.serviceWorker.controller && "
+                              "Module.brk && Module.brk.firstPicture", 20)
+        server.shutdown()
+        server.server_close()
+        driver.get(base + "?program=launcher")
+        again = wait_for(driver, "return Module.brk && Module.brk.firstPicture && "
+                         "Module.brk.current == 'launcher'", 20)
+        check(bool(controlled) and bool(again),
+              "with the server stopped, the page loads the launcher from its service worker")
     finally:
         driver.quit()
         server.shutdown()
+        server.server_close()
 
     weight = 0
     for f in os.listdir(page):

@@ -157,15 +157,6 @@ std::vector<std::uint8_t> snapshotPng(const Video& video) {
   return bytes;
 }
 
-bool validSnapshotName(const std::string& name) {
-  // The longest file made of it, NAME.json, must fit a file name of 255 bytes.
-  if (name.empty() || name.front() == '.' || name.size() > kMaxSnapshotName) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-' || c == '.';
-  });
-}
-
 void writeSnapshot(const Video& video, const std::filesystem::path& directory,
                    const std::string& name) {
   if (!validSnapshotName(name)) throw std::runtime_error("bad snapshot name '" + name + "'");

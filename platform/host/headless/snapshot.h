@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/headless/events.h"
 #include "platform/video.h"
 
 namespace pc {
@@ -31,12 +32,6 @@ std::string snapshotJson(const Video& video);
 std::vector<std::uint8_t> snapshotIndices(const Video& video);
 // The PNG file contents of the visible picture.
 std::vector<std::uint8_t> snapshotPng(const Video& video);
-
-// The longest snapshot name: NAME.json must fit the 255 bytes of a file name.
-inline constexpr std::size_t kMaxSnapshotName = 250;
-// Whether `name` may name a snapshot: letters, digits, "_", "-", "."; not empty, not starting
-// with "." (so a snapshot never lands outside its folder), at most kMaxSnapshotName bytes.
-bool validSnapshotName(const std::string& name);
 
 // Writes NAME.txt, NAME.attr, NAME.png and NAME.json into `directory` (created when missing).
 // Throws std::runtime_error with a one-line reason when a file cannot be written or the

@@ -1,8 +1,8 @@
 #pragma once
-// Floating-point std::from_chars and std::to_chars for the web build: the C++ library of
-// Debian's Emscripten has only the integer ones. Included ahead of every source of a web
-// build; behaves as the standard's: the C locale, no leading blanks or '+', the shortest
-// form that reads back exactly.
+// Exists because the C++ library of Debian's Emscripten has only the integer from_chars/to_chars.
+// The floating-point ones for the web build, included ahead of every source of a web build;
+// they behave as the standard's: the C locale, no leading blanks or '+', the shortest form
+// that reads back exactly.
 #include <cerrno>
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
+// Exists because a web build's C library has no posix_spawnp (DOS commands, the lpr printer).
 // A page has no command interpreter: starting one fails as it does on a machine where none is
-// installed (ENOENT), so a DOS command from a script gets the platform's usual error. The C
-// library of a web build has no posix_spawnp at all.
+// installed (ENOENT), so a DOS command from a script gets the platform's usual error.
 #include <spawn.h>
 
 #include <cerrno>

@@ -21,6 +21,10 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr double kTurnSeconds = 0.012;
 // The longest single wait: the page wakes the program early for input anyway.
 constexpr double kLongestWaitSeconds = 0.25;
+// The text cursor on the page follows the screen when the program waits (what it leaves on
+// the screen then is what a person sees), not at every poll while it draws: a menu that
+// hides the cursor to write its clock and shows it again costs the page nothing.
+constexpr double kSettleSeconds = 0.1;
 
 class WebHost : public Host {
  public:
@@ -52,7 +56,8 @@ class WebHost : public Host {
     }
     deliverInput(pc);
     const double t = now();
-    present(pc, t, false);
+    // A program that has not waited for a while shows its cursor as it computes.
+    present(pc, t, false, t - lastIdle_ > kSettleSeconds);
     if (page::nowSeconds() - lastTurn_ >= kTurnSeconds) turn(0);
   }
 
@@ -64,7 +69,8 @@ class WebHost : public Host {
     }
     deliverInput(pc);
     double t = now();
-    present(pc, t, false);
+    lastIdle_ = t;
+    present(pc, t, false, true);
     if (inputDelivered_) {
       inputDelivered_ = false;
       return;
@@ -73,11 +79,12 @@ class WebHost : public Host {
     // or the next blink of text; input wakes the page's wait early.
     double until = std::min(untilSeconds, t + kLongestWaitSeconds);
     if (pendingPicture_) until = std::min(until, lastPresent_ + kFrameSeconds);
-    if (pc.video().info().text) until = std::min(until, nextBlink(t));
+    if (blinkingText(pc.video())) until = std::min(until, nextBlink(t));
     turn(until - t);
     deliverInput(pc);
     inputDelivered_ = false;
-    present(pc, now(), false);
+    lastIdle_ = now();
+    present(pc, lastIdle_, false, true);
   }
 
   void noteQueued(const Note& note) override {
@@ -92,6 +99,21 @@ class WebHost : public Host {
   void turn(double seconds) {
     page::wait(seconds);
     lastTurn_ = page::nowSeconds();
+  }
+
+  // Whether the visible text screen holds a blinking character (looked for again only after
+  // the screen changed): only then does a waiting program wake for the blink of text (the
+  // cursor blinks by itself on the page).
+  bool blinkingText(const Video& v) {
+    if (v.drawCount() != blinkScanDrawCount_) {
+      blinkScanDrawCount_ = v.drawCount();
+      blinkingText_ = false;
+      const ModeInfo& mi = v.info();
+      for (int r = 1; mi.text && r <= mi.rows && !blinkingText_; ++r)
+        for (int c = 1; c <= mi.columns && !blinkingText_; ++c)
+          blinkingText_ = (v.attrAtVisible(r, c) & 0x80) != 0;
+    }
+    return blinkingText_;
   }
 
   // The time of the next change of the blink phases after `t`.
@@ -136,10 +158,12 @@ class WebHost : public Host {
            v.cursorColumn() != cursorColumn_ || v.cursorVisible() != cursorVisible_;
   }
 
-  // Draws what changed into the canvas when a frame is due (or at once with `force`).
-  void present(Pc& pc, double t, bool force, std::optional<host::BlinkPhase> phase = {}) {
+  // Draws what changed into the canvas when a frame is due (or at once with `force`); the
+  // page's text cursor follows the screen only when `settled`.
+  void present(Pc& pc, double t, bool force, bool settled,
+               std::optional<host::BlinkPhase> phase = {}) {
     if (!force && lastPresent_ >= 0 && t - lastPresent_ < kFrameSeconds - 0.0005) {
-      if (screenMoved(pc.video())) pendingPicture_ = true;
+      if (screenMoved(pc.video()) || (settled && cursorStale_)) pendingPicture_ = true;
       return;
     }
     // The text cursor is the page's (an element over the canvas that blinks by itself), so
@@ -148,9 +172,11 @@ class WebHost : public Host {
     blink.cursorOn = false;
     Video& v = pc.video();
     const bool pointer = pc.mouse().installed() && pc.mouse().visible();
-    if (!force && !screenMoved(v) && (!v.info().text || blink == blink_) && pointer == pointer_)
+    if (!force && !screenMoved(v) && (!v.info().text || blink == blink_) && pointer == pointer_ &&
+        !(settled && cursorStale_))
       return;
-    showCursor(v, !phase);
+    if (settled || phase) showCursor(v, !phase);
+    cursorStale_ = !(settled || phase);
     drawCount_ = v.drawCount();
     cursorRow_ = v.cursorRow();
     cursorColumn_ = v.cursorColumn();
@@ -205,7 +231,7 @@ class WebHost : public Host {
   // A replay snapshot: the screen as the headless host would write it (no text cursor,
   // blinking text in its visible phase), read back from the canvas.
   void snapshot(Pc& pc, const std::string& name) {
-    present(pc, now(), true, host::BlinkPhase{false, false});
+    present(pc, now(), true, true, host::BlinkPhase{false, false});
     page::keepSnapshot(name);
     // The live picture shows the cursor again at the next frame.
     cursorVisible_ = !pc.video().cursorVisible();
@@ -215,12 +241,12 @@ class WebHost : public Host {
   // page's time, and the stop after the last event.
   void replayTurn(Pc& pc) {
     if (page::nowSeconds() - lastTurn_ >= kTurnSeconds) {
-      present(pc, now(), false);
+      present(pc, now(), false, true);
       turn(0);
     }
     // Every event is applied once the clock has reached the last one.
     if (replay_->now() >= lastEventSeconds_) {
-      present(pc, now(), true);
+      present(pc, now(), true, true);
       page::replayFinished();
       for (;;) page::wait(3600);  // the clock has stopped: the page keeps the last picture
     }
@@ -240,7 +266,11 @@ class WebHost : public Host {
   double start_ = 0;
   double lastTurn_ = 0;
   double lastPresent_ = -1;
+  double lastIdle_ = 0;
   bool pendingPicture_ = false;
+  bool cursorStale_ = false;  // the page's cursor lags the screen's
+  std::uint64_t blinkScanDrawCount_ = ~std::uint64_t{0};
+  bool blinkingText_ = false;
   bool inputDelivered_ = false;
   host::Picture picture_;
   std::vector<std::uint8_t> rgba_;

@@ -19,7 +19,7 @@ Module.brk = (function () {
     var h = Module.brkHooks && Module.brkHooks[name];
     return typeof h === "function" ? h : function () {};
   };
-  var canvas = null, ctx = null, image = null;
+  var canvas = null, ctx = null, image = null, shownBorder = -1;
   var waker = null;
   var deliveredKeys = [];  // event times of keys handed to the program, not yet seen drawn
   var channel = new MessageChannel();
@@ -30,6 +30,8 @@ Module.brk = (function () {
   };
 
   // ---- the browser's turns ---------------------------------------------------------------
+  // A timer may fire a little early (the page rounds its delay to whole milliseconds): it
+  // is armed again for the rest, so the program wakes once per wait, not twice.
   brk.wait = function (ms) {
     return new Promise(function (resolve) {
       if (!(ms > 0) || brk.input.length) {
@@ -37,8 +39,14 @@ Module.brk = (function () {
         channel.port2.postMessage(0);
         return;
       }
-      var timer = setTimeout(function () { waker = null; resolve(); }, ms);
-      waker = function () { clearTimeout(timer); waker = null; resolve(); };
+      var due = performance.now() + ms, timer = 0;
+      var done = function () { clearTimeout(timer); waker = null; resolve(); };
+      var arm = function () {
+        var left = due - performance.now();
+        if (left <= 0) done(); else timer = setTimeout(arm, Math.ceil(left));
+      };
+      waker = done;
+      arm();
     });
   };
   function wake() { if (waker) waker(); }
@@ -85,17 +93,17 @@ Module.brk = (function () {
       return {kind: 2, a: key.codePointAt(0)};
     return null;
   }
+  // Web Audio starts at the first gesture, as browsers require; between notes the context
+  // is suspended, so a silent page runs no audio rendering at all.
   function startAudio() {
-    if (!brk.audio) {
-      var A = window.AudioContext || window.webkitAudioContext;
-      if (A) {
-        brk.audio = new A();
-        brk.gain = brk.audio.createGain();
-        brk.gain.gain.value = 0.12;
-        brk.gain.connect(brk.audio.destination);
-      }
-    }
-    if (brk.audio && brk.audio.state === "suspended") brk.audio.resume();
+    if (brk.audio) return;
+    var A = window.AudioContext || window.webkitAudioContext;
+    if (!A) return;
+    brk.audio = new A();
+    brk.gain = brk.audio.createGain();
+    brk.gain.gain.value = 0.12;
+    brk.gain.connect(brk.audio.destination);
+    brk.audio.resume().then(restAudio);
   }
   function onKey(e) {
     if (e.target && /^(INPUT|TEXTAREA|SELECT|BUTTON|A)$/.test(e.target.tagName)) return;
@@ -119,7 +127,7 @@ Module.brk = (function () {
     canvas.addEventListener("pointermove", function (e) { pointer(e, 4, false); });
     canvas.addEventListener("pointerdown", function (e) {
       startAudio();
-      canvas.setPointerCapture && canvas.setPointerCapture(e.pointerId);
+      try { canvas.setPointerCapture(e.pointerId); } catch (x) {}
       e.preventDefault();
       pointer(e, 5, true);
     });
@@ -164,37 +172,54 @@ Module.brk = (function () {
       }
       while (deliveredKeys.length) brk.latencies.push(t - deliveredKeys.shift());
     }
-    var colour = "#" + (0x1000000 + border).toString(16).slice(1);
-    if (canvas.parentElement.style.backgroundColor !== colour)
-      canvas.parentElement.style.backgroundColor = colour;
-    canvas.style.cursor = pointerShown ? "default" : "none";
+    // Style is touched only when it changes, so an unchanged border costs the page nothing.
+    if (border !== shownBorder) {
+      shownBorder = border;
+      canvas.parentElement.style.backgroundColor = "#" + (0x1000000 + border).toString(16).slice(1);
+    }
+    var pointerStyle = pointerShown ? "default" : "none";
+    if (canvas.style.cursor !== pointerStyle) canvas.style.cursor = pointerStyle;
     brk.frames++;
   };
-  // The text cursor: an element over the canvas, placed in picture pixels, shown and hidden
-  // by a timer at the PC's rate (16 frames of 60 Hz: 8 on, 8 off), so the canvas is not drawn
-  // again for it and the page draws nothing in between.
-  var cursorBox = null, cursorAt = null, cursorTimer = 0;
-  function blinkCursor() {
-    var frame = Math.floor(performance.now() * 0.06);
-    cursorBox.style.opacity = (frame >> 3) % 2 === 0 ? "1" : "0";
-    cursorTimer = setTimeout(blinkCursor, (8 - frame % 8) / 0.06 + 1);
+  // The text cursor: a one-pixel animated GIF over the canvas in the cell's foreground
+  // colour, on and off 8 frames of 60 Hz each (13, 14, 13, 14, 13 and 13 hundredths of a
+  // second: 0.8 s for three blinks). The browser's compositor runs an image's animation by
+  // itself, so neither the canvas nor the page's script does anything for a blink.
+  var cursorBox = null, cursorAt = null, cursorColour = -1, blinkImages = {};
+  function blinkImage(colour) {
+    if (blinkImages[colour]) return blinkImages[colour];
+    var gif = [0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 1, 0, 1, 0, 0x80, 0, 0,
+               colour >> 16 & 255, colour >> 8 & 255, colour & 255, 0, 0, 0,
+               0x21, 0xFF, 11, 0x4E, 0x45, 0x54, 0x53, 0x43, 0x41, 0x50, 0x45, 0x32, 0x2E, 0x30,
+               3, 1, 0, 0, 0];  // NETSCAPE2.0: loop for ever
+    [13, 14, 13, 14, 13, 13].forEach(function (delay, i) {
+      // Each frame restores the background (disposal 2); index 1 is transparent. The one
+      // pixel is clear code 4, the colour's index, end code 5, in 3-bit codes.
+      var index = i % 2;
+      gif.push(0x21, 0xF9, 4, 0x09, delay, 0, 1, 0,
+               0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
+               2, 2, (4 | index << 3 | 5 << 6) & 255, (4 | index << 3 | 5 << 6) >> 8, 0);
+    });
+    gif.push(0x3B);
+    var url = "data:image/gif;base64," + btoa(String.fromCharCode.apply(null, gif));
+    blinkImages[colour] = url;
+    return url;
   }
   brk.cursor = function (x, y, w, h, colour, width, height) {
     if (!canvas) return;
     if (!cursorBox) {
-      cursorBox = document.createElement("div");
+      cursorBox = document.createElement("img");
+      cursorBox.alt = "";
       cursorBox.style.position = "absolute";
       cursorBox.style.pointerEvents = "none";
-      cursorBox.style.willChange = "opacity";
+      cursorBox.style.imageRendering = "pixelated";
       document.body.appendChild(cursorBox);
     }
     cursorAt = w > 0 ? {x: x, y: y, w: w, h: h, width: width, height: height} : null;
     cursorBox.style.display = w > 0 ? "block" : "none";
-    cursorBox.style.background = "#" + (0x1000000 + colour).toString(16).slice(1);
-    if (w > 0 && !cursorTimer) blinkCursor();
-    if (!(w > 0) && cursorTimer) {
-      clearTimeout(cursorTimer);
-      cursorTimer = 0;
+    if (w > 0 && colour !== cursorColour) {
+      cursorColour = colour;
+      cursorBox.src = blinkImage(colour);
     }
     placeCursor();
   };
@@ -226,9 +251,14 @@ Module.brk = (function () {
   };
 
   // ---- sound ------------------------------------------------------------------------------
-  var notes = [];
-  brk.note = function (start, hz, duration, now) {
-    if (!brk.audio || brk.audio.state !== "running" || hz < 37 || !(duration > 0)) return;
+  var notes = [], restTimer = 0;
+  function restAudio() {
+    clearTimeout(restTimer);
+    restTimer = setTimeout(function () {
+      if (!notes.length && brk.audio.state === "running") brk.audio.suspend();
+    }, 2000);
+  }
+  function play(start, hz, duration, now) {
     var t = brk.audio.currentTime + (start - now), end = t + duration;
     var at = Math.max(t, brk.audio.currentTime);
     if (end <= at) return;
@@ -240,7 +270,21 @@ Module.brk = (function () {
     osc.stop(end);
     var n = {osc: osc, start: at, end: end};
     notes.push(n);
-    osc.onended = function () { var i = notes.indexOf(n); if (i >= 0) notes.splice(i, 1); };
+    osc.onended = function () {
+      var i = notes.indexOf(n);
+      if (i >= 0) notes.splice(i, 1);
+      if (!notes.length) restAudio();
+    };
+  }
+  brk.note = function (start, hz, duration, now) {
+    if (!brk.audio || brk.audio.state === "closed" || hz < 37 || !(duration > 0)) return;
+    clearTimeout(restTimer);
+    if (brk.audio.state === "running") return play(start, hz, duration, now);
+    // The host's clock runs on while the context wakes up.
+    var asked = performance.now();
+    brk.audio.resume().then(function () {
+      play(start, hz, duration, now + (performance.now() - asked) / 1000);
+    });
   };
   brk.silence = function (at, now) {
     if (!brk.audio) return;
@@ -258,7 +302,9 @@ Module.brk = (function () {
       FS.readdir(folder).forEach(function (name) {
         if (name === "." || name === "..") return;
         var st = FS.stat(folder + "/" + name);
-        if (FS.isFile(st.mode)) out.push({name: name, size: st.size, package: packageFiles.indexOf(name) >= 0});
+        if (FS.isFile(st.mode))
+          out.push({name: name, size: st.size, time: st.mtime.getTime(),
+                    package: packageFiles.indexOf(name) >= 0});
       });
     } catch (e) {}
     return out;
@@ -272,20 +318,27 @@ Module.brk = (function () {
     a.click();
     setTimeout(function () { URL.revokeObjectURL(a.href); a.remove(); }, 1000);
   };
-  // Keeps the folder in the browser's storage (IndexedDB).
+  // Keeps the folder in the browser's storage (IndexedDB) when it changed: a look at the
+  // in-memory folder is cheap, a store of it is not, so a waiting page stores nothing.
+  var storedFolder = "";
   brk.saveFiles = function () {
-    var printed = brk.files().filter(function (f) { return f.name === "PRINTED.TXT"; });
+    var files = brk.files();
+    var printed = files.filter(function (f) { return f.name === "PRINTED.TXT"; });
     var size = printed.length ? printed[0].size : -1;
     if (size !== printedSize) {
       if (printedSize >= 0 || size > 0) hooks("printed")(size);
       printedSize = size;
     }
-    hooks("files")(brk.files());
-    if (saving) return;
+    var stamp = files.map(function (f) { return f.name + ":" + f.size + ":" + f.time; }).join("/");
+    if (stamp === storedFolder || saving) return;
+    hooks("files")(files);
     saving = true;
-    FS.syncfs(false, function () { saving = false; });
+    FS.syncfs(false, function () {
+      saving = false;
+      storedFolder = stamp;
+    });
   };
-  setInterval(function () { if (brk.running) brk.saveFiles(); }, 5000);
+  setInterval(function () { if (brk.running) brk.saveFiles(); }, 2000);
   window.addEventListener("pagehide", function () { brk.saveFiles(); });
 
   brk.started = function (name) {
