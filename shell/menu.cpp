@@ -286,7 +286,7 @@ void waitForMenuKey(Shell& shell) {
       video.printAt(1, 69, pc.timeText());
       video.locate(s.promptRow, s.promptColumn);
       video.setCursorVisible(true);
-      pc.sleepSeconds(0.1);
+      pc.sleepSecondsOrInput(0.1);
     }
     // 2. The mouse buttons.
     if (s.mousePresent) {
