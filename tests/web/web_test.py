@@ -396,9 +396,11 @@ def main():
         driver.get(base + "?program=launcher")
         wait_for(driver, "return Module.brk && Module.brk.firstPicture", 20)
         driver.find_element("id", "fullscreen").click()
+        # The page lays the picture out again at the fullscreenchange that follows: wait for it.
         full = wait_for(driver, "var e=document.fullscreenElement,c=document.getElementById('screen');"
-                        "return e && e.id == 'stage' && [parseFloat(c.style.width) / 640, "
-                        "parseFloat(c.style.height) / 480, innerWidth, innerHeight]", 5)
+                        "var w=parseFloat(c.style.width),h=parseFloat(c.style.height);"
+                        "return e && e.id == 'stage' && w > 0 && h > 0 && "
+                        "[w / 640, h / 480, innerWidth, innerHeight]", 5)
         check(bool(full) and full[0] == full[1] and full[0] >= 1 and full[0] == int(full[0]),
               "the Full screen button shows the stage full screen, the picture scaled %s" % full)
         driver.execute_script("document.exitFullscreen && document.exitFullscreen()")
