@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/host/window/window_picture.h"
+#include "platform/host_port.h"
 #include "platform/video.h"
 
 namespace {
@@ -163,21 +164,21 @@ BENCHMARK(BM_LabelsDrawnAgainUnchanged)->Unit(benchmark::kMicrosecond);
 void BM_TakeNothingChangedNewRecord(benchmark::State& state) {
   pc::Video video{pc::Profile{}};
   video.setScreen(12);
-  video.takeChanges();
-  for (auto _ : state) benchmark::DoNotOptimize(video.takeChanges());
+  pc::HostPort::takeChanges(video);
+  for (auto _ : state) benchmark::DoNotOptimize(pc::HostPort::takeChanges(video));
 }
 BENCHMARK(BM_TakeNothingChangedNewRecord)->Unit(benchmark::kNanosecond);
 
 // The same into a record kept from call to call (where the screen offers it).
 template <typename V>
 void takeInPlace(benchmark::State& state) {
-  if constexpr (requires(V & v, typename V::Changes & c) { v.takeChanges(c); }) {
+  if constexpr (requires(V & v, typename V::Changes & c) { pc::HostPort::takeChanges(v, c); }) {
     V video{pc::Profile{}};
     video.setScreen(12);
     typename V::Changes kept;
-    video.takeChanges(kept);
+    pc::HostPort::takeChanges(video, kept);
     for (auto _ : state) {
-      video.takeChanges(kept);
+      pc::HostPort::takeChanges(video, kept);
       benchmark::DoNotOptimize(kept);
     }
   } else {

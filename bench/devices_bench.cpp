@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/host_port.h"
 #include "platform/keyboard.h"
 #include "platform/numbers.h"
 #include "platform/pc.h"
@@ -32,7 +33,7 @@ BENCHMARK(BM_FormatUsing);
 void BM_KeyboardPushPop(benchmark::State& state) {
   pc::Keyboard kb;
   for (auto _ : state) {
-    kb.push(pc::keyForChar('a'));
+    pc::HostPort::push(kb, pc::keyForChar('a'));
     benchmark::DoNotOptimize(kb.pop());
   }
 }

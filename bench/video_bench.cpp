@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host_port.h"
 #include "platform/video.h"
 
 namespace {
@@ -58,7 +59,7 @@ void BM_RenderScreen(benchmark::State& state) {
   }
   std::vector<std::uint8_t> row(static_cast<std::size_t>(v.info().width));
   for (auto _ : state) {
-    for (int y = 0; y < v.info().height; ++y) v.renderIndexRow(y, row.data());
+    for (int y = 0; y < v.info().height; ++y) pc::HostPort::renderIndexRow(v, y, row.data());
     benchmark::DoNotOptimize(row.data());
   }
 }

@@ -10,15 +10,13 @@
 
 namespace pc {
 
+class HostPort;
+
 class Keyboard {
  public:
   Keyboard();
   static constexpr int capacity = 15;
-  // Host side: a key typed. Returns false (the key is lost) when the ring is full.
-  bool push(KeyCode k);
-  // A keypad key, turned into digits or cursor keys by the Num Lock flag.
-  bool pushKeypad(KeypadKey k);
-  // Program side: the next key (nullopt when none).
+  // The next key (nullopt when none).
   std::optional<KeyCode> pop();
   int waiting() const;
   void clear();
@@ -31,6 +29,13 @@ class Keyboard {
   std::array<std::uint8_t, 256>& area() { return area_; }
 
  private:
+  // The host side (platform/host_port.h): a key typed. Returns false (the key is lost) when
+  // the ring is full.
+  friend class HostPort;
+  bool push(KeyCode k);
+  // A keypad key, turned into digits or cursor keys by the Num Lock flag.
+  bool pushKeypad(KeypadKey k);
+
   std::array<std::uint8_t, 256> area_{};
 };
 

@@ -52,6 +52,11 @@ MousePresses Mouse::presses(int button) {
   return p;
 }
 
+int Mouse::pressesWaiting(int button) const {
+  if (!installed_ || button < 0 || button > 1) return 0;
+  return pressCount_[static_cast<std::size_t>(button)];
+}
+
 MouseMotion Mouse::motion() {
   if (!installed_) return {};
   MouseMotion m{mickeyX_, mickeyY_};

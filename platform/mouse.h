@@ -10,6 +10,9 @@
 
 namespace pc {
 
+class HostPort;
+class Pc;
+
 struct MouseState {
   int buttons = 0;  // bit 0 left, bit 1 right
   int x = 0, y = 0;
@@ -34,9 +37,15 @@ class Mouse {
   void setPosition(int x, int y);    // function 4 (clipped to the range)
   MousePresses presses(int button);  // function 5: 0 left, 1 right
   MouseMotion motion();              // function 11
-  bool visible() const { return showCount_ > 0; }
+  // The presses function 5 would count for a button (0 left, 1 right), left waiting: a program
+  // that polls can tell there is nothing to read without a call that clears the count.
+  int pressesWaiting(int button) const;
 
-  // Host side.
+ private:
+  // The host side (platform/host_port.h) and the set-up Pc makes.
+  friend class HostPort;
+  friend class Pc;
+  bool visible() const { return showCount_ > 0; }
   void setInstalled(bool installed) { installed_ = installed; }
   bool installed() const { return installed_; }
   // The virtual coordinate range of the current screen mode (maxX, maxY inclusive).
@@ -54,7 +63,6 @@ class Mouse {
   // Counts the presses of either button alone (a click, as a wait that input ends sees it).
   std::uint64_t pressEvents() const { return pressEvents_; }
 
- private:
   bool installed_ = false;
   int showCount_ = 0;  // the driver's cursor flag: visible when > 0
   // The corner of the cell of a position.

@@ -67,7 +67,6 @@ class Pc {
 
   const Profile& profile() const { return options_.profile; }
   const std::string& commandTail() const { return options_.commandTail; }
-  Host& host() { return host_; }
 
   Video& video() { return video_; }
   const Video& video() const { return video_; }

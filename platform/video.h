@@ -27,6 +27,7 @@
 //                        circles, PAINT, GET and PUT, fills
 //                        pixel, setPixel                               inline, end of file
 //   Video: for hosts     the record of changes, rows as colours        video.cpp
+//                        (private: hosts reach them through platform/host_port.h)
 // The helpers the three files share are in video_internal.h.
 #include <array>
 #include <cstddef>
@@ -39,6 +40,9 @@
 #include "platform/profile.h"
 
 namespace pc {
+
+class HostPort;
+class Pc;
 
 enum class LineKind { line, box, filledBox };
 enum class PutAction { pset, preset, andAction, orAction, xorAction };
@@ -199,8 +203,7 @@ class Video {
   void fillPixels(int px1, int py1, int px2, int py2, int colour);
 
   // ---- for hosts -------------------------------------------------------------------------
-  // Each drawing call bumps this counter (the idle detection of Pc watches it).
-  std::uint64_t drawCount() const { return drawCount_; }
+  // The calls below are the host side, reached through platform/host_port.h.
   // Physical rows (of the visible picture, info().height rows) whose pixels changed since the
   // last call, which clears the record; `all` is set (with every row) after a mode switch,
   // page flip, palette or DAC change, a colour change of mode 1 and a scroll. Writing what is
@@ -214,6 +217,13 @@ class Video {
     std::vector<bool> rows;  // info().height entries
     bool any() const { return all || anyRow; }
   };
+
+ private:
+  // ---- the host side (platform/host_port.h) -----------------------------------------------
+  friend class HostPort;
+  friend class Pc;
+  // Each drawing call bumps this counter (the idle detection of Pc watches it).
+  std::uint64_t drawCount() const { return drawCount_; }
   // Fills `out` in place: its rows keep their storage from call to call, so a host that holds
   // one Changes allocates nothing, and finding that nothing changed costs a scan of one byte a
   // row.
@@ -228,7 +238,6 @@ class Video {
   Rgb colourOf(int index) const;
   Rgb borderColour() const { return colourOf(border_); }
 
- private:
   void applyMode(const ModeInfo& info);
   void loadDefaultPalette();
   int textAttribute() const;

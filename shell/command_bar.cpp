@@ -385,15 +385,24 @@ void endDemoScreen(Shell& shell) {
 
 namespace {
 
+// Whether the mouse may have something to read: its position or buttons differ from `seen`
+// (function 3 at the last query), or a press waits.
+bool mouseNews(const pc::Mouse& mouse, const pc::MouseState& seen) {
+  const pc::MouseState now = mouse.position();
+  return now.buttons != seen.buttons || now.x != seen.x || now.y != seen.y ||
+         mouse.pressesWaiting(0) > 0 || mouse.pressesWaiting(1) > 0;
+}
+
 std::string readKey(Shell& shell, bool withMotion, bool backlogRule) {
   auto& s = shell.state;
   auto& pc = shell.pc;
   std::string k = pc.inkey();
   if (backlogRule && !k.empty()) discardKeyBacklog(pc);
-  // The driver's counters change only with the host's mouse events: without a new event
+  // The driver's counters change only when the pointer moves or a button goes down or up
+  // (its position and buttons, as function 3 answers them, or a press waiting): otherwise
   // there is no press and no motion to read.
-  if (s.mousePresent && pc.mouse().eventCount() != s.mouseEventsSeen) {
-    s.mouseEventsSeen = pc.mouse().eventCount();
+  if (s.mousePresent && mouseNews(pc.mouse(), s.mouseSeen)) {
+    s.mouseSeen = pc.mouse().position();
     const pc::MousePresses leftPress = pc.mousePresses(0);
     const pc::MousePresses rightPress = pc.mousePresses(1);
     if (k.empty()) {

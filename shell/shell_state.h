@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/mouse.h"
+
 namespace shell {
 
 struct ShellState {
@@ -72,10 +74,10 @@ struct ShellState {
   int shadowColour = 5;
   int highestModeUsed = 0;  // highest screen mode successfully set so far
   std::array<int, 16> paletteTable{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-  std::string lastKey;       // the last key read by the command poll
-  int shownViewNumber = -1;  // view number last printed after the View entry; -1 none
-  int mouseMotionSum = 0;    // vertical mickeys summed by the command poll
-  unsigned long long mouseEventsSeen = ~0ULL;  // mouse driver events at the last mouse query
+  std::string lastKey;                   // the last key read by the command poll
+  int shownViewNumber = -1;              // view number last printed after the View entry; -1 none
+  int mouseMotionSum = 0;                // vertical mickeys summed by the command poll
+  pc::MouseState mouseSeen{-1, -1, -1};  // the mouse's position and buttons at the last query
 
   // --- Command script, usage log, data recording -------------------------------------------
   std::string commandScript;    // pending scripted keystrokes; first char is the next step

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "platform/host_port.h"
 #include "platform/keys.h"
 #include "programs/tables.h"
 #include "shell/command_bar.h"
@@ -195,7 +196,7 @@ TEST(CommandBar, SoundTogglesItsLabelAndOtherLettersGoToTheDemonstration) {
     for (int c = 62; c < 72; ++c) heading += static_cast<char>(video.charAt(22, c));
     EXPECT_EQ(heading, "Parameters");
     const auto press = [&](const std::string& name) {
-      pc.keyboard().push(*pc::keyFromName(name));
+      pc::HostPort::push(pc.keyboard(), *pc::keyFromName(name));
       shell::pollCommands(sh);
     };
     press("S");

@@ -12,6 +12,7 @@
 #include "platform/host/cli.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/headless/snapshot.h"
+#include "platform/host_port.h"
 #include "platform/speaker.h"
 #include "tests/support/headless_run.h"
 
@@ -734,7 +735,8 @@ TEST(Snapshot, TextScreenGivesTextAttributesPictureAndFacts) {
   ASSERT_EQ(png.width, v.info().width);
   ASSERT_EQ(png.height, v.info().height);
   ASSERT_GE(png.palette.size(), 16u);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(png.palette[static_cast<std::size_t>(i)], v.colourOf(i));
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(png.palette[static_cast<std::size_t>(i)], pc::HostPort::colourOf(v, i));
   // The cell of "H" (row 2, column 3) holds yellow glyph pixels on blue, nothing else.
   const int cw = v.info().cellWidth, ch = v.info().cellHeight;
   int yellow = 0, other = 0;
@@ -818,7 +820,7 @@ TEST(Snapshot, EveryGraphicsModeOfAVgaGivesItsPixelsAndText) {
     const pc::Video& v = run.pc().video();
     ASSERT_GE(png.palette.size(), static_cast<std::size_t>(c.colours));
     for (int i = 0; i < c.colours; ++i) {
-      EXPECT_EQ(png.palette[static_cast<std::size_t>(i)], v.colourOf(i)) << i;
+      EXPECT_EQ(png.palette[static_cast<std::size_t>(i)], pc::HostPort::colourOf(v, i)) << i;
     }
     // The glyphs of "M.." sit in row 2 in the colour they were printed in.
     const int cw = v.info().cellWidth, ch = v.info().cellHeight;
@@ -868,7 +870,7 @@ TEST(Snapshot, PaletteShowsWhatThePersonSeesWhileIndicesStayColourNumbers) {
   });
   auto png = support::readPng(run.dir / "p.png");
   EXPECT_EQ(png.at(320, 240), 1);
-  EXPECT_EQ(png.palette.at(1), run.pc().video().colourOf(1));
+  EXPECT_EQ(png.palette.at(1), pc::HostPort::colourOf(run.pc().video(), 1));
   EXPECT_GT(png.palette.at(1).r, png.palette.at(1).b);
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/clock.h"
+#include "platform/host_port.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
 #include "platform/mouse.h"
@@ -19,8 +20,9 @@ TEST(KeyboardRing, HoldsFifteenKeysAndRefusesTheSixteenth) {
   pc::Keyboard kb;
   EXPECT_EQ(word(kb, 0x1A), 0x1E);
   EXPECT_EQ(word(kb, 0x1C), 0x1E);
-  for (int i = 0; i < 15; ++i) EXPECT_TRUE(kb.push(pc::keyForChar(static_cast<char>('a' + i))));
-  EXPECT_FALSE(kb.push(pc::keyForChar('z')));
+  for (int i = 0; i < 15; ++i)
+    EXPECT_TRUE(pc::HostPort::push(kb, pc::keyForChar(static_cast<char>('a' + i))));
+  EXPECT_FALSE(pc::HostPort::push(kb, pc::keyForChar('z')));
   EXPECT_EQ(kb.waiting(), 15);
   // The backlog as a program computes it from the head and tail words.
   EXPECT_EQ(((word(kb, 0x1C) - word(kb, 0x1A)) % 32 + 32) % 32 / 2, 15);
@@ -33,7 +35,8 @@ TEST(KeyboardRing, HoldsFifteenKeysAndRefusesTheSixteenth) {
 TEST(KeyboardRing, WrapsAroundTheEndOfTheBuffer) {
   pc::Keyboard kb;
   for (int round = 0; round < 5; ++round) {
-    for (int i = 0; i < 7; ++i) ASSERT_TRUE(kb.push({static_cast<std::uint8_t>('0' + i), 0}));
+    for (int i = 0; i < 7; ++i)
+      ASSERT_TRUE(pc::HostPort::push(kb, {static_cast<std::uint8_t>('0' + i), 0}));
     EXPECT_EQ(kb.waiting(), 7);
     for (int i = 0; i < 7; ++i) ASSERT_EQ(kb.pop()->ascii, '0' + i);
   }
@@ -47,7 +50,7 @@ TEST(KeyboardRing, WrapsAroundTheEndOfTheBuffer) {
 
 TEST(KeyboardRing, DiscardingByPointersAndNonsensePointers) {
   pc::Keyboard kb;
-  for (int i = 0; i < 13; ++i) kb.push(pc::keyForChar('x'));
+  for (int i = 0; i < 13; ++i) pc::HostPort::push(kb, pc::keyForChar('x'));
   // A program discards the backlog by setting the head to the tail.
   kb.poke(0x1A, kb.peek(0x1C));
   kb.poke(0x1B, kb.peek(0x1D));
@@ -57,7 +60,7 @@ TEST(KeyboardRing, DiscardingByPointersAndNonsensePointers) {
   kb.poke(0x1A, 0xF1);
   EXPECT_EQ(kb.waiting(), 0);
   EXPECT_FALSE(kb.pop().has_value());
-  EXPECT_TRUE(kb.push(pc::keyForChar('q')));
+  EXPECT_TRUE(pc::HostPort::push(kb, pc::keyForChar('q')));
   EXPECT_EQ(kb.pop()->ascii, 'q');
 }
 
@@ -93,9 +96,9 @@ TEST(Keys, KeypadFollowsNumLock) {
     EXPECT_EQ(pc::keypadKey(k, true), on);
   }
   pc::Keyboard kb;
-  kb.pushKeypad(K::k8);
+  pc::HostPort::pushKeypad(kb, K::k8);
   kb.setFlags(0x20);
-  kb.pushKeypad(K::k8);
+  pc::HostPort::pushKeypad(kb, K::k8);
   EXPECT_EQ(*kb.pop(), (pc::KeyCode{0, 72}));
   EXPECT_EQ(*kb.pop(), (pc::KeyCode{'8', 72}));
 }
@@ -105,37 +108,37 @@ TEST(MouseDriver, ResetAndAbsentDriver) {
   int buttons = 9;
   EXPECT_EQ(m.reset(&buttons), 0);
   EXPECT_EQ(buttons, 0);
-  m.setInstalled(true);
+  pc::HostPort::setInstalled(m, true);
   m.show();
-  m.hostMove(10, 10);
+  pc::HostPort::hostMove(m, 10, 10);
   EXPECT_EQ(m.reset(&buttons), -1);
   EXPECT_EQ(buttons, 2);
-  EXPECT_FALSE(m.visible());
+  EXPECT_FALSE(pc::HostPort::visible(m));
   EXPECT_EQ(m.position().x, 320);
   EXPECT_EQ(m.position().y, 100);
   EXPECT_EQ(m.motion().dx, 0);
   // The cursor flag counts: two hides need two shows.
   m.hide();
   m.show();
-  EXPECT_FALSE(m.visible());
+  EXPECT_FALSE(pc::HostPort::visible(m));
   m.show();
-  EXPECT_TRUE(m.visible());
+  EXPECT_TRUE(pc::HostPort::visible(m));
   m.show();
   m.hide();
-  EXPECT_FALSE(m.visible());
+  EXPECT_FALSE(pc::HostPort::visible(m));
 }
 
 TEST(MouseDriver, PressCountsPerButtonSinceTheLastCall) {
   pc::Mouse m;
-  m.setInstalled(true);
+  pc::HostPort::setInstalled(m, true);
   m.reset();
-  m.hostMove(100, 50);
-  m.hostButton(0, true);
-  m.hostButton(0, false);
-  m.hostMove(200, 60);
-  m.hostButton(0, true);
-  m.hostButton(0, true);  // still held: not a new press
-  m.hostButton(1, true);
+  pc::HostPort::hostMove(m, 100, 50);
+  pc::HostPort::hostButton(m, 0, true);
+  pc::HostPort::hostButton(m, 0, false);
+  pc::HostPort::hostMove(m, 200, 60);
+  pc::HostPort::hostButton(m, 0, true);
+  pc::HostPort::hostButton(m, 0, true);  // still held: not a new press
+  pc::HostPort::hostButton(m, 1, true);
   const auto left = m.presses(0);
   EXPECT_EQ(left.count, 2);
   EXPECT_EQ(left.x, 200);
@@ -148,22 +151,22 @@ TEST(MouseDriver, PressCountsPerButtonSinceTheLastCall) {
 
 TEST(MouseDriver, MotionCountersInMickeys) {
   pc::Mouse m;
-  m.setInstalled(true);
+  pc::HostPort::setInstalled(m, true);
   m.reset();  // at (320, 100)
-  m.hostMove(328, 108);
-  m.hostMove(336, 100);
+  pc::HostPort::hostMove(m, 328, 108);
+  pc::HostPort::hostMove(m, 336, 100);
   auto mm = m.motion();
   EXPECT_EQ(mm.dx, 16);  // 8 mickeys per 8 pixels across
   EXPECT_EQ(mm.dy, 0);
-  m.hostMove(336, 116);
+  pc::HostPort::hostMove(m, 336, 116);
   mm = m.motion();
   EXPECT_EQ(mm.dy, 32);  // 16 per 8 pixels down
   EXPECT_EQ(m.motion().dy, 0);
   // Clipped to the range: moving past the edge counts only up to it.
-  m.hostMove(2000, 116);
+  pc::HostPort::hostMove(m, 2000, 116);
   EXPECT_EQ(m.position().x, 639);
   EXPECT_EQ(m.motion().dx, 639 - 336);
-  m.setRange(319, 199);
+  pc::HostPort::setRange(m, 319, 199);
   EXPECT_EQ(m.position().x, 319);
   m.setPosition(-5, 500);
   EXPECT_EQ(m.position().x, 0);

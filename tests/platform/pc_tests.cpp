@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/host_port.h"
 #include "platform/pc.h"
 
 namespace {
@@ -204,7 +205,8 @@ TEST(PcClock, WaitTicksAcrossMidnightAndTheLiveTickCount) {
 TEST(PcIdle, PollingWithNothingHappeningLetsTheHostSleep) {
   FakeHost host;
   pc::Pc pc(host, optionsFor(""));
-  host.actions.emplace(3.0, [](pc::Pc& p) { p.keyboard().push(pc::keyForChar('k')); });
+  host.actions.emplace(3.0,
+                       [](pc::Pc& p) { pc::HostPort::push(p.keyboard(), pc::keyForChar('k')); });
   std::string k;
   int loops = 0;
   while ((k = pc.inkey()).empty()) ++loops;
@@ -230,7 +232,7 @@ TEST(PcIdle, DrawingKeepsTheProgramAwake) {
 TEST(PcIdle, KeysAndBacklogThroughTheDataArea) {
   FakeHost host;
   pc::Pc pc(host, optionsFor(""));
-  for (int i = 0; i < 14; ++i) pc.keyboard().push(pc::keyForChar('x'));
+  for (int i = 0; i < 14; ++i) pc::HostPort::push(pc.keyboard(), pc::keyForChar('x'));
   const int head = pc.peekWord(0x40, 0x1A), tail = pc.peekWord(0x40, 0x1C);
   EXPECT_EQ(((tail - head) % 32 + 32) % 32 / 2, 14);
   EXPECT_EQ(pc.keysWaiting(), 14);
@@ -247,11 +249,11 @@ TEST(PcMouse, RangeFollowsTheScreenMode) {
   for (const auto& [machine, mode, maxX, maxY] : cases) {
     FakeHost host;
     pc::Pc pc(host, optionsFor(machine));
-    EXPECT_EQ(pc.mouse().maxY(), 199);  // text at start
+    EXPECT_EQ(pc::HostPort::maxY(pc.mouse()), 199);  // text at start
     pc.video().setScreen(mode);
     pc.mouseReset();
-    EXPECT_EQ(pc.mouse().maxX(), maxX) << mode;
-    EXPECT_EQ(pc.mouse().maxY(), maxY) << mode;
+    EXPECT_EQ(pc::HostPort::maxX(pc.mouse()), maxX) << mode;
+    EXPECT_EQ(pc::HostPort::maxY(pc.mouse()), maxY) << mode;
     EXPECT_EQ(pc.mousePosition().x, (maxX + 1) / 2);
     pc.mouseSetPosition(5000, 5000);
     EXPECT_EQ(pc.mousePosition().y, maxY);
@@ -263,9 +265,9 @@ TEST(PcMouse, ButtonPressesArriveAtThePollPoints) {
   pc::Pc pc(host, optionsFor(""));
   pc.mouseReset();
   host.actions.emplace(0.5, [](pc::Pc& p) {
-    p.mouse().hostMove(100, 192);
-    p.mouse().hostButton(0, true);
-    p.mouse().hostButton(0, false);
+    pc::HostPort::hostMove(p.mouse(), 100, 192);
+    pc::HostPort::hostButton(p.mouse(), 0, true);
+    pc::HostPort::hostButton(p.mouse(), 0, false);
   });
   pc::MousePresses p;
   while ((p = pc.mousePresses(0)).count == 0) {
@@ -363,9 +365,11 @@ TEST(PcRealClock, AWaitSleepsToItsEndAndAnInputWaitEndsAtTheInput) {
     host.real = c.real;
     pc::Pc pc(host, optionsFor("mouse=yes"));
     if (std::string(c.input) == "key")
-      host.actions.emplace(0.3, [](pc::Pc& p) { p.keyboard().push(pc::KeyCode{'b', 0x30}); });
+      host.actions.emplace(0.3, [](pc::Pc& p) {
+        pc::HostPort::push(p.keyboard(), pc::KeyCode{'b', 0x30});
+      });
     if (std::string(c.input) == "click")
-      host.actions.emplace(0.3, [](pc::Pc& p) { p.mouse().hostButton(0, true); });
+      host.actions.emplace(0.3, [](pc::Pc& p) { pc::HostPort::hostButton(p.mouse(), 0, true); });
     EXPECT_EQ(pc.sleepSecondsOrInput(0.7), c.ended) << c.real << c.input;
     EXPECT_NEAR(host.now(), c.endsAt, 0.001) << c.real << c.input;
     // The key is left for the program to read.
@@ -393,7 +397,9 @@ GatedRun runGated(bool real, double seconds, double keyAt) {
   options.passesPerSecond = 60;
   pc::Pc pc(host, options);
   if (keyAt > 0)
-    host.actions.emplace(keyAt, [](pc::Pc& p) { p.keyboard().push(pc::KeyCode{'a', 0x1E}); });
+    host.actions.emplace(keyAt, [](pc::Pc& p) {
+      pc::HostPort::push(p.keyboard(), pc::KeyCode{'a', 0x1E});
+    });
   GatedRun run;
   std::uint32_t last = pc.ticks();
   while (host.now() < seconds) {
@@ -431,7 +437,9 @@ TEST(PcRealClock, PollingForKeysAloneSleepsUntilInput) {
   FakeHost host;
   host.real = true;
   pc::Pc pc(host, optionsFor("mouse=yes"));
-  host.actions.emplace(5.0, [](pc::Pc& p) { p.keyboard().push(pc::KeyCode{'q', 0x10}); });
+  host.actions.emplace(5.0, [](pc::Pc& p) {
+    pc::HostPort::push(p.keyboard(), pc::KeyCode{'q', 0x10});
+  });
   std::string key;
   while (key.empty()) key = pc.inkey();
   EXPECT_EQ(key, "q");

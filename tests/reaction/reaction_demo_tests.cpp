@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_port.h"
 #include "platform/keys.h"
 #include "reaction/reaction_demo.h"
 #include "reaction/reaction_random.h"
@@ -32,7 +33,7 @@ shell::ProgramTables fenwireTables() {
 void pushKey(pc::Pc& pc, const std::string& name) {
   const auto code = pc::keyFromName(name);
   ASSERT_TRUE(code.has_value()) << name;
-  pc.keyboard().push(*code);
+  pc::HostPort::push(pc.keyboard(), *code);
 }
 
 // Cells of the 40 x 25 grid of mode 1 as pixels: the top-left pixel of (row, column).

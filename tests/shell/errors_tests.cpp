@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/errors.h"
+#include "platform/host_port.h"
 #include "programs/tables.h"
 #include "shell/menu.h"
 #include "tests/shell/shell_fixture.h"
@@ -85,7 +86,7 @@ TEST(LocalHandler, DosCommandThatCannotRunReturnsToTheMenu) {
     machine.host.at(1.0, [&](pc::Pc& pc) { message = support::capture(pc); });
     machine.host.at(3.0, [&](pc::Pc& pc) {
       menu = support::capture(pc);
-      pc.keyboard().push(pc::KeyCode{27, 1});
+      pc::HostPort::push(pc.keyboard(), pc::KeyCode{27, 1});
     });
     int code = -1;
     try {
@@ -121,13 +122,13 @@ TEST(LocalHandler, FailedDosCommandInsideThePendulumLeavesItRestartable) {
   bool menuShown = false;
   machine.host.at(3.0, [&](pc::Pc& pc) {
     menuShown = support::capture(pc).contains(" MENU OF ZANTRELL ");
-    pc.keyboard().push(pc::keyForChar('A'));
+    pc::HostPort::push(pc.keyboard(), pc::keyForChar('A'));
   });
   machine.host.at(5.0, [&](pc::Pc& pc) {
     modeAgain = pc.video().mode();
-    pc.keyboard().push(pc::keyForChar('X'));
+    pc::HostPort::push(pc.keyboard(), pc::keyForChar('X'));
   });
-  machine.host.at(6.0, [&](pc::Pc& pc) { pc.keyboard().push(pc::KeyCode{27, 1}); });
+  machine.host.at(6.0, [&](pc::Pc& pc) { pc::HostPort::push(pc.keyboard(), pc::KeyCode{27, 1}); });
   int code = -1;
   try {
     code = shell::runShell(machine.pc, tables);

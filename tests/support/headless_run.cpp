@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/host/cli.h"
+#include "platform/host_port.h"
 
 namespace support {
 
@@ -67,7 +68,7 @@ Screen capture(const pc::Video& video) {
   const auto width = static_cast<std::size_t>(s.info.width);
   s.pixels.resize(width * static_cast<std::size_t>(s.info.height));
   for (int y = 0; y < s.info.height; ++y) {
-    video.renderIndexRow(y, s.pixels.data() + static_cast<std::size_t>(y) * width);
+    pc::HostPort::renderIndexRow(video, y, s.pixels.data() + static_cast<std::size_t>(y) * width);
   }
   s.cursorRow = video.cursorRow();
   s.cursorColumn = video.cursorColumn();
@@ -244,11 +245,11 @@ bool HeadlessRun::hasShot(const std::string& name) const { return shots_.count(n
 void pushKey(pc::Pc& pc, const std::string& name) {
   auto k = pc::keyFromName(name);
   if (!k) throw std::invalid_argument("unknown key name '" + name + "'");
-  pc.keyboard().push(*k);
+  pc::HostPort::push(pc.keyboard(), *k);
 }
 
 void pushText(pc::Pc& pc, const std::string& text) {
-  for (char c : text) pc.keyboard().push(pc::keyForChar(c));
+  for (char c : text) pc::HostPort::push(pc.keyboard(), pc::keyForChar(c));
 }
 
 CliResult runCli(const std::vector<std::string>& args, const pc::host::ProgramMain& main,

@@ -12,6 +12,7 @@
 
 #include "platform/cp437.h"
 #include "platform/errors.h"
+#include "platform/host_port.h"
 #include "platform/video.h"
 
 namespace pc {
@@ -300,30 +301,30 @@ TEST(VideoColour, PixelsKeepColourMaskedByTheMode) {
 
 TEST(VideoColour, PaletteRegistersAndDacDecideWhatAColourLooksLike) {
   Video v = screen(12);
-  EXPECT_EQ(v.colourOf(6), (Rgb{170, 85, 0}));  // brown: register 20
-  EXPECT_EQ(v.colourOf(8), (Rgb{85, 85, 85}));
-  EXPECT_EQ(v.colourOf(15), (Rgb{255, 255, 255}));
+  EXPECT_EQ(pc::HostPort::colourOf(v, 6), (Rgb{170, 85, 0}));  // brown: register 20
+  EXPECT_EQ(pc::HostPort::colourOf(v, 8), (Rgb{85, 85, 85}));
+  EXPECT_EQ(pc::HostPort::colourOf(v, 15), (Rgb{255, 255, 255}));
   EXPECT_EQ(v.dacEntry(20), (std::array<std::uint8_t, 3>{42, 21, 0}));
 
-  v.takeChanges();
+  pc::HostPort::takeChanges(v);
   v.palette(1, 63);
-  EXPECT_EQ(v.colourOf(1), (Rgb{255, 255, 255}));
-  EXPECT_TRUE(v.takeChanges().all);
+  EXPECT_EQ(pc::HostPort::colourOf(v, 1), (Rgb{255, 255, 255}));
+  EXPECT_TRUE(pc::HostPort::takeChanges(v).all);
   v.setDacEntry(63, 63, 0, 0);
-  EXPECT_EQ(v.colourOf(1), (Rgb{255, 0, 0}));
-  EXPECT_EQ(v.colourOf(15), (Rgb{255, 0, 0}));
+  EXPECT_EQ(pc::HostPort::colourOf(v, 1), (Rgb{255, 0, 0}));
+  EXPECT_EQ(pc::HostPort::colourOf(v, 15), (Rgb{255, 0, 0}));
   EXPECT_EQ(v.dacEntry(63), (std::array<std::uint8_t, 3>{63, 0, 0}));
   v.paletteReset();
-  EXPECT_EQ(v.colourOf(1), (Rgb{0, 0, 170}));
+  EXPECT_EQ(pc::HostPort::colourOf(v, 1), (Rgb{0, 0, 170}));
   // The DAC survives a mode switch.
   v.setScreen(9);
-  EXPECT_EQ(v.colourOf(15), (Rgb{255, 0, 0}));
+  EXPECT_EQ(pc::HostPort::colourOf(v, 15), (Rgb{255, 0, 0}));
 
   // A background colour in a 16-colour graphics mode loads palette register 0.
   Video bg = screen(9);
   bg.color(14, 1);
   EXPECT_EQ(bg.paletteRegister(0), 1);
-  EXPECT_EQ(bg.colourOf(0), (Rgb{0, 0, 170}));
+  EXPECT_EQ(pc::HostPort::colourOf(bg, 0), (Rgb{0, 0, 170}));
   EXPECT_EQ(bg.foreground(), 14);
 
   EXPECT_EQ(dosErrorCode([&] { bg.palette(16, 1); }), 5);
@@ -335,35 +336,36 @@ TEST(VideoColour, PaletteRegistersAndDacDecideWhatAColourLooksLike) {
 
 TEST(VideoColour, CgaPalettesTwoColourModesAndMonoText) {
   Video v = screen(1);
-  EXPECT_EQ(v.colourOf(3), (Rgb{255, 255, 255}));  // palette 1: cyan, magenta, bright white
-  EXPECT_EQ(v.colourOf(1), (Rgb{0, 170, 170}));
-  v.takeChanges();
+  EXPECT_EQ(pc::HostPort::colourOf(v, 3),
+            (Rgb{255, 255, 255}));  // palette 1: cyan, magenta, bright white
+  EXPECT_EQ(pc::HostPort::colourOf(v, 1), (Rgb{0, 170, 170}));
+  pc::HostPort::takeChanges(v);
   v.color(1, 0);  // background blue, palette 0: green, red, brown
-  EXPECT_TRUE(v.takeChanges().all);
-  EXPECT_EQ(v.colourOf(0), (Rgb{0, 0, 170}));
-  EXPECT_EQ(v.colourOf(1), (Rgb{0, 170, 0}));
-  EXPECT_EQ(v.colourOf(2), (Rgb{170, 0, 0}));
-  EXPECT_EQ(v.colourOf(3), (Rgb{170, 85, 0}));
+  EXPECT_TRUE(pc::HostPort::takeChanges(v).all);
+  EXPECT_EQ(pc::HostPort::colourOf(v, 0), (Rgb{0, 0, 170}));
+  EXPECT_EQ(pc::HostPort::colourOf(v, 1), (Rgb{0, 170, 0}));
+  EXPECT_EQ(pc::HostPort::colourOf(v, 2), (Rgb{170, 0, 0}));
+  EXPECT_EQ(pc::HostPort::colourOf(v, 3), (Rgb{170, 85, 0}));
 
   Video m11 = screen(11);
-  EXPECT_EQ(m11.colourOf(0), (Rgb{0, 0, 0}));
-  EXPECT_EQ(m11.colourOf(1), (Rgb{255, 255, 255}));
+  EXPECT_EQ(pc::HostPort::colourOf(m11, 0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(pc::HostPort::colourOf(m11, 1), (Rgb{255, 255, 255}));
   m11.setDacEntry(63, 0, 63, 0);
-  EXPECT_EQ(m11.colourOf(1), (Rgb{0, 255, 0}));
+  EXPECT_EQ(pc::HostPort::colourOf(m11, 1), (Rgb{0, 255, 0}));
 
   Video mono(profileOf(Adapter::vga, false));
   for (int c = 0; c < 16; ++c) {
-    const Rgb rgb = mono.colourOf(c);
+    const Rgb rgb = pc::HostPort::colourOf(mono, c);
     EXPECT_TRUE(rgb.r == rgb.g && rgb.g == rgb.b) << c;
   }
-  EXPECT_EQ(mono.colourOf(0), (Rgb{0, 0, 0}));
-  EXPECT_EQ(mono.colourOf(15), (Rgb{255, 255, 255}));
+  EXPECT_EQ(pc::HostPort::colourOf(mono, 0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(pc::HostPort::colourOf(mono, 15), (Rgb{255, 255, 255}));
   // Mode 10: black, normal, blinking shown as normal, intense.
   mono.setScreen(10);
-  EXPECT_EQ(mono.colourOf(0), (Rgb{0, 0, 0}));
-  EXPECT_EQ(mono.colourOf(1), (Rgb{170, 170, 170}));
-  EXPECT_EQ(mono.colourOf(2), (Rgb{170, 170, 170}));
-  EXPECT_EQ(mono.colourOf(3), (Rgb{255, 255, 255}));
+  EXPECT_EQ(pc::HostPort::colourOf(mono, 0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(pc::HostPort::colourOf(mono, 1), (Rgb{170, 170, 170}));
+  EXPECT_EQ(pc::HostPort::colourOf(mono, 2), (Rgb{170, 170, 170}));
+  EXPECT_EQ(pc::HostPort::colourOf(mono, 3), (Rgb{255, 255, 255}));
 }
 
 // ---- modes ------------------------------------------------------------------------------
@@ -565,9 +567,9 @@ TEST(VideoText, AttributesPagesAndBlink) {
   v.printAt(1, 1, "\xDB");
   EXPECT_EQ(v.attrAt(1, 1), 0x9F);
   std::vector<std::uint8_t> row(640);
-  v.renderIndexRow(0, row.data());
+  pc::HostPort::renderIndexRow(v, 0, row.data());
   EXPECT_EQ(row[0], 15);
-  v.renderIndexRow(0, row.data(), true);
+  pc::HostPort::renderIndexRow(v, 0, row.data(), true);
   EXPECT_EQ(row[0], 1);
 
   // Writing to the hidden page leaves the visible one, and flipping shows it.
@@ -577,9 +579,9 @@ TEST(VideoText, AttributesPagesAndBlink) {
   v.printAt(2, 1, "hidden");
   EXPECT_EQ(v.charAtVisible(2, 1), ' ');
   EXPECT_EQ(v.charAt(2, 1), 'h');
-  v.takeChanges();
+  pc::HostPort::takeChanges(v);
   v.setPages(1, 1);
-  EXPECT_TRUE(v.takeChanges().all);
+  EXPECT_TRUE(pc::HostPort::takeChanges(v).all);
   EXPECT_EQ(v.charAtVisible(2, 1), 'h');
   EXPECT_EQ(dosErrorCode([&] { v.locate(26, 1); }), 5);
   EXPECT_EQ(dosErrorCode([&] { v.locate(1, 81); }), 5);
@@ -624,7 +626,7 @@ TEST(VideoText, GraphicsTextDrawsGlyphsAndRecordsCharacters) {
   Video mda(profileOf(Adapter::mda, false));
   mda.printAt(1, 1, "\xC4\x2D");
   std::vector<std::uint8_t> row(720);
-  mda.renderIndexRow(y - 14, row.data());
+  pc::HostPort::renderIndexRow(mda, y - 14, row.data());
   EXPECT_EQ(row[8], 7);
   EXPECT_EQ(row[9 + 8], 0);
 }
@@ -633,24 +635,24 @@ TEST(VideoText, GraphicsTextDrawsGlyphsAndRecordsCharacters) {
 
 TEST(VideoChanges, RowsTouchedSinceTheLastCall) {
   Video v = screen(12);
-  EXPECT_TRUE(v.takeChanges().all);
-  EXPECT_FALSE(v.takeChanges().any());
-  const auto before = v.drawCount();
+  EXPECT_TRUE(pc::HostPort::takeChanges(v).all);
+  EXPECT_FALSE(pc::HostPort::takeChanges(v).any());
+  const auto before = pc::HostPort::drawCount(v);
   v.pset(5, 100, 1);
   v.line(0, 200, 10, 201, 2);
-  auto c = v.takeChanges();
+  auto c = pc::HostPort::takeChanges(v);
   EXPECT_FALSE(c.all);
   ASSERT_EQ(c.rows.size(), 480u);
   std::vector<int> rows;
   for (int y = 0; y < 480; ++y)
     if (c.rows[static_cast<std::size_t>(y)]) rows.push_back(y);
   EXPECT_EQ(rows, (std::vector<int>{100, 200, 201}));
-  EXPECT_EQ(v.drawCount(), before + 2);
+  EXPECT_EQ(pc::HostPort::drawCount(v), before + 2);
 
   Video t(profileOf(Adapter::vga));
-  t.takeChanges();
+  pc::HostPort::takeChanges(t);
   t.printAt(3, 1, "x");
-  c = t.takeChanges();
+  c = pc::HostPort::takeChanges(t);
   EXPECT_TRUE(c.rows[32] && c.rows[47] && !c.rows[31] && !c.rows[48]);
 }
 
@@ -737,9 +739,9 @@ TEST(VideoChanges, WritingWhatIsAlreadyThereMarksNothing) {
   for (const Case& c : cases) {
     Video v = screen(c.mode);
     c.draw(v);
-    v.takeChanges();
+    pc::HostPort::takeChanges(v);
     c.draw(v);
-    const Video::Changes changes = v.takeChanges();
+    const Video::Changes changes = pc::HostPort::takeChanges(v);
     EXPECT_FALSE(changes.any()) << c.what << ": " << changedRows(changes).size() << " rows";
   }
 
@@ -747,28 +749,28 @@ TEST(VideoChanges, WritingWhatIsAlreadyThereMarksNothing) {
   // cleared cell; in graphics only the glyph lines that differ ('O' and 'Q' share their top).
   Video t = screen(0);
   t.printAt(3, 5, "09:00:01");
-  t.takeChanges();
+  pc::HostPort::takeChanges(t);
   t.printAt(3, 5, "09:00:02");
-  EXPECT_EQ(changedRows(t.takeChanges()).size(), 16u);
+  EXPECT_EQ(changedRows(pc::HostPort::takeChanges(t)).size(), 16u);
   t.color(14);
   t.printAt(3, 5, "0");
-  EXPECT_EQ(changedRows(t.takeChanges()).front(), 32);
+  EXPECT_EQ(changedRows(pc::HostPort::takeChanges(t)).front(), 32);
   t.color(7);
   t.cls();
-  const Video::Changes cleared = t.takeChanges();
+  const Video::Changes cleared = pc::HostPort::takeChanges(t);
   EXPECT_FALSE(cleared.all);
   EXPECT_EQ(changedRows(cleared).size(), 16u);  // only the row that held text
 
   Video g = screen(12);
   g.printAt(2, 1, "O");
-  g.takeChanges();
+  pc::HostPort::takeChanges(g);
   g.printAt(2, 1, "Q");
-  const std::vector<int> glyphLines = changedRows(g.takeChanges());
+  const std::vector<int> glyphLines = changedRows(pc::HostPort::takeChanges(g));
   ASSERT_FALSE(glyphLines.empty());
   EXPECT_GT(glyphLines.front(), 16);
   EXPECT_LT(glyphLines.back(), 32);
   g.cls();
-  const std::vector<int> clearedLines = changedRows(g.takeChanges());
+  const std::vector<int> clearedLines = changedRows(pc::HostPort::takeChanges(g));
   ASSERT_FALSE(clearedLines.empty());
   EXPECT_GE(clearedLines.front(), 16);  // the rows that held the glyph, no others
   EXPECT_LT(clearedLines.back(), 32);
@@ -793,8 +795,8 @@ TEST(VideoChanges, FilledInPlaceLikeANewRecord) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     steps[i](a);
     steps[i](b);
-    const Video::Changes fresh = a.takeChanges();
-    b.takeChanges(kept);
+    const Video::Changes fresh = pc::HostPort::takeChanges(a);
+    pc::HostPort::takeChanges(b, kept);
     EXPECT_EQ(kept.all, fresh.all) << "step " << i;
     EXPECT_EQ(kept.any(), fresh.any()) << "step " << i;
     EXPECT_EQ(kept.rows, fresh.rows) << "step " << i;

@@ -9,6 +9,7 @@
 
 #include "platform/host/terminal/terminal_input.h"
 #include "platform/host/terminal/terminal_screen.h"
+#include "platform/host_port.h"
 #include "platform/mouse.h"
 
 namespace pc::host {
@@ -270,8 +271,8 @@ TEST(TerminalScreen, TextCellsCarryCharactersColoursAndBlink) {
   buildGrid(video, l, grid);
   EXPECT_EQ(grid[0].ch, U'A');
   EXPECT_EQ(grid[1].ch, U'\u2554');
-  EXPECT_EQ(grid[0].fg, video.colourOf(14));
-  EXPECT_EQ(grid[0].bg, video.colourOf(1));
+  EXPECT_EQ(grid[0].fg, pc::HostPort::colourOf(video, 14));
+  EXPECT_EQ(grid[0].bg, pc::HostPort::colourOf(video, 1));
   EXPECT_TRUE(grid[0].blink);
 }
 
@@ -283,7 +284,7 @@ TEST(TerminalScreen, ThinLinesSurviveTheBlockScaling) {
   const TermLayout l = layoutFor(video.info(), 80, 25);  // 480 lines in 50 half rows
   std::vector<TermCell> grid;
   buildGrid(video, l, grid);
-  const Rgb red = video.colourOf(12), green = video.colourOf(10);
+  const Rgb red = pc::HostPort::colourOf(video, 12), green = pc::HostPort::colourOf(video, 10);
   int redCells = 0, greenCells = 0;
   for (const TermCell& c : grid) {
     redCells += (c.fg == red || c.bg == red) ? 1 : 0;
@@ -308,8 +309,8 @@ TEST(TerminalScreen, GraphicsOnTheTextGridShowPrintedCharactersAsText) {
   buildGrid(video, l, grid);
   const TermCell& a = grid[1 * 80 + 2];
   EXPECT_EQ(a.ch, U'A');
-  EXPECT_EQ(a.fg, video.colourOf(14));
-  EXPECT_EQ(a.bg, video.colourOf(0));
+  EXPECT_EQ(a.fg, pc::HostPort::colourOf(video, 14));
+  EXPECT_EQ(a.bg, pc::HostPort::colourOf(video, 0));
   EXPECT_EQ(grid[1 * 80 + 3].ch, U'B');
   EXPECT_NE(grid[4 * 80 + 0].ch, U'Z');
 
@@ -357,7 +358,7 @@ TEST(TerminalScreen, ThirtyTextRowsInTwentyFiveKeepEveryLabel) {
       EXPECT_EQ(textRowPlacement(video, l)[std::size_t(r - 1)], row);
     }
     // The red picture is still drawn around the label printed over it.
-    const Rgb red = video.colourOf(12);
+    const Rgb red = pc::HostPort::colourOf(video, 12);
     int redCells = 0;
     for (const TermCell& c : grid) redCells += (c.fg == red || c.bg == red) ? 1 : 0;
     EXPECT_GT(redCells, l.columns * (rows / 4));
@@ -370,7 +371,7 @@ TEST(TerminalScreen, TheDriversTextCursorInvertsTheCellUnderThePointer) {
   video.color(14 + 16, 1);  // blinking yellow on blue
   video.printAt(5, 10, "X");
   Mouse mouse;
-  mouse.setInstalled(true);
+  pc::HostPort::setInstalled(mouse, true);
   mouse.reset();
   const TermLayout l = layoutFor(video.info(), 80, 25);
   std::vector<TermCell> grid, frame;
@@ -386,8 +387,8 @@ TEST(TerminalScreen, TheDriversTextCursorInvertsTheCellUnderThePointer) {
   frame = grid;
   drawTextPointer(video, mouse, l, frame);
   EXPECT_EQ(frame[at].ch, U'X');
-  EXPECT_EQ(frame[at].fg, video.colourOf(1));  // (9Eh AND 77h) XOR 77h = 61h
-  EXPECT_EQ(frame[at].bg, video.colourOf(6));
+  EXPECT_EQ(frame[at].fg, pc::HostPort::colourOf(video, 1));  // (9Eh AND 77h) XOR 77h = 61h
+  EXPECT_EQ(frame[at].bg, pc::HostPort::colourOf(video, 6));
   EXPECT_FALSE(frame[at].blink);
   frame[at] = grid[at];
   EXPECT_EQ(frame, grid);  // that cell only
@@ -412,7 +413,7 @@ TEST(TerminalScreen, OnlyChangedCellsAreWritten) {
   EXPECT_TRUE(drawDiff(shown, grid, l, ColourDepth::truecolour).empty());
 
   video.printAt(5, 10, "X");
-  const std::vector<bool> rows = video.takeChanges().rows;
+  const std::vector<bool> rows = pc::HostPort::takeChanges(video).rows;
   buildGrid(video, l, grid, &rows);
   const std::string next = drawDiff(shown, grid, l, ColourDepth::palette256);
   EXPECT_NE(next.find("\x1b[5;10H"), std::string::npos);

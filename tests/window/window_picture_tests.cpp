@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/window/window_picture.h"
+#include "platform/host_port.h"
 
 namespace pc::host {
 namespace {
@@ -25,8 +26,8 @@ TEST(WindowPicture, ConvertsOnlyChangedRowsAndNothingWhenNothingChanged) {
   EXPECT_LE(span.first, 100);
   EXPECT_GT(span.last, 100);
   EXPECT_LT(span.last - span.first, 480);
-  EXPECT_EQ(picture.row(100)[10], argbOf(video.colourOf(14)));
-  EXPECT_EQ(picture.row(100)[11], argbOf(video.colourOf(0)));
+  EXPECT_EQ(picture.row(100)[10], argbOf(pc::HostPort::colourOf(video, 14)));
+  EXPECT_EQ(picture.row(100)[11], argbOf(pc::HostPort::colourOf(video, 0)));
   EXPECT_TRUE(picture.update(video, kSteady).empty());
 }
 
@@ -41,7 +42,7 @@ TEST(WindowPicture, FollowsModeSwitchesAndPaletteChanges) {
   video.palette(1, 4);  // colour 1 now looks red
   const RowSpan span = picture.update(video, kSteady);
   EXPECT_EQ(span.last - span.first, 350);
-  EXPECT_EQ(picture.row(0)[0], argbOf(video.colourOf(1)));
+  EXPECT_EQ(picture.row(0)[0], argbOf(pc::HostPort::colourOf(video, 1)));
   video.setScreen(2);
   picture.update(video, kSteady);
   EXPECT_EQ(picture.width(), 640);
@@ -59,13 +60,13 @@ TEST(WindowPicture, TextCursorIsAnUnderlineThatBlinks) {
   Picture picture;
   picture.update(video, BlinkPhase{true, false});
   const int x = 4 * mi.cellWidth, underline = 2 * mi.cellHeight + mi.cellHeight - 2;
-  EXPECT_EQ(picture.row(underline)[x], argbOf(video.colourOf(14)));
-  EXPECT_EQ(picture.row(2 * mi.cellHeight)[x], argbOf(video.colourOf(1)));
+  EXPECT_EQ(picture.row(underline)[x], argbOf(pc::HostPort::colourOf(video, 14)));
+  EXPECT_EQ(picture.row(2 * mi.cellHeight)[x], argbOf(pc::HostPort::colourOf(video, 1)));
 
   const RowSpan off = picture.update(video, BlinkPhase{false, false});
   EXPECT_FALSE(off.empty());
   EXPECT_LE(off.last - off.first, mi.cellHeight);
-  EXPECT_EQ(picture.row(underline)[x], argbOf(video.colourOf(1)));
+  EXPECT_EQ(picture.row(underline)[x], argbOf(pc::HostPort::colourOf(video, 1)));
 
   // Printing under the cursor keeps it drawn.
   picture.update(video, BlinkPhase{true, false});
@@ -73,7 +74,7 @@ TEST(WindowPicture, TextCursorIsAnUnderlineThatBlinks) {
   video.print(" ");
   video.locate(3, 5);
   picture.update(video, BlinkPhase{true, false});
-  EXPECT_EQ(picture.row(underline)[x], argbOf(video.colourOf(14)));
+  EXPECT_EQ(picture.row(underline)[x], argbOf(pc::HostPort::colourOf(video, 14)));
 }
 
 TEST(WindowPicture, BlinkingTextHidesInItsPhaseAndOnlyItsRowsAreRedone) {
@@ -85,11 +86,11 @@ TEST(WindowPicture, BlinkingTextHidesInItsPhaseAndOnlyItsRowsAreRedone) {
   Picture picture;
   picture.update(video, BlinkPhase{false, false});
   const int y = 9 * mi.cellHeight + 4;
-  EXPECT_EQ(picture.row(y)[2], argbOf(video.colourOf(15)));
+  EXPECT_EQ(picture.row(y)[2], argbOf(pc::HostPort::colourOf(video, 15)));
   const RowSpan span = picture.update(video, BlinkPhase{false, true});
   EXPECT_EQ(span.first, 9 * mi.cellHeight);
   EXPECT_EQ(span.last, 10 * mi.cellHeight);
-  EXPECT_EQ(picture.row(y)[2], argbOf(video.colourOf(0)));
+  EXPECT_EQ(picture.row(y)[2], argbOf(pc::HostPort::colourOf(video, 0)));
 }
 
 TEST(WindowPicture, BlinkRatesAreThoseOfThePc) {
@@ -147,7 +148,7 @@ TEST(WindowPicture, ScalingWritesOnlyTheRowsOfTheChangedSpan) {
   const RowSpan rows = scaleRows(picture, RowSpan{100, 101}, surface.data(), 660, r);
   EXPECT_EQ(rows.first, 5 + 240);  // ceil(100 * 480 / 200)
   EXPECT_EQ(rows.last, 5 + 243);   // ceil(101 * 480 / 200)
-  const std::uint32_t white = argbOf(video.colourOf(1));
+  const std::uint32_t white = argbOf(pc::HostPort::colourOf(video, 1));
   for (int y = 0; y < 495; ++y) {
     const bool inside = y >= rows.first && y < rows.last;
     EXPECT_EQ(surface[std::size_t(y) * 660 + 10] == white, inside) << "row " << y;

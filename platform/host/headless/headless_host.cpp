@@ -8,6 +8,7 @@
 #include "platform/cp437.h"
 #include "platform/errors.h"
 #include "platform/host/headless/snapshot.h"
+#include "platform/host_port.h"
 #include "platform/pc.h"
 #include "platform/speaker.h"
 
@@ -123,23 +124,23 @@ void HeadlessHost::checkLimit() {
 void HeadlessHost::apply(Pc& pc, const Event& ev) {
   switch (ev.kind) {
     case Event::Kind::key:
-      pc.keyboard().push(ev.key);  // lost when the ring is full, as on the PC
+      HostPort::push(pc.keyboard(), ev.key);  // lost when the ring is full, as on the PC
       break;
     case Event::Kind::text:
-      for (char c : ev.text) pc.keyboard().push(keyForChar(c));
+      for (char c : ev.text) HostPort::push(pc.keyboard(), keyForChar(c));
       break;
     case Event::Kind::mouse:
-      pc.mouse().hostMove(ev.x, ev.y);
+      HostPort::hostMove(pc.mouse(), ev.x, ev.y);
       break;
     case Event::Kind::press:
-      pc.mouse().hostButton(ev.button, true);
+      HostPort::hostButton(pc.mouse(), ev.button, true);
       break;
     case Event::Kind::release:
-      pc.mouse().hostButton(ev.button, false);
+      HostPort::hostButton(pc.mouse(), ev.button, false);
       break;
     case Event::Kind::click:
-      pc.mouse().hostButton(ev.button, true);
-      pc.mouse().hostButton(ev.button, false);
+      HostPort::hostButton(pc.mouse(), ev.button, true);
+      HostPort::hostButton(pc.mouse(), ev.button, false);
       break;
     case Event::Kind::snapshot:
       try {

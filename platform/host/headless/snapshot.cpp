@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/cp437.h"
+#include "platform/host_port.h"
 #include "platform/pc.h"
 
 namespace pc::headless {
@@ -132,7 +133,7 @@ std::vector<std::uint8_t> snapshotIndices(const Video& video) {
   const auto height = static_cast<std::size_t>(std::max(info.height, 0));
   std::vector<std::uint8_t> indices(width * height);
   for (std::size_t y = 0; y < height; ++y) {
-    video.renderIndexRow(static_cast<int>(y), indices.data() + y * width);
+    HostPort::renderIndexRow(video, static_cast<int>(y), indices.data() + y * width);
   }
   return indices;
 }
@@ -145,7 +146,7 @@ std::vector<std::uint8_t> snapshotPng(const Video& video) {
   int paletteSize = std::clamp(std::max(info.colours, highest + 1), 1, 256);
   std::vector<png_color> palette(static_cast<std::size_t>(paletteSize));
   for (int i = 0; i < paletteSize; ++i) {
-    Rgb rgb = video.colourOf(i);
+    Rgb rgb = HostPort::colourOf(video, i);
     palette[static_cast<std::size_t>(i)] = png_color{rgb.r, rgb.g, rgb.b};
   }
   std::vector<std::uint8_t> bytes;

@@ -19,6 +19,7 @@
 #include "platform/errors.h"
 #include "platform/host/terminal/terminal_input.h"
 #include "platform/host/terminal/terminal_screen.h"
+#include "platform/host_port.h"
 #include "platform/pc.h"
 
 namespace pc::host {
@@ -144,7 +145,7 @@ class TerminalHost : public Host {
         v.info().text &&
         (v.cursorVisible() != cursorShown_ ||
          (v.cursorVisible() && (v.cursorRow() != cursorRow_ || v.cursorColumn() != cursorColumn_)));
-    if (v.drawCount() != drawCountAtPresent_ || cursorMoved || forceRedraw_ || gResized ||
+    if (HostPort::drawCount(v) != drawCountAtPresent_ || cursorMoved || forceRedraw_ || gResized ||
         pointerCellIndex(pc) != pointerShown_)
       wake = std::min(wake, lastPresent_ + kFrameSeconds);
     if (input_.pending()) wake = std::min(wake, t + TerminalInput::escapeDelaySeconds);
@@ -207,18 +208,18 @@ class TerminalHost : public Host {
     for (const TerminalEvent& e : input_.take(t)) {
       switch (e.kind) {
         case TerminalEvent::Kind::key:
-          pc.keyboard().push(e.code);
+          HostPort::push(pc.keyboard(), e.code);
           break;
         case TerminalEvent::Kind::keypad:
-          pc.keyboard().pushKeypad(e.keypad);
+          HostPort::pushKeypad(pc.keyboard(), e.keypad);
           break;
         case TerminalEvent::Kind::mouse: {
           const int cx = e.column - 1 - layout_.originColumn, cy = e.row - 1 - layout_.originRow;
           if (layout_.tooSmall || layout_.columns <= 0 || layout_.rows <= 0) break;
           Mouse& m = pc.mouse();
           const auto [x, y] = pointerAt(pc.video(), m, cx, cy);
-          m.hostMove(x, y);
-          if (e.button >= 0) m.hostButton(e.button, e.down);
+          HostPort::hostMove(m, x, y);
+          if (e.button >= 0) HostPort::hostButton(m, e.button, e.down);
           break;
         }
       }
@@ -230,7 +231,7 @@ class TerminalHost : public Host {
   // middle of the picture under the cell, or the middle of the text row whose printed
   // characters are shown on that terminal row.
   std::pair<int, int> pointerAt(const Video& video, const Mouse& m, int cx, int cy) const {
-    const long long w = m.maxX() + 1LL, h = m.maxY() + 1LL;
+    const long long w = HostPort::maxX(m) + 1LL, h = HostPort::maxY(m) + 1LL;
     cx = std::clamp(cx, 0, layout_.columns - 1);
     cy = std::clamp(cy, 0, layout_.rows - 1);
     long long x, y;
@@ -250,18 +251,18 @@ class TerminalHost : public Host {
         }
       }
     }
-    return {static_cast<int>(std::clamp<long long>(x, 0, m.maxX())),
-            static_cast<int>(std::clamp<long long>(y, 0, m.maxY()))};
+    return {static_cast<int>(std::clamp<long long>(x, 0, HostPort::maxX(m))),
+            static_cast<int>(std::clamp<long long>(y, 0, HostPort::maxY(m)))};
   }
 
   // Where the driver's text cursor is drawn (-1: nowhere), to tell when it moved.
   int pointerCellIndex(Pc& pc) const {
     const Mouse& m = pc.mouse();
     const ModeInfo& mi = pc.video().info();
-    if (!mi.text || layout_.tooSmall || !m.installed() || !m.visible()) return -1;
+    if (!mi.text || layout_.tooSmall || !HostPort::installed(m) || !HostPort::visible(m)) return -1;
     const MouseState p = m.position();
-    return static_cast<int>(p.y * mi.rows / (m.maxY() + 1) * mi.columns +
-                            p.x * mi.columns / (m.maxX() + 1));
+    return static_cast<int>(p.y * mi.rows / (HostPort::maxY(m) + 1) * mi.columns +
+                            p.x * mi.columns / (HostPort::maxX(m) + 1));
   }
 
   // Brings the terminal up to date, at most 30 times a second. While the program polls
@@ -270,12 +271,13 @@ class TerminalHost : public Host {
   void present(Pc& pc, double t, bool waiting) {
     if (lastPresent_ >= 0 && t - lastPresent_ < kFrameSeconds) return;
     Video& video = pc.video();
-    const bool drawn = video.drawCount() != drawCountAtPresent_ || forceRedraw_ || gResized;
+    const bool drawn =
+        HostPort::drawCount(video) != drawCountAtPresent_ || forceRedraw_ || gResized;
     // Nothing drawn, the cursors where they were: nothing to look at.
     if (!drawn && (!waiting || (pointerCellIndex(pc) == pointerShown_ && !cursorChanged(video))))
       return;
     Video::Changes& changes = changes_;
-    video.takeChanges(changes);
+    HostPort::takeChanges(video, changes);
     if (gResized) {
       gResized = 0;
       forceRedraw_ = true;
@@ -322,7 +324,7 @@ class TerminalHost : public Host {
     cursorRow_ = cr;
     cursorColumn_ = cc;
     lastPresent_ = t;
-    drawCountAtPresent_ = video.drawCount();
+    drawCountAtPresent_ = HostPort::drawCount(video);
     if (!out.empty()) writeAll(outFd_, out.data(), out.size());
   }
 

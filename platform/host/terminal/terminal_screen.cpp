@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/host_port.h"
 
 namespace pc::host {
 namespace {
@@ -252,8 +253,8 @@ void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCel
         TermCell& cell = grid[std::size_t(r) * layout.columns + c];
         cell.ch = cp437ToUnicode(static_cast<std::uint8_t>(video.charAtVisible(r + 1, c + 1)));
         if (cell.ch < U' ') cell.ch = U' ';
-        cell.fg = video.colourOf(attr & 15);
-        cell.bg = video.colourOf((attr >> 4) & 7);
+        cell.fg = HostPort::colourOf(video, attr & 15);
+        cell.bg = HostPort::colourOf(video, (attr >> 4) & 7);
         cell.blink = (attr & 0x80) != 0;
       }
     }
@@ -261,7 +262,7 @@ void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCel
   }
   const int colours = std::clamp(mi.colours, 2, 256);
   Rgb lut[256];
-  for (int i = 0; i < colours; ++i) lut[i] = video.colourOf(i);
+  for (int i = 0; i < colours; ++i) lut[i] = HostPort::colourOf(video, i);
   // The cells shown as text take no part in the blocks around them.
   std::vector<std::uint8_t> own;
   std::vector<std::uint8_t>& printed = printedKept ? *printedKept : own;
@@ -295,7 +296,7 @@ void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCel
       const int yb = std::max(ya + 1, (2 * r + h + 1) * mi.height / halves);
       std::fill(counts.begin(), counts.end(), 0);
       for (int y = ya; y < yb && y < mi.height; ++y) {
-        video.renderIndexRow(y, line.data(), false);
+        HostPort::renderIndexRow(video, y, line.data(), false);
         const std::uint8_t* textRow =
             printed.data() + std::size_t(std::min(y / mi.cellHeight, mi.rows - 1)) * mi.columns;
         for (int c = 0; c < layout.columns; ++c) {
@@ -342,17 +343,19 @@ void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCel
 void drawTextPointer(const Video& video, const Mouse& mouse, const TermLayout& layout,
                      std::vector<TermCell>& grid) {
   const ModeInfo& mi = video.info();
-  if (!mi.text || layout.blocks || layout.tooSmall || !mouse.installed() || !mouse.visible())
+  if (!mi.text || layout.blocks || layout.tooSmall || !HostPort::installed(mouse) ||
+      !HostPort::visible(mouse))
     return;
   const MouseState m = mouse.position();
   const int column =
-      static_cast<int>(static_cast<long long>(m.x) * mi.columns / (mouse.maxX() + 1));
-  const int row = static_cast<int>(static_cast<long long>(m.y) * mi.rows / (mouse.maxY() + 1));
+      static_cast<int>(static_cast<long long>(m.x) * mi.columns / (HostPort::maxX(mouse) + 1));
+  const int row =
+      static_cast<int>(static_cast<long long>(m.y) * mi.rows / (HostPort::maxY(mouse) + 1));
   if (column < 0 || column >= layout.columns || row < 0 || row >= layout.rows) return;
   const int attr = (video.attrAtVisible(row + 1, column + 1) & 0x77) ^ 0x77;
   TermCell& cell = grid[std::size_t(row) * layout.columns + column];
-  cell.fg = video.colourOf(attr & 15);
-  cell.bg = video.colourOf((attr >> 4) & 7);
+  cell.fg = HostPort::colourOf(video, attr & 15);
+  cell.bg = HostPort::colourOf(video, (attr >> 4) & 7);
   cell.blink = false;
 }
 

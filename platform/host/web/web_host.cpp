@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/host/web/web_page.h"
 #include "platform/host/window/window_picture.h"
+#include "platform/host_port.h"
 #include "platform/keys.h"
 #include "platform/pc.h"
 #include "platform/speaker.h"
@@ -105,8 +106,8 @@ class WebHost : public Host {
   // the screen changed): only then does a waiting program wake for the blink of text (the
   // cursor blinks by itself on the page).
   bool blinkingText(const Video& v) {
-    if (v.drawCount() != blinkScanDrawCount_) {
-      blinkScanDrawCount_ = v.drawCount();
+    if (HostPort::drawCount(v) != blinkScanDrawCount_) {
+      blinkScanDrawCount_ = HostPort::drawCount(v);
       blinkingText_ = false;
       const ModeInfo& mi = v.info();
       for (int r = 1; mi.text && r <= mi.rows && !blinkingText_; ++r)
@@ -130,22 +131,22 @@ class WebHost : public Host {
       Mouse& m = pc.mouse();
       switch (in.kind) {
         case page::Input::Kind::key:
-          if (auto k = keyFromName(in.keyName)) pc.keyboard().push(*k);
+          if (auto k = keyFromName(in.keyName)) HostPort::push(pc.keyboard(), *k);
           break;
         case page::Input::Kind::character: {
           std::string utf8;
           appendUtf8(utf8, in.character);
-          for (char c : utf8ToCp437(utf8)) pc.keyboard().push(keyForChar(c));
+          for (char c : utf8ToCp437(utf8)) HostPort::push(pc.keyboard(), keyForChar(c));
           break;
         }
         case page::Input::Kind::keypad:
-          pc.keyboard().pushKeypad(static_cast<KeypadKey>(std::clamp(in.keypad, 0, 10)));
+          HostPort::pushKeypad(pc.keyboard(), static_cast<KeypadKey>(std::clamp(in.keypad, 0, 10)));
           break;
         case page::Input::Kind::move:
         case page::Input::Kind::button:
-          m.hostMove(host::mouseCoordinate(in.x, 0, in.width, m.maxX()),
-                     host::mouseCoordinate(in.y, 0, in.height, m.maxY()));
-          if (in.kind == page::Input::Kind::button) m.hostButton(in.button, in.down);
+          HostPort::hostMove(m, host::mouseCoordinate(in.x, 0, in.width, HostPort::maxX(m)),
+                             host::mouseCoordinate(in.y, 0, in.height, HostPort::maxY(m)));
+          if (in.kind == page::Input::Kind::button) HostPort::hostButton(m, in.button, in.down);
           break;
         case page::Input::Kind::none:
           break;
@@ -154,7 +155,7 @@ class WebHost : public Host {
   }
 
   bool screenMoved(const Video& v) const {
-    return v.drawCount() != drawCount_ || v.cursorRow() != cursorRow_ ||
+    return HostPort::drawCount(v) != drawCount_ || v.cursorRow() != cursorRow_ ||
            v.cursorColumn() != cursorColumn_ || v.cursorVisible() != cursorVisible_;
   }
 
@@ -171,13 +172,13 @@ class WebHost : public Host {
     host::BlinkPhase blink = phase ? *phase : host::BlinkPhase::at(t);
     blink.cursorOn = false;
     Video& v = pc.video();
-    const bool pointer = pc.mouse().installed() && pc.mouse().visible();
+    const bool pointer = HostPort::installed(pc.mouse()) && HostPort::visible(pc.mouse());
     if (!force && !screenMoved(v) && (!v.info().text || blink == blink_) && pointer == pointer_ &&
         !(settled && cursorStale_))
       return;
     if (settled || phase) showCursor(v, !phase);
     cursorStale_ = !(settled || phase);
-    drawCount_ = v.drawCount();
+    drawCount_ = HostPort::drawCount(v);
     cursorRow_ = v.cursorRow();
     cursorColumn_ = v.cursorColumn();
     cursorVisible_ = v.cursorVisible();
@@ -214,7 +215,7 @@ class WebHost : public Host {
     if (shown && mi.text && v.cursorVisible() && row >= 1 && row <= mi.rows && column >= 1 &&
         column <= mi.columns) {
       const int last = mi.cellHeight >= 14 ? mi.cellHeight - 2 : mi.cellHeight - 1;
-      const Rgb c = v.colourOf(v.attrAtVisible(row, column) & 15);
+      const Rgb c = HostPort::colourOf(v, v.attrAtVisible(row, column) & 15);
       place = {(column - 1) * mi.cellWidth,
                (row - 1) * mi.cellHeight + last - 1,
                mi.cellWidth,

@@ -23,6 +23,7 @@
 #include "platform/host/window/window_keys.h"
 #include "platform/host/window/window_layout.h"
 #include "platform/host/window/window_picture.h"
+#include "platform/host_port.h"
 #include "platform/pc.h"
 
 namespace pc::host {
@@ -409,8 +410,8 @@ struct WindowHost::Impl {
     const long long py = wh > 0 ? static_cast<long long>(wy) * oh / wh : wy;
     const Rect r = destination();
     Mouse& m = pc.mouse();
-    m.hostMove(mouseCoordinate(static_cast<int>(px), r.x, r.w, m.maxX()),
-               mouseCoordinate(static_cast<int>(py), r.y, r.h, m.maxY()));
+    HostPort::hostMove(m, mouseCoordinate(static_cast<int>(px), r.x, r.w, HostPort::maxX(m)),
+                       mouseCoordinate(static_cast<int>(py), r.y, r.h, HostPort::maxY(m)));
     const MouseState now = m.position();
     pointerX = now.x;
     pointerY = now.y;
@@ -420,7 +421,7 @@ struct WindowHost::Impl {
   // goes there too, as the driver's cursor would on the PC, so the next move starts from it.
   void followProgramPointer(Pc& pc) {
     Mouse& m = pc.mouse();
-    if (!m.installed()) return;
+    if (!HostPort::installed(m)) return;
     const MouseState p = m.position();
     if (p.x == pointerX && p.y == pointerY) return;
     pointerX = p.x;
@@ -432,8 +433,8 @@ struct WindowHost::Impl {
     if (ow <= 0 || oh <= 0) return;
     const Rect r = destination();
     // The middle of the driver's position, in output pixels, then in window points.
-    const long long ox = r.x + (2LL * p.x + 1) * r.w / (2LL * (m.maxX() + 1));
-    const long long oy = r.y + (2LL * p.y + 1) * r.h / (2LL * (m.maxY() + 1));
+    const long long ox = r.x + (2LL * p.x + 1) * r.w / (2LL * (HostPort::maxX(m) + 1));
+    const long long oy = r.y + (2LL * p.y + 1) * r.h / (2LL * (HostPort::maxY(m) + 1));
     SDL_WarpMouseInWindow(window, static_cast<int>(ox * ww / ow), static_cast<int>(oy * wh / oh));
   }
 
@@ -445,11 +446,11 @@ struct WindowHost::Impl {
       case KeyAction::Kind::none:
         break;
       case KeyAction::Kind::key:
-        pc.keyboard().push(a.code);
+        HostPort::push(pc.keyboard(), a.code);
         inputDelivered = true;
         break;
       case KeyAction::Kind::keypad:
-        pc.keyboard().pushKeypad(a.keypad);
+        HostPort::pushKeypad(pc.keyboard(), a.keypad);
         inputDelivered = true;
         break;
       case KeyAction::Kind::toggleFullscreen:
@@ -513,7 +514,7 @@ struct WindowHost::Impl {
             break;
           }
           for (const KeyCode& k : mapTextInput(e.text.text)) {
-            pc.keyboard().push(k);
+            HostPort::push(pc.keyboard(), k);
             inputDelivered = true;
           }
           break;
@@ -525,8 +526,8 @@ struct WindowHost::Impl {
         case SDL_MOUSEBUTTONUP:
           if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT) {
             moveMouse(pc, e.button.x, e.button.y);
-            pc.mouse().hostButton(e.button.button == SDL_BUTTON_LEFT ? 0 : 1,
-                                  e.type == SDL_MOUSEBUTTONDOWN);
+            HostPort::hostButton(pc.mouse(), e.button.button == SDL_BUTTON_LEFT ? 0 : 1,
+                                 e.type == SDL_MOUSEBUTTONDOWN);
             inputDelivered = true;
           }
           break;
@@ -550,11 +551,11 @@ struct WindowHost::Impl {
   // Whether the screen may look different since the last look: something was drawn, or the
   // text cursor moved, appeared or went.
   bool screenMoved(const Video& v) const {
-    return v.drawCount() != drawCountAtCheck || v.cursorRow() != cursorRowAtCheck ||
+    return HostPort::drawCount(v) != drawCountAtCheck || v.cursorRow() != cursorRowAtCheck ||
            v.cursorColumn() != cursorColumnAtCheck || v.cursorVisible() != cursorVisibleAtCheck;
   }
   void noteScreen(const Video& v) {
-    drawCountAtCheck = v.drawCount();
+    drawCountAtCheck = HostPort::drawCount(v);
     cursorRowAtCheck = v.cursorRow();
     cursorColumnAtCheck = v.cursorColumn();
     cursorVisibleAtCheck = v.cursorVisible();
@@ -568,7 +569,7 @@ struct WindowHost::Impl {
     // blink phase moved on: otherwise nothing is done.
     const double gap = waiting ? kIdleFrameSeconds : kFrameSeconds - 0.0005;
     if (lastPresent >= 0 && t - lastPresent < gap) return;
-    const bool pointer = pc.mouse().installed() && pc.mouse().visible() &&
+    const bool pointer = HostPort::installed(pc.mouse()) && HostPort::visible(pc.mouse()) &&
                          !(options.kiosk && !options.machineHasMouse);
     const int cursor = pointer ? SDL_ENABLE : SDL_DISABLE;
     if (cursor != cursorShown) {
@@ -580,7 +581,7 @@ struct WindowHost::Impl {
     if (!needPresent && !screenMoved(pc.video()) && (!text || blink == phaseAtCheck)) return;
     // While the program polls only what it drew is shown: a cursor it hides while it draws
     // and shows again before it waits is not presented twice.
-    if (!waiting && !needPresent && pc.video().drawCount() == drawCountAtCheck) return;
+    if (!waiting && !needPresent && HostPort::drawCount(pc.video()) == drawCountAtCheck) return;
     noteScreen(pc.video());
     phaseAtCheck = blink;
     if (!renderer) {
@@ -663,8 +664,8 @@ struct WindowHost::Impl {
     if (v.cursorVisible() && v.cursorRow() >= 1 && v.cursorRow() <= mi.rows &&
         v.cursorColumn() >= 1 && v.cursorColumn() <= mi.columns)
       return 8;
-    if (v.drawCount() != blinkLookDraws) {
-      blinkLookDraws = v.drawCount();
+    if (HostPort::drawCount(v) != blinkLookDraws) {
+      blinkLookDraws = HostPort::drawCount(v);
       blinkingText = false;
       for (int r = 1; r <= mi.rows && !blinkingText; ++r)
         for (int c = 1; c <= mi.columns && !blinkingText; ++c)

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/host_port.h"
+
 namespace pc::host {
 
 BlinkPhase BlinkPhase::at(double seconds) {
@@ -29,7 +31,7 @@ Picture::CursorBox Picture::cursorBox(const Video& video, BlinkPhase phase) cons
 }
 
 void Picture::renderRow(const Video& video, int y, bool textOff) {
-  video.renderIndexRow(y, indexRow_.data(), textOff);
+  HostPort::renderIndexRow(video, y, indexRow_.data(), textOff);
   std::uint32_t* out = pixels_.data() + std::size_t(y) * width_;
   const std::uint8_t* in = indexRow_.data();
   int x = 0;
@@ -45,9 +47,9 @@ void Picture::renderRow(const Video& video, int y, bool textOff) {
 
 RowSpan Picture::update(Video& video, BlinkPhase phase) {
   Video::Changes& changes = changes_;
-  video.takeChanges(changes);
+  HostPort::takeChanges(video, changes);
   const ModeInfo& mi = video.info();
-  const std::uint32_t border = argbOf(video.borderColour());
+  const std::uint32_t border = argbOf(HostPort::borderColour(video));
   bool all =
       changes.all || !valid_ || mi.width != width_ || mi.height != height_ || mi.mode != mode_;
   if (mi.width != width_ || mi.height != height_) {
@@ -100,7 +102,8 @@ RowSpan Picture::update(Video& video, BlinkPhase phase) {
   }
 
   const int colours = std::clamp(mi.colours, 2, 256);
-  for (int i = 0; i < 256; ++i) lut_[i] = i < colours ? argbOf(video.colourOf(i)) : 0xFF000000u;
+  for (int i = 0; i < 256; ++i)
+    lut_[i] = i < colours ? argbOf(HostPort::colourOf(video, i)) : 0xFF000000u;
   pairs_ = colours <= 16;
   if (pairs_) {
     for (int i = 0; i < 256; ++i) {
