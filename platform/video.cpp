@@ -1,8 +1,8 @@
 // The screen of the emulated PC: mode switches, colours, text and cells, and the record of
 // changes. Every mode keeps one colour number per physical pixel (or one character cell per
 // text position); the host turns them into a picture with renderIndexRow and colourOf,
-// converting only the rows reported by takeChanges. The mode tables are in video_modes.cpp,
-// the raster operations in video_raster.cpp.
+// converting only the rows reported by takeChanges (reached through platform/host_port.h).
+// The mode tables are in video_modes.cpp, the raster operations in video_raster.cpp.
 #include "platform/video.h"
 
 #include <algorithm>

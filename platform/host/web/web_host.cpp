@@ -48,6 +48,8 @@ class WebHost : public Host {
   }
 
   double now() override { return replay_ ? replay_->now() : page::nowSeconds() - start_; }
+  // The page's clock is the browser's real one; a replay keeps the virtual clock's rules.
+  bool realClock() const override { return !replay_; }
 
   void poll(Pc& pc) override {
     if (replay_) {

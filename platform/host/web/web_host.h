@@ -3,7 +3,8 @@
 // changed), keys and pointer come from the page's events, notes play through Web Audio and
 // the time is the page's clock. The program's loop never blocks the page: the host gives the
 // browser its turn (through Emscripten's Asyncify) whenever the program waits, and every few
-// milliseconds while it computes, so a waiting program uses next to no processor time.
+// milliseconds while it computes, so a waiting program uses next to no processor time. The
+// page's clock is the real one (Host::realClock).
 //
 // With a replay (an event file from the page's URL) the host runs on the headless host's
 // virtual clock instead, so the run is the same, index for index, as a headless run of the
