@@ -114,6 +114,37 @@ void BM_ScaleWholePicture2x(benchmark::State& state) {
 }
 BENCHMARK(BM_ScaleWholePicture2x)->Unit(benchmark::kMicrosecond);
 
+// 145 changed rows (what one clock tick of the real-space view changes) scaled into a
+// window surface, for the common picture sizes and factors: 640 x 480 at 1.5 (three steps of
+// 320 x 240, the window on a 1280 x 1024 screen), 2 and 2.5, 320 x 200 at 3, 640 x 350 and
+// 640 x 200 stretched to 4:3. Arguments: screen mode, rectangle width, height.
+void BM_ScaleChangedRows(benchmark::State& state) {
+  pc::Video video{pc::Profile{}};
+  video.setScreen(static_cast<int>(state.range(0)));
+  fillScreen(video);
+  Picture picture;
+  picture.update(video, BlinkPhase{});
+  const pc::host::Rect r{8, 8, static_cast<int>(state.range(1)), static_cast<int>(state.range(2))};
+  const int pitch = r.w + 16;
+  std::vector<std::uint32_t> surface(std::size_t(pitch) * (r.h + 16));
+  const int first = picture.height() / 4;
+  const RowSpan span{first, std::min(picture.height(), first + 145)};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pc::host::scaleRows(picture, span, surface.data(), pitch, r));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * (span.last - span.first));
+}
+BENCHMARK(BM_ScaleChangedRows)
+    ->Args({12, 960, 720})
+    ->Args({12, 1280, 960})
+    ->Args({12, 1600, 1200})
+    ->Args({7, 960, 720})
+    ->Args({9, 960, 720})
+    ->Args({2, 1280, 960})
+    ->Args({12, 1000, 750})
+    ->Unit(benchmark::kMicrosecond);
+
 // From a key event put into SDL's queue to the presented frame that shows what the
 // program drew for it. Needs a window: under a display, or SDL's dummy video driver.
 void BM_KeyToPresentedPicture(benchmark::State& state) {

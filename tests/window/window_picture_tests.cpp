@@ -4,6 +4,10 @@
 #ifdef BRAKEMOOR_HAVE_WINDOW
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "platform/host/window/window_picture.h"
 #include "platform/host_port.h"
 
@@ -155,6 +159,65 @@ TEST(WindowPicture, ScalingWritesOnlyTheRowsOfTheChangedSpan) {
   }
   EXPECT_EQ(surface[std::size_t(rows.first) * 660 + 9], 0x12345678u);    // left of the picture
   EXPECT_EQ(surface[std::size_t(rows.first) * 660 + 650], 0x12345678u);  // right of it
+}
+
+// The nearest-neighbour scaling as it was first written, a division for every pixel: the
+// fast paths must give exactly its pixels.
+RowSpan referenceScaleRows(const Picture& picture, RowSpan span, std::uint32_t* surface,
+                           int pitchPixels, Rect r) {
+  const long long W = picture.width(), H = picture.height();
+  if (W <= 0 || H <= 0 || r.w <= 0 || r.h <= 0 || span.empty()) return RowSpan{};
+  const int d0 = static_cast<int>((span.first * static_cast<long long>(r.h) + H - 1) / H);
+  const int d1 = static_cast<int>(
+      std::min<long long>(r.h, (span.last * static_cast<long long>(r.h) + H - 1) / H));
+  if (d0 >= d1) return RowSpan{};
+  for (int dy = d0; dy < d1; ++dy) {
+    const std::uint32_t* in = picture.row(static_cast<int>(dy * H / r.h));
+    std::uint32_t* out = surface + static_cast<std::size_t>(r.y + dy) * pitchPixels + r.x;
+    for (int dx = 0; dx < r.w; ++dx) out[dx] = in[dx * W / r.w];
+  }
+  return RowSpan{r.y + d0, r.y + d1};
+}
+
+TEST(WindowPicture, ScalingGivesTheSamePixelsAsOnePixelAtATime) {
+  struct Case {
+    int mode;  // 12: 640 x 480, 7: 320 x 200, 9: 640 x 350, 2: 640 x 200, 0: 640 x 400 text
+    int w, h;  // the picture's rectangle in the surface
+  };
+  const Case cases[] = {
+      {12, 640, 480},   {12, 960, 720},  {12, 1280, 960}, {12, 1600, 1200}, {12, 1920, 1440},
+      {12, 2560, 1920}, {12, 961, 721},  {12, 1000, 750}, {12, 320, 240},   {12, 317, 203},
+      {7, 960, 720},    {7, 1280, 960},  {7, 640, 480},   {7, 1000, 750},   {9, 960, 720},
+      {9, 1280, 960},   {9, 1600, 1200}, {2, 960, 720},   {2, 1920, 1440},  {0, 960, 720},
+      {0, 1280, 960},   {0, 1600, 1200}, {0, 1119, 839},  {12, 1, 1},       {7, 7, 3},
+  };
+  const RowSpan spans[] = {{0, 1}, {100, 101}, {17, 145}, {0, 480}};
+  for (const Case& c : cases) {
+    Video video{Profile{}};
+    video.setScreen(c.mode);
+    const int width = video.info().width, height = video.info().height;
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        video.setPixel(x, y, static_cast<int>(seed >> 16) & 15);
+      }
+    Picture picture;
+    picture.update(video, kSteady);
+    const Rect r{3, 2, c.w, c.h};
+    const int pitch = c.w + 7;
+    for (RowSpan span : spans) {
+      span.last = std::min(span.last, height);
+      std::vector<std::uint32_t> fast(std::size_t(pitch) * (c.h + 4), 0x5A5A5A5Au);
+      std::vector<std::uint32_t> slow = fast;
+      const RowSpan a = scaleRows(picture, span, fast.data(), pitch, r);
+      const RowSpan b = referenceScaleRows(picture, span, slow.data(), pitch, r);
+      EXPECT_TRUE(a.first == b.first && a.last == b.last)
+          << "mode " << c.mode << " at " << c.w << " x " << c.h;
+      EXPECT_TRUE(fast == slow) << "mode " << c.mode << " at " << c.w << " x " << c.h << ", rows "
+                                << span.first << ".." << span.last;
+    }
+  }
 }
 
 }  // namespace

@@ -136,6 +136,80 @@ RowSpan Picture::update(Video& video, BlinkPhase phase) {
   return RowSpan{first, last};
 }
 
+namespace {
+
+// One destination row: out[dx] = in[floor(dx * W / w)] for dx in [0, w), with the common
+// factors (whole ones, 3/2 and 5/2) written as fixed patterns.
+void scaleRow(const std::uint32_t* in, std::uint32_t* out, int W, int w, const int* xmap) {
+  if (w == W) {
+    std::memcpy(out, in, std::size_t(w) * sizeof *out);
+    return;
+  }
+  if (w % W == 0) {
+    const int k = w / W;
+    switch (k) {
+      case 2:
+        for (int x = 0; x < W; ++x, out += 2) out[0] = out[1] = in[x];
+        return;
+      case 3:
+        for (int x = 0; x < W; ++x, out += 3) out[0] = out[1] = out[2] = in[x];
+        return;
+      case 4:
+        for (int x = 0; x < W; ++x, out += 4) out[0] = out[1] = out[2] = out[3] = in[x];
+        return;
+      default:
+        for (int x = 0; x < W; ++x, out += k) std::fill(out, out + k, in[x]);
+        return;
+    }
+  }
+  if (W % 2 == 0 && 2 * w == 3 * W) {  // 3/2: a a b
+    for (int x = 0; x < W; x += 2, out += 3) {
+      const std::uint32_t a = in[x], b = in[x + 1];
+      out[0] = a;
+      out[1] = a;
+      out[2] = b;
+    }
+    return;
+  }
+  if (W % 2 == 0 && 2 * w == 5 * W) {  // 5/2: a a a b b
+    for (int x = 0; x < W; x += 2, out += 5) {
+      const std::uint32_t a = in[x], b = in[x + 1];
+      out[0] = a;
+      out[1] = a;
+      out[2] = a;
+      out[3] = b;
+      out[4] = b;
+    }
+    return;
+  }
+  // Any other size: the source column of every destination column, from the map.
+  for (int dx = 0; dx < w; ++dx) out[dx] = in[xmap[dx]];
+}
+
+// The source column of every destination column, by whole and fractional steps (no
+// division a pixel).
+void fillColumnMap(std::vector<int>& xmap, int W, int w) {
+  xmap.resize(std::size_t(w));
+  const int whole = W / w, part = W % w;
+  int sx = 0, rest = 0;
+  for (int dx = 0; dx < w; ++dx) {
+    xmap[std::size_t(dx)] = sx;
+    sx += whole;
+    rest += part;
+    if (rest >= w) {
+      rest -= w;
+      ++sx;
+    }
+  }
+}
+
+// Whether scaleRow has a fixed pattern for this width.
+bool patterned(int W, int w) {
+  return w % W == 0 || (W % 2 == 0 && (2 * w == 3 * W || 2 * w == 5 * W));
+}
+
+}  // namespace
+
 RowSpan scaleRows(const Picture& picture, RowSpan span, std::uint32_t* surface, int pitchPixels,
                   Rect r) {
   const long long W = picture.width(), H = picture.height();
@@ -144,24 +218,28 @@ RowSpan scaleRows(const Picture& picture, RowSpan span, std::uint32_t* surface, 
   const int d1 = static_cast<int>(
       std::min<long long>(r.h, (span.last * static_cast<long long>(r.h) + H - 1) / H));
   if (d0 >= d1) return RowSpan{};
-  std::vector<int> xmap(static_cast<std::size_t>(r.w));
-  for (int dx = 0; dx < r.w; ++dx) xmap[dx] = static_cast<int>(dx * W / r.w);
+  const std::size_t rowBytes = std::size_t(r.w) * sizeof(std::uint32_t);
+  std::vector<int> xmap;
+  if (!patterned(static_cast<int>(W), r.w)) fillColumnMap(xmap, static_cast<int>(W), r.w);
+  // The source row of the first destination row, then by whole and fractional steps.
+  long long sy = d0 * H / r.h, rest = d0 * H % r.h;
+  const long long whole = H / r.h, part = H % r.h;
   long long lastSource = -1;
-  std::uint32_t* previous = nullptr;
+  const std::uint32_t* previous = nullptr;
   for (int dy = d0; dy < d1; ++dy) {
-    const long long sy = dy * H / r.h;
     std::uint32_t* out = surface + static_cast<std::size_t>(r.y + dy) * pitchPixels + r.x;
-    if (sy == lastSource && previous) {
-      std::copy(previous, previous + r.w, out);
-    } else if (r.w == W) {
-      const std::uint32_t* in = picture.row(static_cast<int>(sy));
-      std::copy(in, in + r.w, out);
-    } else {
-      const std::uint32_t* in = picture.row(static_cast<int>(sy));
-      for (int dx = 0; dx < r.w; ++dx) out[dx] = in[xmap[dx]];
-    }
+    if (sy == lastSource)
+      std::memcpy(out, previous, rowBytes);  // a row repeated: copied as it was written
+    else
+      scaleRow(picture.row(static_cast<int>(sy)), out, static_cast<int>(W), r.w, xmap.data());
     previous = out;
     lastSource = sy;
+    sy += whole;
+    rest += part;
+    if (rest >= r.h) {
+      rest -= r.h;
+      ++sy;
+    }
   }
   return RowSpan{r.y + d0, r.y + d1};
 }
