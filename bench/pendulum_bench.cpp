@@ -53,10 +53,15 @@ double threadCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// No screen, no input, the real clock; an idle wait sleeps until its end or for 1 ms.
+// No screen, no input, the real clock (as a window or a terminal: realClock, one clock reading
+// a poll point); an idle wait sleeps until its end or for 1 ms.
 class RealClockHost : public pc::Host {
  public:
   double now() override { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+  // As the window and terminal hosts: a poll point reads the clock once, and the PC knows the
+  // clock runs on by itself.
+  double pollNow(pc::Pc&) override { return now(); }
+  bool realClock() const override { return true; }
   void idle(pc::Pc&, double untilSeconds) override {
     const double wait = std::min(untilSeconds - now(), 0.001);
     if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));

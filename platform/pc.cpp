@@ -243,6 +243,7 @@ double Pc::poll() {
   syncMouseRange();
   now_ = host_.pollNow(*this);
   syncMouseRange();
+  sharedReads_ = fastPass_ && now_ < workUntil_ ? kSharedReads : 0;
   return now_;
 }
 
@@ -376,6 +377,12 @@ std::uint32_t Pc::ticksAt(double hostSeconds) {
 }
 
 std::uint32_t Pc::ticks() {
+  if (sharedReads_ > 0) {
+    // Inside a pass at full speed: the time its command poll read (see paceFrame).
+    --sharedReads_;
+    lastClockRead_ = now_;
+    return ticksAt(now_);
+  }
   const double now = poll();
   lastClockRead_ = now;
   const std::uint32_t t = ticksAt(now);
@@ -553,11 +560,23 @@ double Pc::nextPassSlot() const {
 }
 
 void Pc::paceFrame(bool stepped) {
-  const double now = poll();
   const double rate = options_.passesPerSecond;
+  // At full speed on the real clock a stepping pass whose command poll asked the host already
+  // takes its time from that poll: one clock reading (and one look at the host) a pass. The
+  // next pass's command poll comes at once and shows what this one drew.
+  const bool fast = realClock_ && rate <= 0 && stepped;
+  if (fast && sharedReads_ > 0) {
+    sharedReads_ = 0;
+    workUntil_ = now_ + kTickSeconds;
+    idlePolls_ = 0;
+    return;
+  }
+  fastPass_ = fast;
+  const double now = poll();
   workUntil_ = stepped ? now + kTickSeconds : -1;
   if (rate <= 0) {
     afterPoll(false);
+    sharedReads_ = 0;
     return;
   }
   if (paced_) {

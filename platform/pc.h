@@ -233,6 +233,11 @@ class Pc {
   Dos dos_;
   const bool realClock_;
   double now_ = 0;  // the host time read at the last poll point
+  // A pass at full speed on the real clock (see paceFrame): after each look at the host, up
+  // to kSharedReads clock reads and the pass's pacing take its time instead of the host's.
+  static constexpr int kSharedReads = 3;
+  bool fastPass_ = false;
+  int sharedReads_ = 0;
   int idlePolls_ = 0;
   double lastClockRead_ = -1e9;  // host time of the last read of the tick count
   // What the last paced pass started from (the end of paceFrame), to tell a pass that found

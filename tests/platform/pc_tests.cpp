@@ -447,4 +447,33 @@ TEST(PcRealClock, PollingForKeysAloneSleepsUntilInput) {
   EXPECT_LE(host.idles, 7);  // a sleep of a second at most, then the key
 }
 
+// A loop at full speed (--speed max) on the real clock: each pass looks at the host once, at
+// its command poll, and its clock reads and pacing take that poll's time; a key is still
+// seen by the next pass's poll, and a virtual clock keeps a host poll at every poll point.
+TEST(Pacing, FullSpeedPassesLookAtTheHostOncePerPassOnTheRealClock) {
+  for (const bool real : {true, false}) {
+    FakeHost host;
+    host.real = real;
+    pc::PcOptions options = optionsFor("mouse=yes");
+    options.passesPerSecond = 0;
+    pc::Pc pc(host, options);
+    host.actions.emplace(0.0005, [](pc::Pc& p) {
+      pc::HostPort::push(p.keyboard(), pc::KeyCode{'a', 0x1E});
+    });
+    int passes = 0, keyPass = -1;
+    std::uint32_t ticks = 0;
+    while (passes < 1000) {
+      if (!pc.inkey().empty() && keyPass < 0) keyPass = passes;
+      ticks = pc.ticks();  // a clock-timed step inside the pass
+      pc.paceFrame(true);
+      ++passes;
+    }
+    // The first pass, before any pacing, looks three times.
+    EXPECT_EQ(host.polls, real ? 1002 : 3000) << (real ? "real clock" : "virtual clock");
+    EXPECT_EQ(host.idles, 0);
+    EXPECT_EQ(keyPass, real ? 47 : 17);  // the first poll at or after the key's time
+    EXPECT_EQ(ticks, pc::ticksOf(9 * 3600 + host.now()));
+  }
+}
+
 }  // namespace
