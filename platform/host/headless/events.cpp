@@ -160,15 +160,14 @@ Event parseLine(std::string_view line) {
   return ev;
 }
 
-// The shortest text that reads back as the same double ("800", "4.55").
+}  // namespace
+
 std::string compactNumber(double v) {
   char buffer[64];
   auto [p, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
   if (ec != std::errc()) return "0";
   return std::string(buffer, p);
 }
-
-}  // namespace
 
 std::vector<Event> parseEvents(std::istream& in, const std::string& name) {
   std::vector<Event> events;

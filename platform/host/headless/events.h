@@ -55,4 +55,8 @@ inline constexpr std::size_t kMaxSnapshotName = 250;
 // with "." (so a snapshot never lands outside its folder), at most kMaxSnapshotName bytes.
 bool validSnapshotName(const std::string& name);
 
+// The shortest text that reads back as the same double ("800", "4.55"), for event-file
+// messages and the tones log.
+std::string compactNumber(double v);
+
 }  // namespace pc::headless

@@ -14,18 +14,6 @@
 
 namespace pc::headless {
 
-namespace {
-
-// The shortest text that reads back as the same double ("800", "4.55").
-std::string compactNumber(double v) {
-  char buffer[64];
-  auto [p, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-  if (ec != std::errc()) return "0";
-  return std::string(buffer, p);
-}
-
-}  // namespace
-
 std::string toneLine(const Note& note) {
   char seconds[64];
   std::snprintf(seconds, sizeof seconds, "%.4f", note.startSeconds);
