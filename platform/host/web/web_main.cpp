@@ -19,16 +19,18 @@ struct Program {
 };
 
 const Program* findProgram(const std::string& name) {
+  // A page has no --help to print, and the programs' help texts live in their native entry
+  // points: the page's programs carry none.
   static const Program programs[] = {
       {"zantrell",
-       {"zantrell", "2.0", "Demonstrations of chaotic systems"},
+       {"zantrell", "2.0", "Demonstrations of chaotic systems", ""},
        programs::zantrellMain},
-      {"mirbolt", {"mirbolt", "1.0", "Analysis of a time series"}, programs::mirboltMain},
+      {"mirbolt", {"mirbolt", "1.0", "Analysis of a time series", ""}, programs::mirboltMain},
       {"fenwire",
-       {"fenwire", "1.2", "Demonstrations of physics experiments"},
+       {"fenwire", "1.2", "Demonstrations of physics experiments", ""},
        programs::fenwireMain},
       {"launcher",
-       {"launcher", "1.0", "Start screen and menu of the BRAKEMOOR package"},
+       {"launcher", "1.0", "Start screen and menu of the BRAKEMOOR package", ""},
        programs::launcherMain},
   };
   for (const Program& p : programs)
