@@ -12,6 +12,7 @@ int Mouse::reset(int* buttons) {
   showCount_ = 0;
   x_ = (maxX_ + 1) / 2;
   y_ = (maxY_ + 1) / 2;
+  updateCell();
   pressCount_ = {};
   pressX_ = {};
   pressY_ = {};
@@ -28,15 +29,11 @@ void Mouse::hide() {
   if (installed_) --showCount_;
 }
 
-MouseState Mouse::position() const {
-  if (!installed_) return {};
-  return {buttons_, cellX(x_), cellY(y_)};
-}
-
 void Mouse::setPosition(int x, int y) {
   if (!installed_) return;
   x_ = std::clamp(x, 0, maxX_);
   y_ = std::clamp(y, 0, maxY_);
+  updateCell();
 }
 
 MousePresses Mouse::presses(int button) {
@@ -52,11 +49,6 @@ MousePresses Mouse::presses(int button) {
   return p;
 }
 
-int Mouse::pressesWaiting(int button) const {
-  if (!installed_ || button < 0 || button > 1) return 0;
-  return pressCount_[static_cast<std::size_t>(button)];
-}
-
 MouseMotion Mouse::motion() {
   if (!installed_) return {};
   MouseMotion m{mickeyX_, mickeyY_};
@@ -69,11 +61,13 @@ void Mouse::setRange(int maxX, int maxY) {
   maxY_ = std::max(0, maxY);
   x_ = std::clamp(x_, 0, maxX_);
   y_ = std::clamp(y_, 0, maxY_);
+  updateCell();
 }
 
 void Mouse::setCell(int width, int height) {
   cellWidth_ = std::max(1, width);
   cellHeight_ = std::max(1, height);
+  updateCell();
 }
 
 void Mouse::hostMove(int x, int y) {
@@ -85,6 +79,7 @@ void Mouse::hostMove(int x, int y) {
   mickeyY_ += 2 * (ny - y_);
   x_ = nx;
   y_ = ny;
+  updateCell();
 }
 
 void Mouse::hostButton(int button, bool down) {

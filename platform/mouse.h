@@ -31,15 +31,21 @@ class Mouse {
   // Function 0: resets the driver (pointer hidden, centred, counters cleared) and answers the
   // status: -1 (FFFFh) when a driver is installed, 0 when none; `buttons` gets 2.
   int reset(int* buttons = nullptr);
-  void show();                       // function 1
-  void hide();                       // function 2
-  MouseState position() const;       // function 3
+  void show();                   // function 1
+  void hide();                   // function 2
+  MouseState position() const {  // function 3
+    if (!installed_) return {};
+    return {buttons_, cellX_, cellY_};
+  }
   void setPosition(int x, int y);    // function 4 (clipped to the range)
   MousePresses presses(int button);  // function 5: 0 left, 1 right
   MouseMotion motion();              // function 11
   // The presses function 5 would count for a button (0 left, 1 right), left waiting: a program
   // that polls can tell there is nothing to read without a call that clears the count.
-  int pressesWaiting(int button) const;
+  int pressesWaiting(int button) const {
+    if (!installed_ || button < 0 || button > 1) return 0;
+    return pressCount_[static_cast<std::size_t>(button)];
+  }
 
  private:
   // The host side (platform/host_port.h) and the set-up Pc makes.
@@ -68,9 +74,15 @@ class Mouse {
   // The corner of the cell of a position.
   int cellX(int x) const { return x - x % cellWidth_; }
   int cellY(int y) const { return y - y % cellHeight_; }
+  // The pointer's position moved or the cell changed: the corner function 3 reports.
+  void updateCell() {
+    cellX_ = cellX(x_);
+    cellY_ = cellY(y_);
+  }
 
   int x_ = 0, y_ = 0, maxX_ = 639, maxY_ = 199;  // where the pointer is, to the pixel
   int cellWidth_ = 1, cellHeight_ = 1;
+  int cellX_ = 0, cellY_ = 0;  // the corner of the pointer's cell (kept by updateCell)
   int buttons_ = 0;
   std::array<int, 2> pressCount_{};
   std::array<int, 2> pressX_{}, pressY_{};

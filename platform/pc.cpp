@@ -241,6 +241,17 @@ void Pc::updateMouseRange() {
 
 double Pc::poll() {
   syncMouseRange();
+  if (fastPass_ && now_ < workUntil_ && waitUntil_ < 0) {
+    // Inside passes at full speed on the real clock the host is asked only every
+    // kLookEvery-th poll: the others take the time of the last look (a few microseconds
+    // old) and see its input, which waits at the host until the next look.
+    if (looksSkipped_ < kLookEvery - 1) {
+      ++looksSkipped_;
+      sharedReads_ = kSharedReads;
+      return now_;
+    }
+  }
+  looksSkipped_ = 0;
   now_ = host_.pollNow(*this);
   syncMouseRange();
   sharedReads_ = fastPass_ && now_ < workUntil_ ? kSharedReads : 0;
@@ -256,10 +267,19 @@ void Pc::afterPoll(bool foundSomething) {
   // A note that ended is news too: a program pacing itself by the speaker queue goes on at
   // once with its next note.
   const double now = now_;
+  if (realClock_ && now < workUntil_) {
+    // Work on the real clock: nothing here counts as waiting, whatever came, so the stamp
+    // is not taken; the first poll after the work counts as news.
+    idlePolls_ = 0;
+    lastStampKept_ = false;
+    return;
+  }
   const Stamp s = stampAt(now);
   const std::uint64_t drawn = video_.drawCount();
-  const bool news = foundSomething || !(s == lastStamp_) || drawn != lastDrawCount_;
+  const bool news =
+      foundSomething || !lastStampKept_ || !(s == lastStamp_) || drawn != lastDrawCount_;
   lastStamp_ = s;
+  lastStampKept_ = true;
   lastDrawCount_ = drawn;
   if (news || now < workUntil_) {
     idlePolls_ = 0;

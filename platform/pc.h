@@ -167,7 +167,8 @@ class Pc {
 
  private:
   // The poll point: the mouse range follows the screen, then the host delivers input.
-  // Returns the host time, read once (now_).
+  // Returns the host time, read once (now_). Inside passes at full speed on the real clock
+  // only every kLookEvery-th poll asks the host; the others return the time of the last.
   double poll();
   // The idle rule after a poll point: count polls that found nothing new while nothing was
   // drawn; past a few, let the host sleep until the next thing that can happen.
@@ -238,6 +239,9 @@ class Pc {
   static constexpr int kSharedReads = 3;
   bool fastPass_ = false;
   int sharedReads_ = 0;
+  // In such passes the host is looked at every kLookEvery-th poll point (see poll).
+  static constexpr int kLookEvery = 8;
+  int looksSkipped_ = 0;
   int idlePolls_ = 0;
   double lastClockRead_ = -1e9;  // host time of the last read of the tick count
   // What the last paced pass started from (the end of paceFrame), to tell a pass that found
@@ -247,6 +251,7 @@ class Pc {
   bool passReadTime_ = true;
   std::uint64_t lastDrawCount_ = 0;
   Stamp lastStamp_{};
+  bool lastStampKept_ = true;  // false: the last poll took no stamp (work on the real clock)
   int lastVideoMode_ = -1;
   int lastColumns_ = 0;
   bool paced_ = false;

@@ -447,10 +447,11 @@ TEST(PcRealClock, PollingForKeysAloneSleepsUntilInput) {
   EXPECT_LE(host.idles, 7);  // a sleep of a second at most, then the key
 }
 
-// A loop at full speed (--speed max) on the real clock: each pass looks at the host once, at
-// its command poll, and its clock reads and pacing take that poll's time; a key is still
-// seen by the next pass's poll, and a virtual clock keeps a host poll at every poll point.
-TEST(Pacing, FullSpeedPassesLookAtTheHostOncePerPassOnTheRealClock) {
+// A loop at full speed (--speed max) on the real clock: a pass looks at the host at most
+// once, at its command poll, and only every eighth pass does; its clock reads and pacing take
+// the time of the last look; a key is seen at the first look at or after it. A virtual clock
+// keeps a host poll at every poll point.
+TEST(Pacing, FullSpeedPassesLookAtTheHostEveryEighthPassOnTheRealClock) {
   for (const bool real : {true, false}) {
     FakeHost host;
     host.real = real;
@@ -468,10 +469,12 @@ TEST(Pacing, FullSpeedPassesLookAtTheHostOncePerPassOnTheRealClock) {
       pc.paceFrame(true);
       ++passes;
     }
-    // The first pass, before any pacing, looks three times.
-    EXPECT_EQ(host.polls, real ? 1002 : 3000) << (real ? "real clock" : "virtual clock");
+    // The first pass, before any pacing, looks three times; then every eighth pass once.
+    EXPECT_EQ(host.polls, real ? 2 + 1000 / 8 : 3000) << (real ? "real clock" : "virtual clock");
     EXPECT_EQ(host.idles, 0);
-    EXPECT_EQ(keyPass, real ? 47 : 17);  // the first poll at or after the key's time
+    // The key comes with the 50th host poll: on the real clock the look of pass 8 x 47 (the
+    // 47th look after the first pass's three).
+    EXPECT_EQ(keyPass, real ? 8 * 47 : 17);
     EXPECT_EQ(ticks, pc::ticksOf(9 * 3600 + host.now()));
   }
 }
