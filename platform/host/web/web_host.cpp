@@ -59,8 +59,10 @@ class WebHost : public Host {
     }
     deliverInput(pc);
     const double t = now();
-    // A program that has not waited for a while shows its cursor as it computes.
-    present(pc, t, false, t - lastIdle_ > kSettleSeconds);
+    // A program that waits often shows what it drew when it waits (a menu that reprints its
+    // clock ten times a second converts the screen once a wake, not at every poll point of
+    // the reprint); one that has not waited for a while shows its picture as it computes.
+    if (t - lastIdle_ > kSettleSeconds) present(pc, t, false, true);
     if (page::nowSeconds() - lastTurn_ >= kTurnSeconds) turn(0);
   }
 
