@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -144,6 +145,69 @@ BENCHMARK(BM_ScaleChangedRows)
     ->Args({2, 1280, 960})
     ->Args({12, 1000, 750})
     ->Unit(benchmark::kMicrosecond);
+
+// One clock tick of a swinging rod as the real-space view draws it (the rod erased and drawn
+// again, the bob), on a screen full of pixels, brought into the picture and scaled into a
+// 960 x 720 window surface: BM_PendulumTickRows scales the changed rows whole, as a host that
+// sends whole rows does; BM_PendulumTickColumns only their changed columns (scaleChanged),
+// with the number of rectangles it gives and the share of the rows' surface pixels it writes.
+struct PendulumTick {
+  pc::Video video{pc::Profile{}};
+  Picture picture;
+  pc::host::Rect r{8, 8, 960, 720};
+  int pitch = 960 + 16;
+  std::vector<std::uint32_t> surface;
+  int frame = 0;
+  double x = 320, y = 400;
+  PendulumTick() {
+    video.setScreen(12);
+    fillScreen(video);
+    picture.update(video, BlinkPhase{});
+    surface.assign(std::size_t(pitch) * (r.h + 16), 0);
+  }
+  RowSpan draw() {
+    const double angle = 0.6 * std::sin(++frame * 0.05);
+    const double nx = 320 + std::sin(angle) * 300, ny = 60 + std::cos(angle) * 300;
+    video.line(320, 60, x, y, 0);
+    video.circle(x, y, 8, 0);
+    video.line(320, 60, nx, ny, 15);
+    video.circle(nx, ny, 8, 14);
+    x = nx;
+    y = ny;
+    return picture.update(video, BlinkPhase{});
+  }
+};
+
+void BM_PendulumTickRows(benchmark::State& state) {
+  PendulumTick tick;
+  double rows = 0;
+  for (auto _ : state) {
+    const RowSpan span = tick.draw();
+    rows += span.last - span.first;
+    benchmark::DoNotOptimize(
+        pc::host::scaleRows(tick.picture, span, tick.surface.data(), tick.pitch, tick.r));
+    benchmark::ClobberMemory();
+  }
+  state.counters["rows"] = rows / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PendulumTickRows)->Unit(benchmark::kMicrosecond);
+
+void BM_PendulumTickColumns(benchmark::State& state) {
+  PendulumTick tick;
+  std::vector<pc::host::Rect> rects;
+  double count = 0, written = 0, rowPixels = 0;
+  for (auto _ : state) {
+    const RowSpan span = tick.draw();
+    count +=
+        pc::host::scaleChanged(tick.picture, span, tick.surface.data(), tick.pitch, tick.r, rects);
+    for (const pc::host::Rect& q : rects) written += double(q.w) * q.h;
+    rowPixels += double(span.last - span.first) * 1.5 * tick.r.w;
+    benchmark::ClobberMemory();
+  }
+  state.counters["rects"] = count / static_cast<double>(state.iterations());
+  state.counters["pixel_share"] = rowPixels > 0 ? written / rowPixels : 0;
+}
+BENCHMARK(BM_PendulumTickColumns)->Unit(benchmark::kMicrosecond);
 
 // From a key event put into SDL's queue to the presented frame that shows what the
 // program drew for it. Needs a window: under a display, or SDL's dummy video driver.

@@ -7,7 +7,8 @@
 //   keyboard   keys typed into the BIOS ring
 //   mouse      the pointer's moves and buttons; the driver's range and cursor flag, to draw
 //              the pointer; the set-up Pc makes (for tests that drive a Mouse alone)
-//   video      the record of changes, rows as colour numbers, what a colour looks like
+//   video      the record of changes (rows and their changed columns), rows as colour numbers,
+//              what a colour looks like
 #include <cstdint>
 
 #include "platform/keyboard.h"
@@ -47,7 +48,8 @@ class HostPort {
   // ---- video -------------------------------------------------------------------------------
   // Each drawing call bumps this counter.
   static std::uint64_t drawCount(const Video& video) { return video.drawCount(); }
-  // The rows changed since the last call (see Video::Changes), which clears the record.
+  // The rows changed since the last call (see Video::Changes), which clears the record;
+  // beside each row, the span of its columns that changed (Video::Changes::columns).
   static void takeChanges(Video& video, Video::Changes& out) { video.takeChanges(out); }
   static Video::Changes takeChanges(Video& video) { return video.takeChanges(); }
   // Physical row `py` of the visible picture as colour numbers (info().width entries).

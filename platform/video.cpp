@@ -100,7 +100,8 @@ void Video::applyMode(const ModeInfo& info) {
     pixels_.assign(static_cast<std::size_t>(info_.width * info_.height), 0);
     graphicsText_.assign(cells, ' ');
   }
-  changedRows_.assign(static_cast<std::size_t>(info_.height), 0);
+  changedFirst_.assign(static_cast<std::size_t>(info_.height), kNoColumn);
+  changedLast_.assign(static_cast<std::size_t>(info_.height), 0);
   cursorRow_ = cursorColumn_ = 1;
   markAll();
   ++drawCount_;
@@ -242,11 +243,14 @@ int Video::textAttribute() const {
 
 void Video::markAll() { allChanged_ = true; }
 
-void Video::markTextRow(int row) {
+void Video::markTextRow(int row, int firstColumn, int lastColumn) {
   if (info_.text && activePage_ != visualPage_) return;
   const int top = (row - 1) * info_.cellHeight;
   const int bottom = std::min(top + info_.cellHeight, info_.height);
-  for (int y = std::max(top, 0); y < bottom; ++y) changedRows_[static_cast<std::size_t>(y)] = 1;
+  const auto x0 = static_cast<std::uint16_t>((firstColumn - 1) * info_.cellWidth);
+  const auto x1 =
+      static_cast<std::uint16_t>(std::min(lastColumn * info_.cellWidth, info_.width) - 1);
+  for (int y = std::max(top, 0); y < bottom; ++y) markPixels(static_cast<std::size_t>(y), x0, x1);
 }
 
 void Video::cls() {
@@ -258,7 +262,7 @@ void Video::cls() {
       const auto begin = page.begin() + r * columns, end = begin + columns;
       if (std::all_of(begin, end, [blank](std::uint16_t cell) { return cell == blank; })) continue;
       std::fill(begin, end, blank);
-      markTextRow(r + 1);
+      markTextRow(r + 1, 1, info_.columns);
     }
   } else {
     const auto width = static_cast<std::size_t>(info_.width);
@@ -266,7 +270,7 @@ void Video::cls() {
       std::uint8_t* row = &pixels_[static_cast<std::size_t>(y) * width];
       if (std::all_of(row, row + width, [](std::uint8_t p) { return p == 0; })) continue;
       std::memset(row, 0, width);
-      changedRows_[static_cast<std::size_t>(y)] = 1;
+      markRow(static_cast<std::size_t>(y));
     }
     std::fill(graphicsText_.begin(), graphicsText_.end(), std::uint16_t{' '});
   }
@@ -300,7 +304,8 @@ void Video::drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colou
         &pixels_[static_cast<std::size_t>(y0 + r) * width + static_cast<std::size_t>(x0)];
     if (std::memcmp(out, line, lineBytes) == 0) continue;  // the same glyph line again
     std::memcpy(out, line, lineBytes);
-    changedRows_[static_cast<std::size_t>(y0 + r)] = 1;
+    markPixels(static_cast<std::size_t>(y0 + r), static_cast<std::uint16_t>(x0),
+               static_cast<std::uint16_t>(std::min(x0 + cw, info_.width) - 1));
   }
 }
 
@@ -311,7 +316,7 @@ void Video::writeCell(int row, int column, std::uint8_t code) {
     const auto written = static_cast<std::uint16_t>(textAttribute() << 8 | code);
     if (old != written) {
       old = written;
-      markTextRow(row);
+      markTextRow(row, column, column);
     }
   } else {
     const auto colour = static_cast<std::uint8_t>(drawColour(-1));
@@ -446,17 +451,29 @@ int Video::attrAtVisible(int row, int column) const {
 // ---- for hosts --------------------------------------------------------------------------
 
 void Video::takeChanges(Changes& out) {
-  const std::size_t n = changedRows_.size();
-  const bool touched = std::memchr(changedRows_.data(), 1, n) != nullptr;
+  const std::size_t n = changedFirst_.size();
+  const std::uint16_t* first = changedFirst_.data();
+  const std::uint16_t* last = changedLast_.data();
+  // A changed row has a first column below kNoColumn (and the AND of them all shows it).
+  unsigned every = kNoColumn;
+  for (std::size_t i = 0; i < n; ++i) every &= first[i];
+  const bool touched = every != kNoColumn;
   if (out.rows.size() != n) out.rows.resize(n);
+  if (out.columns.size() != n) out.columns.resize(n);
   out.all = allChanged_;
   out.anyRow = allChanged_ || touched;
   std::fill(out.rows.begin(), out.rows.end(), allChanged_);
+  const ColumnSpan whole{0, allChanged_ ? info_.width : 0};
+  std::fill(out.columns.begin(), out.columns.end(), whole);
   if (touched) {
     if (!allChanged_)
       for (std::size_t i = 0; i < n; ++i)
-        if (changedRows_[i] != 0) out.rows[i] = true;
-    std::memset(changedRows_.data(), 0, n);
+        if (first[i] <= last[i]) {
+          out.rows[i] = true;
+          out.columns[i] = ColumnSpan{first[i], last[i] + 1};
+        }
+    std::fill(changedFirst_.begin(), changedFirst_.end(), kNoColumn);
+    std::fill(changedLast_.begin(), changedLast_.end(), std::uint16_t{0});
   }
   allChanged_ = false;
 }

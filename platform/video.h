@@ -211,10 +211,20 @@ class Video {
   // its own value, a clear of a clear screen) changes nothing and marks nothing; neither does
   // the text cursor, which the hosts draw themselves from cursorVisible, cursorRow and
   // cursorColumn.
+  // Beside each row, `columns` holds the pixel columns [first, last) that changed in it (the
+  // leftmost and the rightmost changed pixel, and what lies between); an unchanged row has an
+  // empty span, and with `all` every row spans the whole width.
+  struct ColumnSpan {
+    int first = 0;
+    int last = 0;
+    bool empty() const { return first >= last; }
+    bool operator==(const ColumnSpan&) const = default;
+  };
   struct Changes {
     bool all = false;
-    bool anyRow = false;     // a row was found changed (set by takeChanges)
-    std::vector<bool> rows;  // info().height entries
+    bool anyRow = false;              // a row was found changed (set by takeChanges)
+    std::vector<bool> rows;           // info().height entries
+    std::vector<ColumnSpan> columns;  // info().height entries
     bool any() const { return all || anyRow; }
   };
 
@@ -266,9 +276,19 @@ class Video {
     if (px >= 0 && py >= 0 && px < info_.width && py < info_.height) {
       pixels_[static_cast<std::size_t>(py) * static_cast<std::size_t>(info_.width) +
               static_cast<std::size_t>(px)] = colour;
-      changedRows_[static_cast<std::size_t>(py)] = 1;
+      markPixels(static_cast<std::size_t>(py), static_cast<std::uint16_t>(px),
+                 static_cast<std::uint16_t>(px));
     }
   }
+  // Pixels [x0, x1] of row `py` changed.
+  void markPixels(std::size_t py, std::uint16_t x0, std::uint16_t x1) {
+    std::uint16_t& first = changedFirst_[py];
+    std::uint16_t& last = changedLast_[py];
+    first = x0 < first ? x0 : first;
+    last = x1 > last ? x1 : last;
+  }
+  // The whole row `py` changed.
+  void markRow(std::size_t py) { markPixels(py, 0, static_cast<std::uint16_t>(info_.width - 1)); }
   void drawLinePixels(long long x0, long long y0, long long x1, long long y1, std::uint8_t colour,
                       std::uint16_t style);
   bool solidOnScreen(long long x0, long long y0, long long x1, long long y1, std::uint8_t colour);
@@ -280,7 +300,8 @@ class Video {
   void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour);
   void advanceRow();
   void scrollUp();
-  void markTextRow(int row);
+  // Cells [firstColumn, lastColumn] (1-based) of a text row changed.
+  void markTextRow(int row, int firstColumn, int lastColumn);
   void markAll();
 
   const Profile profile_;
@@ -305,7 +326,11 @@ class Video {
   MapTable xMap_, yMap_;  // valid while windowSet_
   std::uint64_t drawCount_ = 0;
   bool allChanged_ = true;
-  std::vector<std::uint8_t> changedRows_;  // one flag per physical row
+  // The changed pixels of each physical row: the leftmost and the rightmost; a row that did
+  // not change holds kNoColumn and 0.
+  static constexpr std::uint16_t kNoColumn = 0xFFFF;
+  std::vector<std::uint16_t> changedFirst_;
+  std::vector<std::uint16_t> changedLast_;
 };
 
 // The per-pixel calls are made pixel by pixel (the anaglyph lines of the 3-D view), so they are

@@ -141,18 +141,25 @@ int Video::point(double x, double y) const {
   const std::ptrdiff_t minorStep = xMajor ? sy * w : sx;
   const long long rowMajor = xMajor ? 0 : sy, rowMinor = xMajor ? sy : 0;
   std::uint8_t* const base = pixels_.data();
-  std::uint8_t* const changed = changedRows_.data();
+  std::uint16_t* const firsts = changedFirst_.data();
+  std::uint16_t* const lasts = changedLast_.data();
+  const long long colMajor = xMajor ? sx : 0, colMinor = xMajor ? 0 : sx;
   std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y0) * w + static_cast<std::ptrdiff_t>(x0);
-  long long py = y0;
+  long long py = y0, px = x0;
   long long r = n;  // the remainder of (2 i dMinor + n) / (2 n) at i = 0
   // Without branches inside: the steps of a short line are too irregular to predict.
   for (long long i = 0; i <= n; ++i) {
     base[at] = colour;
-    changed[py] = 1;
+    const auto column = static_cast<std::uint16_t>(px);
+    std::uint16_t& first = firsts[py];
+    std::uint16_t& last = lasts[py];
+    first = column < first ? column : first;
+    last = column > last ? column : last;
     r += 2 * dMinor;
     const bool carry = r >= twoN;
     at += majorStep + (carry ? minorStep : 0);
     py += rowMajor + (carry ? rowMinor : 0);
+    px += colMajor + (carry ? colMinor : 0);
     r -= carry ? twoN : 0;
   }
   return true;
@@ -189,7 +196,8 @@ void Video::drawLinePixels(long long x0, long long y0, long long x1, long long y
     if (minor >= 0 && minor < minorSize && ((style >> (15 - (i & 15))) & 1u)) {
       const long long px = xMajor ? major : minor, py = xMajor ? minor : major;
       pixels_[static_cast<std::size_t>(py) * width + static_cast<std::size_t>(px)] = colour;
-      changedRows_[static_cast<std::size_t>(py)] = 1;
+      markPixels(static_cast<std::size_t>(py), static_cast<std::uint16_t>(px),
+                 static_cast<std::uint16_t>(px));
     }
     major += sMajor;
     r += 2 * dMinor;
@@ -212,7 +220,8 @@ void Video::fillRect(long long x0, long long y0, long long x1, long long y1, std
   for (long long y = y0; y <= y1; ++y) {
     std::uint8_t* row = &pixels_[static_cast<std::size_t>(y) * width];
     std::fill(row + x0, row + x1 + 1, colour);
-    changedRows_[static_cast<std::size_t>(y)] = 1;
+    markPixels(static_cast<std::size_t>(y), static_cast<std::uint16_t>(x0),
+               static_cast<std::uint16_t>(x1));
   }
 }
 
@@ -347,7 +356,8 @@ void Video::paint(double x, double y, int fillColour, int borderColour) {
       pixels_[at(i, py)] = fill;
       seen[at(i, py)] = 1;
     }
-    changedRows_[static_cast<std::size_t>(py)] = 1;
+    markPixels(static_cast<std::size_t>(py), static_cast<std::uint16_t>(left),
+               static_cast<std::uint16_t>(right));
     for (int ny : {py - 1, py + 1}) {
       if (ny < 0 || ny >= h) continue;
       bool inRun = false;
@@ -424,7 +434,9 @@ void Video::putImage(double x, double y, const Image& image, PutAction action) {
           break;
       }
     }
-    if (c0 < c1) changedRows_[static_cast<std::size_t>(top + r)] = 1;
+    if (c0 < c1)
+      markPixels(static_cast<std::size_t>(top + r), static_cast<std::uint16_t>(left + c0),
+                 static_cast<std::uint16_t>(left + c1 - 1));
   }
 }
 

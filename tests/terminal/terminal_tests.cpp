@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -420,6 +421,56 @@ TEST(TerminalScreen, OnlyChangedCellsAreWritten) {
   EXPECT_NE(next.find('X'), std::string::npos);
   EXPECT_EQ(next.find("HELLO"), std::string::npos);
   EXPECT_LT(next.size(), 40u);
+}
+
+// Frame after frame of a swinging rod, labels that come and go (the blanks between their
+// words included) and text cells, the grid made again only over the changed columns of the
+// changed rows is the grid made whole; a cell far from every change is not made again.
+TEST(TerminalScreen, ChangedColumnsGiveTheWholeGrid) {
+  for (const int mode : {12, 9, 1, 0}) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    Video video{Profile{}};
+    video.setScreen(mode);
+    const ModeInfo& mi = video.info();
+    const TermLayout l = layoutFor(mi, 100, 32);
+    ASSERT_FALSE(l.tooSmall);
+    std::vector<TermCell> grid;
+    std::vector<std::uint8_t> printed;
+    buildGrid(video, l, grid, nullptr, &printed);
+    pc::HostPort::takeChanges(video);
+    double x = mi.width / 2.0, y = mi.height * 0.8;
+    for (int frame = 0; frame < 16; ++frame) {
+      const double angle = 0.9 * std::sin(frame * 0.7);
+      const double nx = mi.width / 2.0 + std::sin(angle) * mi.height * 0.6;
+      const double ny = mi.height * 0.1 + std::cos(angle) * mi.height * 0.6;
+      if (mi.text) {
+        video.color(frame % 2 ? 23 : 7);
+        video.printAt(1 + frame % 20, 1 + (frame * 7) % 70, frame % 3 ? "rod" : "   ");
+      } else {
+        video.line(mi.width / 2.0, mi.height * 0.1, x, y, 0);
+        video.line(mi.width / 2.0, mi.height * 0.1, nx, ny, 3);
+        // A label whose second word comes and goes: the blank between the words with it.
+        video.printAt(2, 3, frame % 2 ? "t = 12 s" : "t =     ");
+        if (frame == 5) video.printAt(4, 30, "here");
+        if (frame == 9)
+          video.line(29 * mi.cellWidth, 3 * mi.cellHeight, 34 * mi.cellWidth, 4 * mi.cellHeight - 1,
+                     0, LineKind::filledBox);
+      }
+      x = nx;
+      y = ny;
+      const Video::Changes changes = pc::HostPort::takeChanges(video);
+      // The bottom-right cell is far from every change: a mark there stays.
+      const std::size_t far = grid.size() - 1;
+      const TermCell kept = grid[far];
+      grid[far].ch = U'#';
+      buildGrid(video, l, grid, &changes.rows, &printed, &changes.columns);
+      EXPECT_EQ(grid[far].ch, U'#') << "frame " << frame;
+      grid[far] = kept;
+      std::vector<TermCell> whole;
+      buildGrid(video, l, whole);
+      EXPECT_TRUE(grid == whole) << "frame " << frame;
+    }
+  }
 }
 
 TEST(TerminalScreen, Nearest256Colours) {

@@ -656,6 +656,79 @@ TEST(VideoChanges, RowsTouchedSinceTheLastCall) {
   EXPECT_TRUE(c.rows[32] && c.rows[47] && !c.rows[31] && !c.rows[48]);
 }
 
+// Beside each changed row the record holds the columns from its leftmost to its rightmost
+// changed pixel: drawn on a clear screen in a colour of its own, every operation's span is
+// exactly that of the pixels that now differ (characters: of the cells written).
+TEST(VideoChanges, EachRowKeepsTheColumnsThatChanged) {
+  struct Case {
+    const char* what;
+    int mode;
+    std::function<void(Video&)> draw;
+  };
+  const Image stamp{7, 3, std::vector<std::uint8_t>(21, 9)};
+  const std::vector<Case> cases = {
+      {"a point", 12, [](Video& v) { v.pset(17, 40, 15); }},
+      {"a short line", 12, [](Video& v) { v.line(30, 50, 36, 52, 15); }},
+      {"a steep line right to left", 12, [](Video& v) { v.line(300, 10, 280, 400, 15); }},
+      {"a flat line", 12, [](Video& v) { v.line(600, 33, 20, 40, 15); }},
+      {"a line clipped at both sides", 12, [](Video& v) { v.line(-500, 90, 1500, 300, 15); }},
+      {"a styled line", 12, [](Video& v) { v.line(10, 10, 200, 60, 15, LineKind::line, 0x0F0F); }},
+      {"a box", 12, [](Video& v) { v.line(100, 100, 150, 130, 15, LineKind::box); }},
+      {"a filled box", 12, [](Video& v) { v.line(100, 100, 150, 130, 15, LineKind::filledBox); }},
+      {"a circle", 12, [](Video& v) { v.circle(320, 240, 50, 15); }},
+      {"a filled circle", 12,
+       [](Video& v) {
+         v.circle(320, 240, 50, 15);
+         v.paint(320, 240, 15, 15);
+       }},
+      {"a stamp partly off the screen", 12,
+       [&stamp](Video& v) { v.putImage(-3, 478, stamp, PutAction::pset); }},
+      {"setPixel", 1, [](Video& v) { v.setPixel(319, 199, 3); }},
+      {"a line in a window", 9,
+       [](Video& v) {
+         v.setWindowScreen(0, 0, 639, 479);
+         v.line(5, 5, 634, 474, 15);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Video v = screen(c.mode);
+    pc::HostPort::takeChanges(v);
+    c.draw(v);
+    const Video::Changes changes = pc::HostPort::takeChanges(v);
+    const int w = v.info().width, h = v.info().height;
+    ASSERT_EQ(changes.columns.size(), static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+      Video::ColumnSpan want{w, 0};
+      for (int x = 0; x < w; ++x)
+        if (v.pixel(x, y) != 0) want = {std::min(want.first, x), std::max(want.last, x + 1)};
+      if (want.empty()) want = {};
+      EXPECT_EQ(changes.columns[static_cast<std::size_t>(y)], want) << "row " << y;
+      EXPECT_EQ(changes.rows[static_cast<std::size_t>(y)], !want.empty()) << "row " << y;
+    }
+  }
+
+  // Characters: the glyph lines of the cells written; in text modes the cells, whole rows
+  // after a clear, every column after a mode switch.
+  Video g = screen(12);
+  pc::HostPort::takeChanges(g);
+  g.printAt(5, 70, "span");
+  const Video::Changes glyphs = pc::HostPort::takeChanges(g);
+  EXPECT_EQ(glyphs.columns[71], (Video::ColumnSpan{552, 584}));  // a line of s, p, a and n
+  EXPECT_TRUE(glyphs.columns[64].empty());                       // their top line is blank
+  Video t(profileOf(Adapter::vga));
+  EXPECT_EQ(pc::HostPort::takeChanges(t).columns[399], (Video::ColumnSpan{0, 640}));
+  t.printAt(3, 10, "ab");
+  t.printAt(3, 40, "c");
+  Video::Changes c = pc::HostPort::takeChanges(t);
+  EXPECT_EQ(c.columns[32], (Video::ColumnSpan{72, 320}));
+  EXPECT_EQ(c.columns[47], (Video::ColumnSpan{72, 320}));
+  EXPECT_TRUE(c.columns[48].empty());
+  t.cls();
+  EXPECT_EQ(pc::HostPort::takeChanges(t).columns[40], (Video::ColumnSpan{0, 640}));
+  EXPECT_TRUE(pc::HostPort::takeChanges(t).columns[40].empty());
+}
+
 // printInPlace keeps a text within its row and never scrolls: on the bottom row the text is
 // cut at the row's end and its last character put into the last cell.
 TEST(VideoText, PrintInPlaceStaysInItsRowWithoutScrolling) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -133,6 +134,78 @@ TEST(WindowPicture, PointerMapsOntoTheDriversRange) {
   EXPECT_EQ(mouseCoordinate(900, 10, 640, 639), 639);  // right of it
   EXPECT_EQ(mouseCoordinate(10 + 240, 10, 480, 199), 100);
   EXPECT_EQ(mouseCoordinate(10 + 479, 10, 480, 199), 199);
+}
+
+// Frame after frame of a swinging rod (and text with a moving, blinking cursor), the picture
+// kept up to date column span by column span and scaled into a surface by its changed
+// columns must look exactly as a picture converted and scaled whole; what a frame writes in
+// the surface lies inside the rectangles it reports.
+TEST(WindowPicture, ChangedColumnsGiveTheSamePixelsAsAWholeConversion) {
+  struct Case {
+    int mode;
+    int w, h;
+  };
+  const Case cases[] = {{12, 960, 720},   {12, 640, 480}, {12, 1280, 960}, {12, 1000, 750},
+                        {12, 1600, 1200}, {7, 960, 720},  {9, 961, 721},   {2, 1280, 960},
+                        {0, 960, 720},    {0, 1119, 839}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " at " << c.w << " x " << c.h);
+    Video video{Profile{}};
+    video.setScreen(c.mode);
+    const int width = video.info().width, height = video.info().height;
+    const Rect r{3, 2, c.w, c.h};
+    const int pitch = c.w + 7;
+    std::vector<std::uint32_t> surface(std::size_t(pitch) * (c.h + 4), 0x5A5A5A5Au);
+    Picture picture;
+    picture.update(video, kSteady);
+    scaleRows(picture, RowSpan{0, height}, surface.data(), pitch, r);
+    std::vector<Rect> rects;
+    double x = width / 2.0, y = height * 0.8;
+    for (int frame = 0; frame < 24; ++frame) {
+      const double angle = 0.9 * std::sin(frame * 0.7);
+      const double nx = width / 2.0 + std::sin(angle) * height * 0.6;
+      const double ny = height * 0.1 + std::cos(angle) * height * 0.6;
+      if (video.info().text) {
+        video.printAt(1 + frame % 20, 1 + (frame * 7) % 70, frame % 3 ? "rod" : "");
+        video.color(frame % 2 ? 23 : 7);  // every second text blinks
+        video.printAt(22, 1 + frame, "*");
+        video.setCursorVisible(true);
+        video.locate(1 + frame % 25, 1 + (frame * 13) % 80);
+      } else {
+        video.line(width / 2.0, height * 0.1, x, y, 0);
+        video.line(width / 2.0, height * 0.1, nx, ny, 15);
+        video.circle(nx, ny, 6, 14);
+      }
+      x = nx;
+      y = ny;
+      const BlinkPhase phase{frame % 3 != 0, frame % 4 < 2};
+      const std::vector<std::uint32_t> before = surface;
+      const RowSpan span = picture.update(video, phase);
+      const int n = scaleChanged(picture, span, surface.data(), pitch, r, rects);
+      ASSERT_EQ(n, static_cast<int>(rects.size()));
+
+      Picture whole;
+      whole.update(video, phase);
+      bool same = true;
+      for (int py = 0; py < height && same; ++py)
+        same = std::equal(picture.row(py), picture.row(py) + width, whole.row(py));
+      EXPECT_TRUE(same) << "picture, frame " << frame;
+      std::vector<std::uint32_t> want(surface.size(), 0x5A5A5A5Au);
+      scaleRows(whole, RowSpan{0, height}, want.data(), pitch, r);
+      for (std::size_t i = 0; i < want.size(); ++i)  // outside the picture: as it was
+        if (want[i] == 0x5A5A5A5Au) want[i] = surface[i];
+      EXPECT_TRUE(surface == want) << "surface, frame " << frame;
+      for (int sy = 0; sy < c.h + 4; ++sy)
+        for (int sx = 0; sx < pitch; ++sx) {
+          const std::size_t i = std::size_t(sy) * pitch + sx;
+          if (surface[i] == before[i]) continue;
+          const bool inside = std::any_of(rects.begin(), rects.end(), [&](const Rect& q) {
+            return sx >= q.x && sx < q.x + q.w && sy >= q.y && sy < q.y + q.h;
+          });
+          ASSERT_TRUE(inside) << "frame " << frame << ", surface pixel " << sx << "," << sy;
+        }
+    }
+  }
 }
 
 }  // namespace

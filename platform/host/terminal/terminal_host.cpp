@@ -299,7 +299,7 @@ class TerminalHost : public Host {
       buildGrid(video, layout_, grid_, nullptr, &printed_);
       changed = true;
     } else if (changes.any()) {
-      buildGrid(video, layout_, grid_, &changes.rows, &printed_);
+      buildGrid(video, layout_, grid_, &changes.rows, &printed_, &changes.columns);
       changed = true;
     }
     if (changed) {

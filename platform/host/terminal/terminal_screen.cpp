@@ -230,7 +230,8 @@ std::vector<int> textRowPlacement(const Video& video, const TermLayout& layout) 
 }
 
 void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCell>& grid,
-               const std::vector<bool>* pictureRows, std::vector<std::uint8_t>* printedKept) {
+               const std::vector<bool>* pictureRows, std::vector<std::uint8_t>* printedKept,
+               const std::vector<Video::ColumnSpan>* pictureColumns) {
   if (layout.tooSmall) {
     buildSizeMessage(layout, grid);
     return;
@@ -239,16 +240,34 @@ void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCel
   grid.resize(std::size_t(layout.columns) * layout.rows);
   // Squeezed rows move labels between terminal rows: all of them are placed again.
   if (layout.blocks && layout.rows < mi.rows) pictureRows = nullptr;
+  if (!pictureRows || (pictureColumns && pictureColumns->size() != pictureRows->size()))
+    pictureColumns = nullptr;
   auto rowTouched = [&](int y0, int y1) {
     if (!pictureRows) return true;
     for (int y = y0; y < y1 && y < static_cast<int>(pictureRows->size()); ++y)
       if ((*pictureRows)[y]) return true;
     return false;
   };
+  // The pixel columns [first, last) that changed in picture rows [y0, y1): all of them
+  // without the columns of the record.
+  auto changedColumns = [&](int y0, int y1) {
+    if (!pictureColumns) return Video::ColumnSpan{0, mi.width};
+    Video::ColumnSpan span{mi.width, 0};
+    for (int y = std::max(0, y0); y < y1 && y < static_cast<int>(pictureColumns->size()); ++y) {
+      const Video::ColumnSpan c = (*pictureColumns)[std::size_t(y)];
+      if (c.empty()) continue;
+      span.first = std::min(span.first, c.first);
+      span.last = std::max(span.last, c.last);
+    }
+    return span;
+  };
   if (!layout.blocks) {
     for (int r = 0; r < layout.rows; ++r) {
       if (!rowTouched(r * mi.cellHeight, (r + 1) * mi.cellHeight)) continue;
-      for (int c = 0; c < layout.columns; ++c) {
+      const Video::ColumnSpan x = changedColumns(r * mi.cellHeight, (r + 1) * mi.cellHeight);
+      const int c0 = x.empty() ? 0 : x.first / mi.cellWidth;
+      const int c1 = x.empty() ? 0 : std::min(layout.columns, (x.last - 1) / mi.cellWidth + 1);
+      for (int c = c0; c < c1; ++c) {
         const int attr = video.attrAtVisible(r + 1, c + 1);
         TermCell& cell = grid[std::size_t(r) * layout.columns + c];
         cell.ch = cp437ToUnicode(static_cast<std::uint8_t>(video.charAtVisible(r + 1, c + 1)));
@@ -266,7 +285,12 @@ void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCel
   // The cells shown as text take no part in the blocks around them.
   std::vector<std::uint8_t> own;
   std::vector<std::uint8_t>& printed = printedKept ? *printedKept : own;
+  // Which cells showed their printed character before: a cell that comes to show it, or
+  // stops, is made again even where no pixel of it changed.
+  std::vector<std::uint8_t> printedBefore;
+  if (pictureColumns && printedKept) printedBefore = printed;
   updatePrintedCells(video, printed, printedKept ? pictureRows : nullptr);
+  if (printedBefore.size() != printed.size()) pictureColumns = nullptr;
   const std::vector<int> placement = placeRows(mi, layout, printed);
   std::vector<std::uint8_t> line(std::size_t(mi.width));
   std::vector<int> counts(std::size_t(layout.columns) * colours);
@@ -291,15 +315,35 @@ void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCel
     const int y0 = (2 * r) * mi.height / halves, y2 = (2 * r + 2) * mi.height / halves;
     if (!rowTouched(y0, std::max(y2, y0 + 1))) continue;
     rowBuilt[std::size_t(r)] = 1;
+    // The terminal columns over the changed pixels and over the cells whose printed flag
+    // changed.
+    Video::ColumnSpan cols = changedColumns(y0, std::max(y2, y0 + 1));
+    if (pictureColumns) {
+      const int t0 = std::min(y0 / mi.cellHeight, mi.rows - 1);
+      const int t1 = std::min((std::max(y2, y0 + 1) - 1) / mi.cellHeight, mi.rows - 1);
+      for (int t = t0; t <= t1; ++t)
+        for (int k = 0; k < mi.columns; ++k) {
+          const std::size_t i = std::size_t(t) * mi.columns + k;
+          if (printed[i] == printedBefore[i]) continue;
+          cols.first = std::min(cols.first, k * mi.cellWidth);
+          cols.last = std::max(cols.last, (k + 1) * mi.cellWidth);
+        }
+    }
+    int cA = 0, cB = 0;  // terminal columns [cA, cB)
+    while (cA < layout.columns && spanEnd[std::size_t(cA)] <= cols.first) ++cA;
+    cB = cA;
+    while (cB < layout.columns && spanStart[std::size_t(cB)] < cols.last) ++cB;
+    if (cols.empty()) cA = cB = 0;
     for (int h = 0; h < 2; ++h) {
       const int ya = (2 * r + h) * mi.height / halves;
       const int yb = std::max(ya + 1, (2 * r + h + 1) * mi.height / halves);
-      std::fill(counts.begin(), counts.end(), 0);
-      for (int y = ya; y < yb && y < mi.height; ++y) {
+      std::fill(counts.begin() + std::ptrdiff_t(cA) * colours,
+                counts.begin() + std::ptrdiff_t(cB) * colours, 0);
+      for (int y = ya; y < yb && y < mi.height && cA < cB; ++y) {
         HostPort::renderIndexRow(video, y, line.data(), false);
         const std::uint8_t* textRow =
             printed.data() + std::size_t(std::min(y / mi.cellHeight, mi.rows - 1)) * mi.columns;
-        for (int c = 0; c < layout.columns; ++c) {
+        for (int c = cA; c < cB; ++c) {
           const int tc = textColumn[std::size_t(c)];
           if (tc >= 0 && textRow[tc]) continue;
           const int xa = spanStart[std::size_t(c)], xb = spanEnd[std::size_t(c)];
@@ -316,7 +360,7 @@ void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCel
             if (tc >= 0 || !textRow[textColumnOf(x)]) ++cc[px[x] & mask];
         }
       }
-      for (int c = 0; c < layout.columns; ++c) {
+      for (int c = cA; c < cB; ++c) {
         const int* cc = counts.data() + std::size_t(c) * colours;
         int best = 0;
         for (int i = 1; i < colours; ++i)

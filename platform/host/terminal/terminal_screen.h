@@ -55,9 +55,13 @@ TermLayout layoutFor(const ModeInfo& mode, int terminalColumns, int terminalRows
 // `printedKept`, kept by the caller from call to call, holds which graphics cells show their
 // printed character; with `pictureRows` only the text rows over a flagged row are looked at
 // again.
+// With `pictureColumns` as well (the changed columns of each row of the picture, as
+// Video::Changes holds them), only the cells over the changed columns of a flagged row, and
+// those whose printed character came or went, are made again.
 void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCell>& grid,
                const std::vector<bool>* pictureRows = nullptr,
-               std::vector<std::uint8_t>* printedKept = nullptr);
+               std::vector<std::uint8_t>* printedKept = nullptr,
+               const std::vector<Video::ColumnSpan>* pictureColumns = nullptr);
 
 // For each text row of the PC's screen (0-based), the terminal row of the grid (0-based)
 // where its printed characters are shown, -1 for a row that shows none (graphics layouts).

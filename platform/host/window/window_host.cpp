@@ -204,9 +204,11 @@ struct WindowHost::Impl {
   std::string message;       // what the title says besides the name, until messageUntil
   double messageUntil = -1;  // host seconds; below 0 when no message shows
   bool noSoundSaid = false;
-  bool noSound = false;    // no audio device could be opened: not tried again
-  double soundUntil = -1;  // host seconds at which the last note queued ends
-  bool uploadAll = false;  // the picture was brought up to date outside present()
+  bool noSound = false;            // no audio device could be opened: not tried again
+  double soundUntil = -1;          // host seconds at which the last note queued ends
+  std::vector<Rect> changedRects;  // the surface rectangles one frame wrote (kept: no
+  std::vector<SDL_Rect> sdlRects;  // allocation a frame)
+  bool uploadAll = false;          // the picture was brought up to date outside present()
   bool dropText = false;
   bool inputDelivered = false;  // set when a pump handed a key or pointer event to the PC
   // Whether the video driver can wait for events (the dummy and offscreen drivers, which
@@ -595,12 +597,15 @@ struct WindowHost::Impl {
     if (!ensureTexture(mi.width, mi.height)) return;
     RowSpan span = picture.update(pc.video(), BlinkPhase::at(t));
     if (uploadAll) span = RowSpan{0, picture.height()};
-    uploadAll = false;
     if (!span.empty()) {
-      const SDL_Rect rows{0, span.first, picture.width(), span.last - span.first};
-      SDL_UpdateTexture(texture, &rows, picture.row(span.first),
+      // Only the columns that were converted (all of them after an invalidation).
+      const Video::ColumnSpan cols =
+          uploadAll ? Video::ColumnSpan{0, picture.width()} : picture.allColumns();
+      const SDL_Rect rows{cols.first, span.first, cols.last - cols.first, span.last - span.first};
+      SDL_UpdateTexture(texture, &rows, picture.row(span.first) + cols.first,
                         picture.width() * static_cast<int>(sizeof(std::uint32_t)));
     }
+    uploadAll = false;
     if (span.empty() && !needPresent && picture.border() == presentedBorder) return;
     const std::uint32_t b = picture.border();
     SDL_SetRenderDrawColor(renderer, Uint8(b >> 16), Uint8(b >> 8), Uint8(b), 255);
@@ -637,13 +642,17 @@ struct WindowHost::Impl {
       SDL_FillRect(s, nullptr, picture.border() & 0xFFFFFFu);
       scaleRows(picture, RowSpan{0, picture.height()}, pixels, pitch, r);
     }
-    const RowSpan rows = full ? RowSpan{} : scaleRows(picture, span, pixels, pitch, r);
+    const int n = full ? 0 : scaleChanged(picture, span, pixels, pitch, r, changedRects);
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     if (full) {
       SDL_UpdateWindowSurface(window);
-    } else if (!rows.empty()) {
-      const SDL_Rect changed{r.x, rows.first, r.w, rows.last - rows.first};
-      SDL_UpdateWindowSurfaceRects(window, &changed, 1);
+    } else if (n > 0) {
+      sdlRects.resize(std::size_t(n));
+      for (int i = 0; i < n; ++i) {
+        const Rect& c = changedRects[std::size_t(i)];
+        sdlRects[std::size_t(i)] = SDL_Rect{c.x, c.y, c.w, c.h};
+      }
+      SDL_UpdateWindowSurfaceRects(window, sdlRects.data(), n);
     }
     surfaceW = s->w;
     surfaceH = s->h;

@@ -30,19 +30,20 @@ Picture::CursorBox Picture::cursorBox(const Video& video, BlinkPhase phase) cons
   return box;
 }
 
-void Picture::renderRow(const Video& video, int y, bool textOff) {
+void Picture::renderRow(const Video& video, int y, bool textOff, Video::ColumnSpan span) {
   HostPort::renderIndexRow(video, y, indexRow_.data(), textOff);
   std::uint32_t* out = pixels_.data() + std::size_t(y) * width_;
   const std::uint8_t* in = indexRow_.data();
-  int x = 0;
+  int x = span.first;
+  const int end = span.last;
   if (pairs_) {
     // Two pixels per look-up: colour numbers below 16 index the table of pairs.
-    for (; x + 1 < width_; x += 2) {
+    for (; x + 1 < end; x += 2) {
       const std::uint64_t two = pairLut_[(in[x] & 15u) | (in[x + 1] & 15u) << 4];
       std::memcpy(out + x, &two, sizeof two);
     }
   }
-  for (; x < width_; ++x) out[x] = lut_[in[x]];
+  for (; x < end; ++x) out[x] = lut_[in[x]];
 }
 
 RowSpan Picture::update(Video& video, BlinkPhase phase) {
@@ -57,7 +58,8 @@ RowSpan Picture::update(Video& video, BlinkPhase phase) {
     height_ = mi.height;
     pixels_.assign(std::size_t(width_) * height_, 0xFF000000u);
     indexRow_.assign(std::size_t(width_), 0);
-    dirty_.assign(std::size_t(height_), 0);
+    dirty_.assign(std::size_t(height_), Video::ColumnSpan{});
+    converted_.assign(std::size_t(height_), Video::ColumnSpan{});
   }
   mode_ = mi.mode;
   border_ = border;  // the host compares it with what it presented
@@ -69,19 +71,32 @@ RowSpan Picture::update(Video& video, BlinkPhase phase) {
     phase_ = phase;
     return RowSpan{};
   }
+  std::fill(converted_.begin(), converted_.end(), Video::ColumnSpan{});
+  allColumns_ = Video::ColumnSpan{};
 
   int first = height_, last = 0;
-  auto mark = [&](int y0, int y1) {  // rows [y0, y1)
+  // Columns [x0, x1) of rows [y0, y1) to convert.
+  auto mark = [&](int y0, int y1, int x0 = 0, int x1 = -1) {
+    if (x1 < 0) x1 = width_;
+    x0 = std::max(0, x0);
+    x1 = std::min(width_, x1);
+    if (x0 >= x1) return;
     y0 = std::max(0, y0);
     y1 = std::min(height_, y1);
-    for (int y = y0; y < y1; ++y) dirty_[y] = 1;
+    for (int y = y0; y < y1; ++y) {
+      Video::ColumnSpan& d = dirty_[y];
+      d = d.empty() ? Video::ColumnSpan{x0, x1}
+                    : Video::ColumnSpan{std::min(d.first, x0), std::max(d.last, x1)};
+    }
   };
   if (all) {
     mark(0, height_);
   } else {
-    const int n = std::min<int>(height_, static_cast<int>(changes.rows.size()));
-    for (int y = 0; y < n; ++y)
-      if (changes.rows[y]) dirty_[y] = 1;
+    const int n = std::min<int>(height_, static_cast<int>(changes.columns.size()));
+    for (int y = 0; y < n; ++y) {
+      const Video::ColumnSpan c = changes.columns[y];
+      if (!c.empty()) mark(y, y + 1, c.first, c.last);
+    }
     if (blinkFlipped) {
       // Only the cell rows that hold a blinking character look different.
       for (int r = 1; r <= mi.rows; ++r)
@@ -91,14 +106,15 @@ RowSpan Picture::update(Video& video, BlinkPhase phase) {
             break;
           }
     }
-    if (cursorMoved && cursor_.shown) mark(cursor_.y, cursor_.y + cursor_.h);
+    if (cursorMoved && cursor_.shown)
+      mark(cursor_.y, cursor_.y + cursor_.h, cursor_.x, cursor_.x + cursor_.w);
   }
   if (cursor.shown) {
     // The underline is drawn again whenever a row under it was converted.
     bool touched = cursorMoved;
     for (int y = std::max(0, cursor.y); y < std::min(height_, cursor.y + cursor.h); ++y)
-      touched = touched || dirty_[y];
-    if (touched) mark(cursor.y, cursor.y + cursor.h);
+      touched = touched || !dirty_[y].empty();
+    if (touched) mark(cursor.y, cursor.y + cursor.h, cursor.x, cursor.x + cursor.w);
   }
 
   const int colours = std::clamp(mi.colours, 2, 256);
@@ -113,8 +129,13 @@ RowSpan Picture::update(Video& video, BlinkPhase phase) {
   }
 
   for (int y = 0; y < height_; ++y) {
-    if (!dirty_[y]) continue;
-    renderRow(video, y, mi.text && phase.textOff);
+    const Video::ColumnSpan span = dirty_[y];
+    if (span.empty()) continue;
+    renderRow(video, y, mi.text && phase.textOff, span);
+    converted_[y] = span;
+    allColumns_ = allColumns_.empty() ? span
+                                      : Video::ColumnSpan{std::min(allColumns_.first, span.first),
+                                                          std::max(allColumns_.last, span.last)};
     first = std::min(first, y);
     last = y + 1;
   }
@@ -122,13 +143,13 @@ RowSpan Picture::update(Video& video, BlinkPhase phase) {
     const int fg = video.attrAtVisible(video.cursorRow(), video.cursorColumn()) & 15;
     const std::uint32_t colour = lut_[fg];
     for (int y = std::max(0, cursor.y); y < std::min(height_, cursor.y + cursor.h); ++y) {
-      if (!dirty_[y]) continue;
+      if (dirty_[y].empty()) continue;
       std::uint32_t* out = pixels_.data() + std::size_t(y) * width_;
       for (int x = std::max(0, cursor.x); x < std::min(width_, cursor.x + cursor.w); ++x)
         out[x] = colour;
     }
   }
-  std::fill(dirty_.begin(), dirty_.end(), 0);
+  std::fill(dirty_.begin(), dirty_.end(), Video::ColumnSpan{});
   valid_ = true;
   phase_ = phase;
   cursor_ = cursor;
@@ -208,7 +229,145 @@ bool patterned(int W, int w) {
   return w % W == 0 || (W % 2 == 0 && (2 * w == 3 * W || 2 * w == 5 * W));
 }
 
+// The destination columns [dx0, dx1) that show source columns [c0, c1) of a row W wide
+// scaled to w; for the pair patterns (3/2, 5/2) the source columns are widened to whole pairs.
+void destinationColumns(int W, int w, int& c0, int& c1, int& dx0, int& dx1) {
+  if (w % W == 0) {
+    dx0 = c0 * (w / W);
+    dx1 = c1 * (w / W);
+    return;
+  }
+  if (W % 2 == 0 && (2 * w == 3 * W || 2 * w == 5 * W)) {
+    c0 &= ~1;
+    c1 = std::min(W, (c1 + 1) & ~1);
+    const int m = 2 * w / W;
+    dx0 = c0 / 2 * m;
+    dx1 = c1 / 2 * m;
+    return;
+  }
+  dx0 = static_cast<int>((static_cast<long long>(c0) * w + W - 1) / W);
+  dx1 = static_cast<int>((static_cast<long long>(c1) * w + W - 1) / W);
+}
+
+// Source columns [c0, c1) of one row into destination columns [dx0, dx1) of `out` (the
+// destination row's start), as scaleRow writes them.
+void scaleColumns(const std::uint32_t* in, std::uint32_t* out, int W, int w, const int* xmap,
+                  int c0, int c1, int dx0, int dx1) {
+  if (w == W) {
+    std::memcpy(out + c0, in + c0, std::size_t(c1 - c0) * sizeof *out);
+    return;
+  }
+  if (w % W == 0) {
+    const int k = w / W;
+    out += dx0;
+    switch (k) {
+      case 2:
+        for (int x = c0; x < c1; ++x, out += 2) out[0] = out[1] = in[x];
+        return;
+      case 3:
+        for (int x = c0; x < c1; ++x, out += 3) out[0] = out[1] = out[2] = in[x];
+        return;
+      default:
+        for (int x = c0; x < c1; ++x, out += k) std::fill(out, out + k, in[x]);
+        return;
+    }
+  }
+  if (W % 2 == 0 && 2 * w == 3 * W) {
+    out += dx0;
+    for (int x = c0; x < c1; x += 2, out += 3) {
+      const std::uint32_t a = in[x], b = in[x + 1];
+      out[0] = a;
+      out[1] = a;
+      out[2] = b;
+    }
+    return;
+  }
+  if (W % 2 == 0 && 2 * w == 5 * W) {
+    out += dx0;
+    for (int x = c0; x < c1; x += 2, out += 5) {
+      const std::uint32_t a = in[x], b = in[x + 1];
+      out[0] = a;
+      out[1] = a;
+      out[2] = a;
+      out[3] = b;
+      out[4] = b;
+    }
+    return;
+  }
+  for (int dx = dx0; dx < dx1; ++dx) out[dx] = in[xmap[dx]];
+}
+
 }  // namespace
+
+int scaleChanged(const Picture& picture, RowSpan span, std::uint32_t* surface, int pitchPixels,
+                 Rect r, std::vector<Rect>& changed) {
+  changed.clear();
+  const long long W = picture.width(), H = picture.height();
+  if (W <= 0 || H <= 0 || r.w <= 0 || r.h <= 0 || span.empty()) return 0;
+  const int d0 = static_cast<int>((span.first * static_cast<long long>(r.h) + H - 1) / H);
+  const int d1 = static_cast<int>(
+      std::min<long long>(r.h, (span.last * static_cast<long long>(r.h) + H - 1) / H));
+  if (d0 >= d1) return 0;
+  const int sw = static_cast<int>(W);
+  std::vector<int> xmap;
+  if (!patterned(sw, r.w)) fillColumnMap(xmap, sw, r.w);
+  // A surface rectangle joins the one above it when that adds fewer pixels than this (the
+  // cost of sending one more rectangle).
+  constexpr long long kJoinPixels = 4096;
+  auto add = [&](Rect next) {
+    if (!changed.empty()) {
+      Rect& above = changed.back();
+      if (above.y + above.h == next.y) {
+        const int x0 = std::min(above.x, next.x);
+        const int x1 = std::max(above.x + above.w, next.x + next.w);
+        const long long joined = static_cast<long long>(x1 - x0) * (above.h + next.h);
+        const long long apart =
+            static_cast<long long>(above.w) * above.h + static_cast<long long>(next.w) * next.h;
+        if (joined <= apart + kJoinPixels) {
+          above = Rect{x0, above.y, x1 - x0, above.h + next.h};
+          return;
+        }
+      }
+    }
+    changed.push_back(next);
+  };
+  long long sy = d0 * H / r.h, rest = d0 * H % r.h;
+  const long long whole = H / r.h, part = H % r.h;
+  long long lastSource = -1;
+  const std::uint32_t* previous = nullptr;
+  int c0 = 0, c1 = 0, dx0 = 0, dx1 = 0;
+  Rect band{};  // the surface rows of the current source row
+  for (int dy = d0; dy < d1; ++dy) {
+    std::uint32_t* out = surface + static_cast<std::size_t>(r.y + dy) * pitchPixels + r.x;
+    if (sy != lastSource) {
+      if (band.h > 0) add(band);
+      band = Rect{};
+      const Video::ColumnSpan cols = picture.columns(static_cast<int>(sy));
+      c0 = cols.first;
+      c1 = cols.last;
+      if (c0 < c1) {
+        destinationColumns(sw, r.w, c0, c1, dx0, dx1);
+        scaleColumns(picture.row(static_cast<int>(sy)), out, sw, r.w, xmap.data(), c0, c1, dx0,
+                     dx1);
+        band = Rect{r.x + dx0, r.y + dy, dx1 - dx0, 1};
+      }
+    } else if (c0 < c1) {
+      // A row repeated: copied as it was written.
+      std::memcpy(out + dx0, previous + dx0, std::size_t(dx1 - dx0) * sizeof *out);
+      ++band.h;
+    }
+    previous = out;
+    lastSource = sy;
+    sy += whole;
+    rest += part;
+    if (rest >= r.h) {
+      rest -= r.h;
+      ++sy;
+    }
+  }
+  if (band.h > 0) add(band);
+  return static_cast<int>(changed.size());
+}
 
 RowSpan scaleRows(const Picture& picture, RowSpan span, std::uint32_t* surface, int pitchPixels,
                   Rect r) {

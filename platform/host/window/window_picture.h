@@ -31,8 +31,13 @@ struct BlinkPhase {
 class Picture {
  public:
   // Brings the pixels up to date with the visible screen of `video` and returns the rows
-  // that changed. Takes the video's record of changed rows.
+  // that changed. Takes the video's record of changed rows; only the changed columns of each
+  // (columns(y)) are converted.
   RowSpan update(Video& video, BlinkPhase phase);
+  // The columns [first, last) of row y converted by the last update (empty for a row it left
+  // as it was), and all of them together.
+  Video::ColumnSpan columns(int y) const { return converted_[std::size_t(y)]; }
+  Video::ColumnSpan allColumns() const { return allColumns_; }
   // Forgets everything: the next update converts the whole screen.
   void invalidate() { valid_ = false; }
 
@@ -49,7 +54,7 @@ class Picture {
     bool operator==(const CursorBox&) const = default;
   };
   CursorBox cursorBox(const Video& video, BlinkPhase phase) const;
-  void renderRow(const Video& video, int y, bool textOff);
+  void renderRow(const Video& video, int y, bool textOff, Video::ColumnSpan span);
 
   bool valid_ = false;
   int width_ = 0, height_ = 0, mode_ = -1;
@@ -61,7 +66,9 @@ class Picture {
   bool pairs_ = false;
   std::vector<std::uint8_t> indexRow_;
   std::vector<std::uint32_t> pixels_;
-  std::vector<char> dirty_;
+  std::vector<Video::ColumnSpan> dirty_;      // the columns to convert, row by row
+  std::vector<Video::ColumnSpan> converted_;  // what the last update converted
+  Video::ColumnSpan allColumns_{};
   Video::Changes changes_;  // kept from update to update: finding nothing allocates nothing
 };
 
@@ -83,6 +90,13 @@ int mouseCoordinate(int windowPos, int rectStart, int rectSize, int maxValue);
 // surface rows written. The surface must hold r.
 RowSpan scaleRows(const Picture& picture, RowSpan span, std::uint32_t* surface, int pitchPixels,
                   Rect r);
+
+// The same for what the last update converted (Picture::columns of the rows in `span`): only
+// the surface pixels those columns cover are written. `changed` receives the surface
+// rectangles written, neighbouring rows of similar columns joined into one; returns their
+// number.
+int scaleChanged(const Picture& picture, RowSpan span, std::uint32_t* surface, int pitchPixels,
+                 Rect r, std::vector<Rect>& changed);
 
 inline std::uint32_t argbOf(Rgb c) {
   return 0xFF000000u | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
