@@ -85,10 +85,35 @@ bool PendulumDemo::begin() {
 bool PendulumDemo::pass() {
   shell::pollCommands(shell_);
   if (shell_.state.exitRequested) return false;
-  const double modelTime = state.t;  // every step moves it on
-  if (!shell_.state.paused) stepBatch();
+  double modelTime = state.t;  // every step moves it on
+  if (!shell_.state.paused) {
+    stepBatch();
+    // At full speed on the real clock most passes do not ask the host: while the command
+    // poll would find nothing, their batches follow at once, as the passes would.
+    while (state.t != modelTime && commandPollIdle() && shell_.pc.takeUnseenPass()) {
+      shell_.state.parameterDirection = 1;
+      modelTime = state.t;
+      stepBatch();
+    }
+  }
   shell_.pc.paceFrame(state.t != modelTime);
   return true;
+}
+
+bool PendulumDemo::commandPollIdle() const {
+  // What the command poll looks at before it does anything: a key, the mouse driver's
+  // position, buttons and waiting presses against those it last saw, the script and the
+  // rules that read the clock in the script hook.
+  const auto& s = shell_.state;
+  pc::Pc& pc = shell_.pc;
+  if (!s.commandScript.empty() || s.repeatMode || shell_.tables.script.midnightEndsDemonstration)
+    return false;
+  if (pc.keyboard().waiting() > 0) return false;
+  if (!s.mousePresent) return true;
+  const pc::Mouse& mouse = pc.mouse();
+  const pc::MouseState m = mouse.position();
+  return m.buttons == s.mouseSeen.buttons && m.x == s.mouseSeen.x && m.y == s.mouseSeen.y &&
+         mouse.pressesWaiting(0) == 0 && mouse.pressesWaiting(1) == 0;
 }
 
 void PendulumDemo::run() {

@@ -44,6 +44,8 @@ class PendulumDemo {
   // One pass of the main loop: the command poll and, unless paused, a batch. Returns false
   // once X was pressed.
   bool pass();
+  // Whether the command poll would find nothing to do now (no key, no mouse news, no script).
+  bool commandPollIdle() const;
 
   // The shell's initView hook. `forceStoreReset` is the automatic clear's.
   void initPendulumView(bool forceStoreReset = false);

@@ -619,6 +619,17 @@ void Pc::paceFrame(bool stepped) {
   }
 }
 
+bool Pc::takeUnseenPass() {
+  if (!(fastPass_ && now_ < workUntil_ && waitUntil_ < 0 && looksSkipped_ < kLookEvery - 1))
+    return false;
+  // The skipped look of the command poll (see poll) and the pacing of a pass whose poll
+  // asked the host already (see paceFrame): the batch's clock reads share the last look.
+  ++looksSkipped_;
+  sharedReads_ = kSharedReads;
+  idlePolls_ = 0;
+  return true;
+}
+
 void Pc::sleepUntilNews(double slot) {
   const Stamp quiet = passStamp_;
   const std::uint64_t drawn = passDraws_;

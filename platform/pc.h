@@ -157,6 +157,11 @@ class Pc {
   // pass comes at the first slot after the next tick (when the loop reads the clock) or a
   // note end, or at once with input.
   void paceFrame(bool stepped = true);
+  // At full speed on the real clock, after a stepping pass: whether the next pass's poll
+  // points would not ask the host (see paceFrame), taking that pass's poll and pacing when so.
+  // A loop whose command poll would then find nothing (no key waiting, no mouse news, no
+  // script) may run its next batch at once: the host and the program see the same.
+  bool takeUnseenPass();
   // The pacing in force (0 = no limit); the window host's faster / slower keys change it.
   double passesPerSecond() const { return options_.passesPerSecond; }
   void setPassesPerSecond(double passes) { options_.passesPerSecond = passes < 0 ? 0 : passes; }

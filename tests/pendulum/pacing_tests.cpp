@@ -2,9 +2,12 @@
 // (a step is work, even when it draws nothing), and a paused demonstration still waits.
 #include <gtest/gtest.h>
 
+#include "pendulum/pendulum_demo.h"
 #include "platform/host/headless/headless_host.h"
+#include "platform/host_port.h"
 #include "platform/pc.h"
 #include "programs/tables.h"
+#include "shell/shell.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -72,6 +75,47 @@ TEST(PendulumSpeed, AtMaxEveryViewStepsWithoutWaitingAndAPauseWaits) {
     } else {
       EXPECT_LT(max.polls, 2000) << c.what;
     }
+  }
+}
+
+// A host on the real clock that moves a microsecond at each look and types X at the 100th.
+struct RealClockHost : pc::Host {
+  double t = 0;
+  long looks = 0;
+  bool realClock() const override { return true; }
+  double now() override { return t; }
+  void poll(pc::Pc& p) override {
+    t += 1e-6;
+    if (++looks == 100) pc::HostPort::push(p.keyboard(), pc::KeyCode{'x', 0x2D});
+  }
+  void idle(pc::Pc&, double until) override { t = std::max(t, until); }
+};
+
+// At full speed on the real clock the batched views run several batches a pass while nothing
+// waits, the host is asked every eighth pass, and a key still ends the loop at the look that
+// brings it.
+TEST(PendulumSpeed, AtMaxOnTheRealClockAKeyEndsTheLoopAtTheLookThatBringsIt) {
+  for (const int view : {1, 5, 6}) {
+    RealClockHost host;
+    pc::PcOptions o;
+    o.passesPerSecond = 0;
+    pc::Pc machine(host, o);
+    const shell::ProgramTables tables = programs::zantrellTables();
+    shell::Shell sh(machine, tables);
+    sh.state.menuItems = tables.menuItems;
+    sh.state.currentItem = 1;
+    pendulum::PendulumDemo demo(sh);
+    ASSERT_TRUE(demo.begin());
+    sh.state.currentView = view;
+    demo.initPendulumView();
+    int passes = 0;
+    long looksAtEnd = -1;
+    while (demo.pass() && passes < 100000) ++passes;
+    looksAtEnd = host.looks;
+    EXPECT_LE(passes, 100) << "view " << view;      // one look a pass
+    EXPECT_EQ(looksAtEnd, 100) << "view " << view;  // X read at the look that brought it
+    // And eight batches a pass: seven of every eight need no pass of their own.
+    EXPECT_GT(demo.state.stepCount - 5001, 7 * 90 * pendulum::kBatchSize[view]) << "view " << view;
   }
 }
 

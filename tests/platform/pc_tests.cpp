@@ -479,4 +479,28 @@ TEST(Pacing, FullSpeedPassesLookAtTheHostEveryEighthPassOnTheRealClock) {
   }
 }
 
+// A loop that runs its next batch at once while its command poll would find nothing takes
+// the passes that would not ask the host: seven of every eight on the real clock, none on a
+// virtual clock (where every poll point asks), none after a pass that stepped nothing.
+TEST(Pacing, UnseenPassesAreTakenOnlyAtFullSpeedOnTheRealClock) {
+  for (const bool real : {true, false}) {
+    FakeHost host;
+    host.real = real;
+    pc::PcOptions options = optionsFor("mouse=yes");
+    options.passesPerSecond = 0;
+    pc::Pc pc(host, options);
+    int unseen = 0;
+    for (int pass = 0; pass < 80; ++pass) {
+      (void)pc.inkey();
+      while (pc.takeUnseenPass()) ++unseen;
+      pc.paceFrame(true);
+    }
+    // From the second pass on (the first one's pacing asks the host); the second pass's own
+    // command poll takes the first look it skips.
+    EXPECT_EQ(unseen, real ? 79 * 7 - 1 : 0) << (real ? "real clock" : "virtual clock");
+    pc.paceFrame(false);
+    EXPECT_FALSE(pc.takeUnseenPass());
+  }
+}
+
 }  // namespace
