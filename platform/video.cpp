@@ -454,10 +454,14 @@ void Video::takeChanges(Changes& out) {
   const std::size_t n = changedFirst_.size();
   const std::uint16_t* first = changedFirst_.data();
   const std::uint16_t* last = changedLast_.data();
-  // A changed row has a first column below kNoColumn (and the AND of them all shows it).
-  unsigned every = kNoColumn;
-  for (std::size_t i = 0; i < n; ++i) every &= first[i];
-  const bool touched = every != kNoColumn;
+  // An unchanged row's first column is kNoColumn, all bytes 0xFF: nothing changed when every
+  // byte of the first columns is 0xFF (one byte and a compare with itself one byte on).
+  const auto* bytes = reinterpret_cast<const unsigned char*>(first);
+  const std::size_t size = n * sizeof *first;
+  const bool touched = n > 0 && (bytes[0] != 0xFF || std::memcmp(bytes, bytes + 1, size - 1) != 0);
+  // A record the last call left empty, of this size, needs no filling when nothing changed.
+  const bool leftEmpty = !out.all && !out.anyRow && out.rows.size() == n && out.columns.size() == n;
+  if (!touched && !allChanged_ && leftEmpty) return;
   if (out.rows.size() != n) out.rows.resize(n);
   if (out.columns.size() != n) out.columns.resize(n);
   out.all = allChanged_;

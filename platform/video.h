@@ -211,9 +211,10 @@ class Video {
   // its own value, a clear of a clear screen) changes nothing and marks nothing; neither does
   // the text cursor, which the hosts draw themselves from cursorVisible, cursorRow and
   // cursorColumn.
-  // Beside each row, `columns` holds the pixel columns [first, last) that changed in it (the
-  // leftmost and the rightmost changed pixel, and what lies between); an unchanged row has an
-  // empty span, and with `all` every row spans the whole width.
+  // Beside each row, `columns` holds the pixel columns [first, last) that changed in it (from
+  // the leftmost to the rightmost pixel drawn; a short flat line of at most 17 pixels marks
+  // its rows between its ends, a character its cell's width); an unchanged row has an empty
+  // span, and with `all` every row spans the whole width.
   struct ColumnSpan {
     int first = 0;
     int last = 0;
@@ -235,8 +236,9 @@ class Video {
   // Each drawing call bumps this counter (the idle detection of Pc watches it).
   std::uint64_t drawCount() const { return drawCount_; }
   // Fills `out` in place: its rows keep their storage from call to call, so a host that holds
-  // one Changes allocates nothing, and finding that nothing changed costs a scan of one byte a
-  // row.
+  // one Changes allocates nothing, and finding that nothing changed costs a compare of two
+  // bytes a row. A record that the last call left empty (all and anyRow false) is taken to
+  // be still as it was left: it is not filled again while nothing changes.
   void takeChanges(Changes& out);
   // The same into a new record.
   Changes takeChanges();

@@ -141,12 +141,29 @@ int Video::point(double x, double y) const {
   const std::ptrdiff_t minorStep = xMajor ? sy * w : sx;
   const long long rowMajor = xMajor ? 0 : sy, rowMinor = xMajor ? sy : 0;
   std::uint8_t* const base = pixels_.data();
+  std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y0) * w + static_cast<std::ptrdiff_t>(x0);
+  long long r = n;  // the remainder of (2 i dMinor + n) / (2 n) at i = 0
+  constexpr long long kShortRun = 16;
+  if (xMajor && n <= kShortRun) {
+    // A short flat line: its few rows are marked with the columns between its ends after the
+    // walk (each of its pixels lies there), which keeps the walk free of the record.
+    for (long long i = 0; i <= n; ++i) {
+      base[at] = colour;
+      r += 2 * dMinor;
+      const bool carry = r >= twoN;
+      at += majorStep + (carry ? minorStep : 0);
+      r -= carry ? twoN : 0;
+    }
+    const auto left = static_cast<std::uint16_t>(std::min(x0, x1));
+    const auto right = static_cast<std::uint16_t>(std::max(x0, x1));
+    for (long long y = std::min(y0, y1); y <= std::max(y0, y1); ++y)
+      markPixels(static_cast<std::size_t>(y), left, right);
+    return true;
+  }
   std::uint16_t* const firsts = changedFirst_.data();
   std::uint16_t* const lasts = changedLast_.data();
   const long long colMajor = xMajor ? sx : 0, colMinor = xMajor ? 0 : sx;
-  std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y0) * w + static_cast<std::ptrdiff_t>(x0);
   long long py = y0, px = x0;
-  long long r = n;  // the remainder of (2 i dMinor + n) / (2 n) at i = 0
   // Without branches inside: the steps of a short line are too irregular to predict.
   for (long long i = 0; i <= n; ++i) {
     base[at] = colour;
@@ -191,13 +208,23 @@ void Video::drawLinePixels(long long x0, long long y0, long long x1, long long y
   // At the first point the quotient is 0 and the remainder n (n = 0 included).
   long long q = lo == 0 ? 0 : start / twoN, r = lo == 0 ? n : start % twoN;
   long long major = major0 + sMajor * lo;
+  // The pixels of the row being walked, marked when the walk leaves it.
+  long long runRow = -1, runLo = 0, runHi = 0;
   for (long long i = lo; i <= hi; ++i) {
     const long long minor = minor0 + sMinor * q;
     if (minor >= 0 && minor < minorSize && ((style >> (15 - (i & 15))) & 1u)) {
       const long long px = xMajor ? major : minor, py = xMajor ? minor : major;
       pixels_[static_cast<std::size_t>(py) * width + static_cast<std::size_t>(px)] = colour;
-      markPixels(static_cast<std::size_t>(py), static_cast<std::uint16_t>(px),
-                 static_cast<std::uint16_t>(px));
+      if (py != runRow) {
+        if (runRow >= 0)
+          markPixels(static_cast<std::size_t>(runRow), static_cast<std::uint16_t>(runLo),
+                     static_cast<std::uint16_t>(runHi));
+        runRow = py;
+        runLo = runHi = px;
+      } else {
+        runLo = std::min(runLo, px);
+        runHi = std::max(runHi, px);
+      }
     }
     major += sMajor;
     r += 2 * dMinor;
@@ -206,6 +233,9 @@ void Video::drawLinePixels(long long x0, long long y0, long long x1, long long y
       ++q;
     }
   }
+  if (runRow >= 0)
+    markPixels(static_cast<std::size_t>(runRow), static_cast<std::uint16_t>(runLo),
+               static_cast<std::uint16_t>(runHi));
 }
 
 void Video::fillRect(long long x0, long long y0, long long x1, long long y1, std::uint8_t colour) {

@@ -668,7 +668,7 @@ TEST(VideoChanges, EachRowKeepsTheColumnsThatChanged) {
   const Image stamp{7, 3, std::vector<std::uint8_t>(21, 9)};
   const std::vector<Case> cases = {
       {"a point", 12, [](Video& v) { v.pset(17, 40, 15); }},
-      {"a short line", 12, [](Video& v) { v.line(30, 50, 36, 52, 15); }},
+      {"a short steep line", 12, [](Video& v) { v.line(30, 50, 33, 59, 15); }},
       {"a steep line right to left", 12, [](Video& v) { v.line(300, 10, 280, 400, 15); }},
       {"a flat line", 12, [](Video& v) { v.line(600, 33, 20, 40, 15); }},
       {"a line clipped at both sides", 12, [](Video& v) { v.line(-500, 90, 1500, 300, 15); }},
@@ -707,6 +707,14 @@ TEST(VideoChanges, EachRowKeepsTheColumnsThatChanged) {
       EXPECT_EQ(changes.rows[static_cast<std::size_t>(y)], !want.empty()) << "row " << y;
     }
   }
+
+  // A short flat line: its rows between its ends.
+  Video f = screen(12);
+  pc::HostPort::takeChanges(f);
+  f.line(36, 50, 30, 52, 15);
+  const Video::Changes flat = pc::HostPort::takeChanges(f);
+  for (std::size_t y : {50u, 51u, 52u}) EXPECT_EQ(flat.columns[y], (Video::ColumnSpan{30, 37}));
+  EXPECT_TRUE(flat.columns[53].empty());
 
   // Characters: the glyph lines of the cells written; in text modes the cells, whole rows
   // after a clear, every column after a mode switch.
