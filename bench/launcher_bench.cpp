@@ -51,8 +51,8 @@ void BM_PageThroughLargestReadme(benchmark::State& state) {
     pc::PcOptions pcOptions;
     pcOptions.currentDirectory = dir;
     std::ostringstream err;
-    const int code =
-        pc::host::runOnHost(host, pcOptions, {"launcher", "1", "", ""}, programs::launcherMain, err);
+    const int code = pc::host::runOnHost(host, pcOptions, {"launcher", "1", "", ""},
+                                         programs::launcherMain, err);
     benchmark::DoNotOptimize(code);
   }
   state.counters["pages"] = pages;

@@ -1,10 +1,11 @@
 #pragma once
 // The demonstration screen of the graphical demonstrations (those drawn beside a command
-// bar, as the driven pendulum and the graph of data are): the screen mode with its fallback, the command box and the parameter box
-// beside the plot, the highlight of the command bar, and the command poll that reads keys and
-// the mouse and carries out the commands every demonstration shares (E, P, R, G, C, S, V, Z,
-// X). Letters of commandKeys after "X" are handed to the demonstration's parameterKey hook,
-// with the key in ShellState::lastKey and the direction in parameterDirection.
+// bar, as the driven pendulum and the graph of data are): the screen mode with its fallback, the
+// command box and the parameter box beside the plot, the highlight of the command bar, and the
+// command poll that reads keys and the mouse and carries out the commands every demonstration
+// shares (E, P, R, G, C, S, V, Z, X). Letters of commandKeys after "X" are handed to the
+// demonstration's parameterKey hook, with the key in ShellState::lastKey and the direction in
+// parameterDirection.
 //
 // A demonstration declares commandKeys, the labels of its parameter entries, lastView and
 // (optionally) demoTitle, sets Shell::initView and Shell::parameterKey, clears lastKey, and
