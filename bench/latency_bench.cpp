@@ -11,11 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #if defined(BRAKEMOOR_HAVE_WINDOW) && defined(BRAKEMOOR_HAVE_XTEST)
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,12 +20,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/host/window/window_picture.h"
+#include "platform/host/x_desktop/x_desktop.h"
 
 namespace {
 
@@ -94,7 +91,7 @@ void stop(pid_t pid) {
 struct XServer {
   pid_t pid = -1;
   std::string name;
-  Display* dpy = nullptr;
+  std::unique_ptr<pc::host::XDesktop> desktop;
   bool start(std::string& why) {
     if (!onPath("Xvfb")) {
       why = "Xvfb is not installed (apt-get install xvfb)";
@@ -105,11 +102,11 @@ struct XServer {
       name = ":" + std::to_string(n);
       pid = spawn({"Xvfb", name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
                   {}, {});
-      for (int i = 0; i < 200 && !dpy; ++i) {
+      for (int i = 0; i < 200 && !desktop; ++i) {
         sleepSeconds(0.02);
-        dpy = XOpenDisplay(name.c_str());
+        desktop = pc::host::XDesktop::open(name);
       }
-      if (dpy) return true;
+      if (desktop) return true;
       stop(pid);
       pid = -1;
     }
@@ -117,42 +114,12 @@ struct XServer {
     return false;
   }
   ~XServer() {
-    if (dpy) XCloseDisplay(dpy);
+    desktop.reset();
     stop(pid);
   }
 };
 
-// The top-level window whose _NET_WM_PID is `pid`.
-Window findWindow(Display* dpy, pid_t pid) {
-  const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", True);
-  if (pidAtom == None) return 0;
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  Window found = 0;
-  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &items, &after, &data) == Success &&
-        data) {
-      if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
-        XWindowAttributes a{};
-        if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable)
-          found = children[i];
-      }
-      XFree(data);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-struct Area {
-  int x = 0, y = 0, w = 1, h = 1;
-};
+using Area = pc::host::XDesktop::Area;
 
 // Text cells [row1, row2] x [col1, col2] (1-based) of a PC screen of `width` x `height` pixels
 // with cells of 8 x `cellHeight`, in the window's coordinates.
@@ -174,21 +141,14 @@ Area cellsInWindow(int windowW, int windowH, int width, int height, int cellHeig
 }
 
 struct Reader {
-  Display* dpy;
-  Window win;
+  const pc::host::XDesktop& desktop;
+  unsigned long win;
   Area area;
   double readSeconds = 0;
   long reads = 0;
   std::vector<char> grab() {
     const auto t0 = Clock::now();
-    XImage* img = XGetImage(dpy, win, area.x, area.y, static_cast<unsigned>(area.w),
-                            static_cast<unsigned>(area.h), AllPlanes, ZPixmap);
-    std::vector<char> bytes;
-    if (img) {
-      bytes.assign(img->data, img->data + static_cast<std::size_t>(img->bytes_per_line) *
-                                              static_cast<std::size_t>(img->height));
-      XDestroyImage(img);
-    }
+    std::vector<char> bytes = desktop.grab(win, area);
     readSeconds += since(t0);
     ++reads;
     return bytes;
@@ -210,13 +170,6 @@ struct Reader {
   }
 };
 
-void press(Display* dpy, KeySym sym) {
-  const KeyCode code = XKeysymToKeycode(dpy, sym);
-  XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-  XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-  XFlush(dpy);
-}
-
 double quantile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
   const double at = q * static_cast<double>(v.size() - 1);
@@ -226,8 +179,8 @@ double quantile(std::vector<double> v, double q) {
 }
 
 struct Key {
-  KeySym sym;
-  bool timed;  // false: a key that only brings the screen back for the next timed one
+  const char* name;  // the X key name
+  bool timed;        // false: a key that only brings the screen back for the next timed one
 };
 
 // Runs zantrell with `tail`, presses `keys` in turn, and reports the latencies of the timed
@@ -245,8 +198,7 @@ void measure(benchmark::State& state, const char* tail, std::vector<Key> keys, i
     state.SkipWithError(why.c_str());
     return;
   }
-  int event = 0, error = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(x.dpy, &event, &error, &major, &minor)) {
+  if (!x.desktop->hasXTest()) {
     state.SkipWithError("the X server has no XTest extension");
     return;
   }
@@ -254,10 +206,10 @@ void measure(benchmark::State& state, const char* tail, std::vector<Key> keys, i
   std::vector<std::string> args = {program.string(), "--display", "window"};
   if (tail) args.emplace_back(tail);
   const pid_t pid = spawn(args, {"DISPLAY=" + x.name, "SDL_AUDIODRIVER=dummy"}, dir);
-  Window win = 0;
+  unsigned long win = 0;
   for (int i = 0; i < 500 && !win; ++i) {
     sleepSeconds(0.02);
-    win = findWindow(x.dpy, pid);
+    win = x.desktop->windowOfProcess(pid);
   }
   if (!win) {
     stop(pid);
@@ -265,14 +217,10 @@ void measure(benchmark::State& state, const char* tail, std::vector<Key> keys, i
     return;
   }
   sleepSeconds(2.0);  // the title screen and the start of the view
-  XWindowAttributes wa{};
-  XGetWindowAttributes(x.dpy, win, &wa);
-  XSetInputFocus(x.dpy, win, RevertToPointerRoot, CurrentTime);
-  XTestFakeMotionEvent(x.dpy, -1, wa.x + wa.width / 2, wa.y + wa.height / 2, CurrentTime);
-  XSync(x.dpy, False);
-  Reader reader{
-      x.dpy, win,
-      cellsInWindow(wa.width, wa.height, width, height, cellHeight, row1, row2, col1, col2)};
+  const Area wa = x.desktop->geometry(win);
+  x.desktop->focus(win);
+  Reader reader{*x.desktop, win,
+                cellsInWindow(wa.w, wa.h, width, height, cellHeight, row1, row2, col1, col2)};
   std::mt19937 rng(11);
   std::vector<double> ms;
   int missed = 0;
@@ -285,7 +233,7 @@ void measure(benchmark::State& state, const char* tail, std::vector<Key> keys, i
       // Keys come at any moment of a frame or of the program's own steps.
       sleepSeconds(std::uniform_real_distribution<double>(0, 0.1)(rng));
       const auto t0 = Clock::now();
-      press(x.dpy, key.sym);
+      x.desktop->pressKey(key.name);
       bool changed = false;
       while (since(t0) < 1.0 && !(changed = reader.grab() != before)) {
       }
@@ -318,11 +266,11 @@ void measure(benchmark::State& state, const char* tail, std::vector<Key> keys, i
 // The menu (80 x 25 text, 16-line cells): rows 5-8 show the menu's entries or the notice. B is
 // timed at the menu; Space leaves the notice.
 void BM_KeyToPictureMenu(benchmark::State& state) {
-  measure(state, nullptr, {{XK_b, true}, {XK_space, false}}, 640, 400, 16, 5, 8, 1, 80);
+  measure(state, nullptr, {{"b", true}, {"space", false}}, 640, 400, 16, 5, 8, 1, 80);
 }
 // The real-space view (mode 12, 30 rows): the amplitude line of row 24, columns 59-70.
 void BM_KeyToPictureRunningView(benchmark::State& state) {
-  measure(state, "A", {{XK_a, true}}, 640, 480, 16, 24, 24, 59, 70);
+  measure(state, "A", {{"a", true}}, 640, 480, 16, 24, 24, 59, 70);
 }
 
 BENCHMARK(BM_KeyToPictureMenu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

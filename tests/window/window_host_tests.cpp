@@ -3,7 +3,6 @@
 // the window ends the program.
 // Built with the window host only (BRAKEMOOR_WINDOW=ON, which defines BRAKEMOOR_HAVE_WINDOW).
 #ifdef BRAKEMOOR_HAVE_WINDOW
-#include <SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "platform/host/window/window_host.h"
 #include "platform/pc.h"
@@ -113,14 +113,8 @@ class WindowOptionsTest : public ::testing::Test {
     machine = std::make_unique<Pc>(*host, PcOptions{});
     return true;
   }
-  void press(SDL_Scancode sc, SDL_Keycode sym, Uint16 mod = 0) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.scancode = sc;
-    e.key.keysym.sym = sym;
-    e.key.keysym.mod = mod;
-    SDL_PushEvent(&e);
+  void press(const std::string& key) {
+    ASSERT_TRUE(host->pushKeyDown(key)) << key;
     // Let the host take it, and the screen be shown once.
     const double deadline = host->now() + 0.5;
     while (host->now() < deadline) machine->keysWaiting();
@@ -143,7 +137,7 @@ TEST_F(WindowOptionsTest, ScreenshotGoesToThePicturesFolderAndTheTitleNamesIt) {
   if (!open()) GTEST_SKIP() << "no SDL window";
   machine->video().setScreen(0);
   machine->video().printAt(1, 1, "x");
-  press(SDL_SCANCODE_F12, SDLK_F12);
+  press("F12");
   const std::filesystem::path shot = home / "Bilder" / "brakemoor-window_host_tests-1.png";
   EXPECT_TRUE(std::filesystem::exists(shot));
   EXPECT_NE(host->title().find(shot.string()), std::string::npos) << host->title();
@@ -151,7 +145,7 @@ TEST_F(WindowOptionsTest, ScreenshotGoesToThePicturesFolderAndTheTitleNamesIt) {
   // A folder that cannot be made: nothing is written, and the title says so.
   std::filesystem::remove_all(home / "Bilder");
   std::ofstream(home / "Bilder") << "a file in the way";
-  press(SDL_SCANCODE_F12, SDLK_F12);
+  press("F12");
   EXPECT_NE(host->title().find("no screenshot"), std::string::npos) << host->title();
 }
 
@@ -160,14 +154,14 @@ TEST_F(WindowOptionsTest, KioskIsFullscreenAndIgnoresTheHostKeys) {
   if (!open()) GTEST_SKIP() << "no SDL window";
   EXPECT_TRUE(host->isFullscreen());
   machine->video().setScreen(0);
-  press(SDL_SCANCODE_F11, SDLK_F11);
-  press(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+  press("F11");
+  press("Alt+Return");
   EXPECT_TRUE(host->isFullscreen());
-  press(SDL_SCANCODE_F12, SDLK_F12);
+  press("F12");
   EXPECT_TRUE(std::filesystem::is_empty(home));
   const double passes = machine->passesPerSecond();
-  press(SDL_SCANCODE_F12, SDLK_F12, KMOD_LCTRL);
-  press(SDL_SCANCODE_F11, SDLK_F11, KMOD_LCTRL);
+  press("Ctrl+F12");
+  press("Ctrl+F11");
   EXPECT_EQ(machine->passesPerSecond(), passes);
   EXPECT_EQ(machine->inkey(), "");  // and none of them reached the program
 }
@@ -178,7 +172,7 @@ TEST_F(WindowOptionsTest, SessionFileGivesTheSizeAtOpenAndKeepsTheWindowedSizeAt
   options.sessionFile = session.string();
   if (!open()) GTEST_SKIP() << "no SDL window";
   EXPECT_FALSE(host->isFullscreen());
-  press(SDL_SCANCODE_F11, SDLK_F11);
+  press("F11");
   EXPECT_TRUE(host->isFullscreen());
   machine.reset();
   host.reset();
@@ -188,7 +182,7 @@ TEST_F(WindowOptionsTest, SessionFileGivesTheSizeAtOpenAndKeepsTheWindowedSizeAt
   options.scale = 2;
   ASSERT_TRUE(open());
   EXPECT_TRUE(host->isFullscreen());
-  press(SDL_SCANCODE_F11, SDLK_F11);
+  press("F11");
   machine.reset();
   host.reset();
   EXPECT_EQ(text(session), "width = 660\nheight = 495\nfullscreen = no\n");

@@ -964,6 +964,33 @@ void WindowHost::pushText(const std::string& utf8) {
   SDL_PushEvent(&e);
 }
 
+bool WindowHost::pushKeyDown(const std::string& key) {
+  std::string name = key;
+  Uint16 mod = KMOD_NONE;
+  for (;;) {
+    if (name.rfind("Ctrl+", 0) == 0) {
+      mod |= KMOD_LCTRL;
+      name.erase(0, 5);
+    } else if (name.rfind("Alt+", 0) == 0) {
+      mod |= KMOD_LALT;
+      name.erase(0, 4);
+    } else {
+      break;
+    }
+  }
+  const SDL_Scancode scancode = SDL_GetScancodeFromName(name.c_str());
+  if (scancode == SDL_SCANCODE_UNKNOWN) return false;
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.windowID = SDL_GetWindowID(impl_->window);
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.scancode = scancode;
+  e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+  e.key.keysym.mod = mod;
+  SDL_PushEvent(&e);
+  return true;
+}
+
 void WindowHost::pushClose() {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;

@@ -67,6 +67,10 @@ class WindowHost : public Host {
   // For measurements: puts a text-input event (UTF-8, at most 31 bytes) into SDL's event
   // queue, as the window system would deliver a typed character.
   void pushText(const std::string& utf8);
+  // For tests: puts a key press into SDL's event queue, as the window system would deliver
+  // it. `key` is SDL's name of the key ("F12", "Return"), optionally after "Ctrl+" or
+  // "Alt+" (the left one); false for a name SDL does not know.
+  bool pushKeyDown(const std::string& key);
   // For measurements and tests: asks the window to close, as the window manager would.
   void pushClose();
   // Whether the speaker is being played: an audio device is open (from the first note until
