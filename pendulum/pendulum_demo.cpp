@@ -12,6 +12,10 @@ namespace pendulum {
 
 namespace {
 
+// The movie's batch between its frames on a pass that shares one look at the host (see
+// stepBatch): about 2.5 us of steps, eight batches a look.
+constexpr int kMovieWaitBatch = 64;
+
 constexpr const char* kTitles[9] = {
     "Real-space View",  "Sin(X) versus Time", "Velocity versus Time",
     "Phase-space Plot", "Poincare Section",   "Poincare Movie",
@@ -184,6 +188,15 @@ void PendulumDemo::stepBatch() {
   PendulumView& unit = views.at(view);
   const bool gated = isGatedView(view);
   int& bin = lastBin();
+  if (view == 5 && store.movieRow == 0 && !s.recording && shell_.pc.clockReadShared() &&
+      views.movie.waitsAt(shell_.pc.timer())) {
+    // Between the movie's frames its steps draw nothing, and while the clock reads of this
+    // pass share one look the next frame cannot come due: a longer batch of bare steps (a
+    // recording keeps its record a pass).
+    for (int k = 0; k < kMovieWaitBatch; ++k)
+      if (!stepWithoutDrawing(context_, view, dt, bin)) break;
+    return;
+  }
   for (int k = 0; k < batchSize; ++k) {
     if (gated) {
       const double now = shell_.pc.timer();

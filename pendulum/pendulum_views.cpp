@@ -174,13 +174,16 @@ void MovieView::plotPoints(ViewContext& c) {
   }
 }
 
+bool MovieView::waitsAt(double now) const {
+  double elapsed = now - frameTime;
+  if (elapsed < 0) elapsed += 86400;  // the clock passed midnight
+  return elapsed < 0.2;
+}
+
 void MovieView::drawStep(ViewContext& c) {
   if (c.store.movieRow == 0) {
-    // A new frame is due 0.2 s of the clock after the last one began.
     const double now = c.shell.pc.timer();
-    double elapsed = now - frameTime;
-    if (elapsed < 0) elapsed += 86400;  // the clock passed midnight
-    if (elapsed < 0.2) return;
+    if (waitsAt(now)) return;
     c.automaticClear();
     frameTime = now;
     clearFrame(c);
@@ -291,14 +294,19 @@ PendulumView& PendulumViews::at(int view) {
   }
 }
 
-bool stepAndDraw(ViewContext& c, PendulumView& view, int viewNumber, float dt, int& lastBin) {
+bool stepWithoutDrawing(ViewContext& c, int viewNumber, float dt, int& lastBin) {
   c.state.stepCount += 1;
-  if (view.plotsPenBeforeStep()) c.video.pset(c.pens.penX, c.pens.penY, -1);
   integrationStep(c.state, c.params, dt, viewNumber, c.prevAngle);
   if (const auto b = detectBoundary(c.state, c.params, c.map, lastBin)) {
     if (!b->inside) return false;
     c.store.store(b->bin, b->px, b->py);
   }
+  return true;
+}
+
+bool stepAndDraw(ViewContext& c, PendulumView& view, int viewNumber, float dt, int& lastBin) {
+  if (view.plotsPenBeforeStep()) c.video.pset(c.pens.penX, c.pens.penY, -1);
+  if (!stepWithoutDrawing(c, viewNumber, dt, lastBin)) return false;
   view.drawStep(c);
   return true;
 }

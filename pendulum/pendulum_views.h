@@ -152,6 +152,9 @@ class MovieView final : public PendulumView {
   static void clearFrame(ViewContext& c);
   // Up to 41 points of the current phase; after its last row the next phase.
   static void plotPoints(ViewContext& c);
+  // Between two frames (at the first row of a phase): whether the clock reading `now` is
+  // still short of the next frame, due 0.2 s after the current one began.
+  bool waitsAt(double now) const;
   double frameTime = 0;  // the clock at the start of the current frame
 };
 
@@ -198,5 +201,7 @@ struct PendulumViews {
 // Returns false, drawing nothing, when the boundary point lies outside the frame (the batch
 // ends). `viewNumber` is the view for the integration's wrap rule.
 bool stepAndDraw(ViewContext& c, PendulumView& view, int viewNumber, float dt, int& lastBin);
+// The same step without any drawing: the count, the integration step and the boundary.
+bool stepWithoutDrawing(ViewContext& c, int viewNumber, float dt, int& lastBin);
 
 }  // namespace pendulum

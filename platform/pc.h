@@ -162,6 +162,10 @@ class Pc {
   // A loop whose command poll would then find nothing (no key waiting, no mouse news, no
   // script) may run its next batch at once: the host and the program see the same.
   bool takeUnseenPass();
+  // Whether the next clock read shares the last look at the host (full speed on the real
+  // clock, see poll): a loop that reads the clock once gets the time its further reads in
+  // this pass would get.
+  bool clockReadShared() const { return sharedReads_ > 0; }
   // The pacing in force (0 = no limit); the window host's faster / slower keys change it.
   double passesPerSecond() const { return options_.passesPerSecond; }
   void setPassesPerSecond(double passes) { options_.passesPerSecond = passes < 0 ? 0 : passes; }

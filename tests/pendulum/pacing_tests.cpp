@@ -119,4 +119,40 @@ TEST(PendulumSpeed, AtMaxOnTheRealClockAKeyEndsTheLoopAtTheLookThatBringsIt) {
   }
 }
 
+// Between its frames the movie takes long batches of steps that draw nothing on the real
+// clock; its frames still come every fourth clock tick (0.2 s of the clock), each the
+// next drive phase.
+TEST(PendulumSpeed, AtMaxOnTheRealClockTheMovieShowsAFrameEveryFourTicks) {
+  struct MillisecondHost : pc::Host {
+    double t = 0;
+    bool realClock() const override { return true; }
+    double now() override { return t; }
+    void poll(pc::Pc&) override { t += 1e-3; }
+    void idle(pc::Pc&, double until) override { t = std::max(t, until); }
+  } host;
+  pc::PcOptions o;
+  o.passesPerSecond = 0;
+  pc::Pc machine(host, o);
+  const shell::ProgramTables tables = programs::zantrellTables();
+  shell::Shell sh(machine, tables);
+  sh.state.menuItems = tables.menuItems;
+  sh.state.currentItem = 1;
+  pendulum::PendulumDemo demo(sh);
+  ASSERT_TRUE(demo.begin());
+  sh.state.currentView = 5;
+  demo.initPendulumView();
+  int frames = 0;
+  int phase = demo.store.moviePhase;
+  while (host.t < 3.0 && demo.pass())
+    if (demo.store.moviePhase != phase) {
+      EXPECT_EQ(demo.store.moviePhase, (phase + 1) % pendulum::PhaseSectionStore::kBins);
+      phase = demo.store.moviePhase;
+      ++frames;
+    }
+  // 3 s are 54.6 ticks: 13 or 14 frames of four ticks each, the first at once.
+  EXPECT_GE(frames, 13);
+  EXPECT_LE(frames, 14);
+  EXPECT_GT(demo.state.stepCount - 5001, 100000);
+}
+
 }  // namespace
