@@ -100,7 +100,11 @@ bool PendulumDemo::pass() {
       stepBatch();
     }
   }
-  shell_.pc.paceFrame(state.t != modelTime);
+  // A view stepping once a clock tick does nothing more before the next tick while the
+  // command poll finds nothing (and no recording writes its record a pass).
+  const bool stepped = state.t != modelTime;
+  shell_.pc.paceFrame(stepped, stepped && isGatedView(shell_.state.currentView) &&
+                                   !shell_.state.recording && commandPollIdle());
   return true;
 }
 

@@ -579,7 +579,7 @@ double Pc::nextPassSlot() const {
   return (std::floor(lastPassSeconds_ / slot + 1e-9) + 1) * slot;
 }
 
-void Pc::paceFrame(bool stepped) {
+void Pc::paceFrame(bool stepped, bool quietUntilTick) {
   const double rate = options_.passesPerSecond;
   // At full speed on the real clock a stepping pass whose command poll asked the host already
   // takes its time from that poll: one clock reading (and one look at the host) a pass. The
@@ -604,10 +604,16 @@ void Pc::paceFrame(bool stepped) {
     const double target = nextPassSlot();
     const bool quiet = realClock_ && !stepped && !passReadTime_ &&
                        video_.drawCount() == passDraws_ && stampAt(now) == passStamp_;
-    if (quiet)
+    if (quiet) {
       sleepUntilNews(target);
-    else if (now < target)
+    } else if (realClock_ && stepped && quietUntilTick) {
+      // The quiet pass that would follow, waited for at once: news is counted from now.
+      passStamp_ = stampAt(now);
+      passDraws_ = video_.drawCount();
+      sleepUntilNews(target);
+    } else if (now < target) {
       waitUntilHost(target);
+    }
   }
   paced_ = true;
   lastPassSeconds_ = now_;  // the time after the wait

@@ -155,8 +155,11 @@ class Pc {
   // one, a pass that stepped nothing, drew nothing and saw nothing new (no tick, input or note
   // end since the pass before) is not repeated until something it looks at changes: the next
   // pass comes at the first slot after the next tick (when the loop reads the clock) or a
-  // note end, or at once with input.
-  void paceFrame(bool stepped = true);
+  // note end, or at once with input. `quietUntilTick`: the caller knows that until the
+  // clock's next tick its next pass would step nothing and find nothing (a view stepping once
+  // a tick, with no input and no script waiting); on the real clock this stepping pass then
+  // waits as that quiet pass would.
+  void paceFrame(bool stepped = true, bool quietUntilTick = false);
   // At full speed on the real clock, after a stepping pass: whether the next pass's poll
   // points would not ask the host (see paceFrame), taking that pass's poll and pacing when so.
   // A loop whose command poll would then find nothing (no key waiting, no mouse news, no

@@ -390,7 +390,9 @@ struct GatedRun {
   int passes = 0, steps = 0;
   double firstPassAfterKey = -1;
 };
-GatedRun runGated(bool real, double seconds, double keyAt) {
+// `tellsQuiet`: a stepping pass says that the pass after it would be quiet until the next
+// tick (paceFrame's quietUntilTick), while no key waits.
+GatedRun runGated(bool real, double seconds, double keyAt, bool tellsQuiet = false) {
   FakeHost host;
   host.real = real;
   pc::PcOptions options = optionsFor("mouse=yes");
@@ -412,7 +414,7 @@ GatedRun runGated(bool real, double seconds, double keyAt) {
       ++run.steps;
       pc.video().pset(run.steps % 100, 5, 15);
     }
-    pc.paceFrame(step);
+    pc.paceFrame(step, tellsQuiet && step && pc.keysWaiting() == 0);
     ++run.passes;
   }
   return run;
@@ -430,6 +432,15 @@ TEST(PcRealClock, AQuietPassWaitsForTheNextTickOrInput) {
   // The key is read at once on the real clock, at the next slot (2.0167) on the virtual one.
   EXPECT_NEAR(real.firstPassAfterKey, 2.005, 0.001);
   EXPECT_NEAR(virtualClock.firstPassAfterKey, 2.0167, 0.001);
+  // Told that the pass after a step would be quiet, the real clock waits for the next tick at
+  // once: one pass a tick. The virtual clock is paced as before.
+  const GatedRun toldReal = runGated(true, 4, 2.005, true);
+  const GatedRun toldVirtual = runGated(false, 4, 2.005, true);
+  EXPECT_NEAR(toldReal.steps, 4 / pc::kTickSeconds, 2);
+  EXPECT_LE(toldReal.passes, toldReal.steps + 4);
+  EXPECT_NEAR(toldReal.firstPassAfterKey, 2.005, 0.001);
+  EXPECT_EQ(toldVirtual.passes, virtualClock.passes);
+  EXPECT_EQ(toldVirtual.steps, virtualClock.steps);
 }
 
 // A program that waits for a key without reading the clock is not woken at every tick.
