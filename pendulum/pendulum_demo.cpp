@@ -100,12 +100,26 @@ bool PendulumDemo::pass() {
       stepBatch();
     }
   }
-  // A view stepping once a clock tick does nothing more before the next tick while the
-  // command poll finds nothing (and no recording writes its record a pass).
   const bool stepped = state.t != modelTime;
-  shell_.pc.paceFrame(stepped, stepped && isGatedView(shell_.state.currentView) &&
-                                   !shell_.state.recording && commandPollIdle());
+  // Until the next tick, while the command poll finds nothing (and no recording writes its
+  // record a pass): a view stepping once a tick does nothing more, and the movie waiting for
+  // its next frame only steps without drawing, so its passes' steps are taken after the wait.
+  const bool quiet = stepped && !shell_.state.recording && commandPollIdle();
+  if (quiet && movieWaits()) {
+    const int silent = shell_.pc.paceOverSilentPasses();
+    if (silent >= 0) {
+      for (int k = 0; k < silent; ++k) stepWithoutDrawing(context_, 5, dt, lastBin());
+      return true;
+    }
+  }
+  shell_.pc.paceFrame(stepped, quiet && isGatedView(shell_.state.currentView));
   return true;
+}
+
+bool PendulumDemo::movieWaits() {
+  // One step a pass (its batch), drawing nothing until a frame comes due at a tick.
+  return shell_.state.currentView == 5 && batchSize == 1 && store.movieRow == 0 &&
+         views.movie.waitsAt(shell_.pc.timer());
 }
 
 bool PendulumDemo::commandPollIdle() const {

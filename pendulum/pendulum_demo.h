@@ -74,6 +74,8 @@ class PendulumDemo {
   // The automatic clear of views 3..6.
   void automaticClear();
   void showParameters();
+  // The Poincare movie between two frames: its passes step without drawing until a tick.
+  bool movieWaits();
   int& lastBin();
 
   shell::Shell& shell_;

@@ -615,6 +615,10 @@ void Pc::paceFrame(bool stepped, bool quietUntilTick) {
       waitUntilHost(target);
     }
   }
+  startNextPass();
+}
+
+void Pc::startNextPass() {
   paced_ = true;
   lastPassSeconds_ = now_;  // the time after the wait
   idlePolls_ = 0;
@@ -623,6 +627,25 @@ void Pc::paceFrame(bool stepped, bool quietUntilTick) {
     passDraws_ = video_.drawCount();
     passReadTime_ = false;
   }
+}
+
+int Pc::paceOverSilentPasses() {
+  const double rate = options_.passesPerSecond;
+  if (!realClock_ || rate <= 0 || !paced_) return -1;
+  const double period = 1 / rate;
+  const double before = lastPassSeconds_;
+  fastPass_ = false;
+  const double now = poll();
+  workUntil_ = now + kTickSeconds;  // this pass stepped
+  passStamp_ = stampAt(now);
+  passDraws_ = video_.drawCount();
+  sleepUntilNews(nextPassSlot());
+  // The slots after this pass's up to the one the wait ended in; that one is the next pass's.
+  const double slotsGone =
+      std::floor(now_ / period + 1e-9) - std::floor(before / period + 1e-9) - 1;
+  const double most = std::ceil(kTickSeconds * rate) + 1;  // a host that stalled: no backlog
+  startNextPass();
+  return static_cast<int>(std::clamp(slotsGone, 0.0, most));
 }
 
 bool Pc::takeUnseenPass() {

@@ -160,6 +160,14 @@ class Pc {
   // a tick, with no input and no script waiting); on the real clock this stepping pass then
   // waits as that quiet pass would.
   void paceFrame(bool stepped = true, bool quietUntilTick = false);
+  // In place of paceFrame after a stepping pass, on a host whose clock is the real one at a
+  // paced speed, when the caller knows that its passes until the clock's next tick would each
+  // step the model without drawing and find nothing (no input, no script): waits as a quiet
+  // pass (until the first slot after the next tick, a note end or input) and returns how many
+  // pass slots went by in between, at most one tick's worth, for the caller to take their
+  // steps now; the next pass is then the one of the slot the wait ended in. Elsewhere it
+  // returns -1 and does nothing: the caller paces the pass with paceFrame.
+  int paceOverSilentPasses();
   // At full speed on the real clock, after a stepping pass: whether the next pass's poll
   // points would not ask the host (see paceFrame), taking that pass's poll and pacing when so.
   // A loop whose command poll would then find nothing (no key waiting, no mouse news, no
@@ -235,6 +243,8 @@ class Pc {
     }
   };
   Stamp stampAt(double now);
+  // The end of a pass's pacing: the slots go on from now_, what the next pass starts from.
+  void startNextPass();
 
   Host& host_;
   PcOptions options_;

@@ -119,6 +119,46 @@ TEST(PendulumSpeed, AtMaxOnTheRealClockAKeyEndsTheLoopAtTheLookThatBringsIt) {
   }
 }
 
+// At a paced speed on the real clock the movie between its frames sleeps from tick to tick
+// and takes the steps of the passes it slept over when it wakes: as many steps as one a
+// slot, its frames every fourth tick, one wake-up a tick.
+TEST(PendulumSpeed, PacedOnTheRealClockTheMovieWakesOnceATickWithAllItsSteps) {
+  struct SleepingHost : pc::Host {
+    double t = 0;
+    int sleeps = 0;
+    bool realClock() const override { return true; }
+    double now() override { return t; }
+    void poll(pc::Pc&) override { t += 1e-6; }
+    void idle(pc::Pc&, double until) override {
+      ++sleeps;
+      t = std::max(t, until);
+    }
+  } host;
+  pc::PcOptions o;
+  o.passesPerSecond = 60;
+  pc::Pc machine(host, o);
+  const shell::ProgramTables tables = programs::zantrellTables();
+  shell::Shell sh(machine, tables);
+  sh.state.menuItems = tables.menuItems;
+  sh.state.currentItem = 1;
+  pendulum::PendulumDemo demo(sh);
+  ASSERT_TRUE(demo.begin());
+  sh.state.currentView = 5;
+  demo.initPendulumView();
+  demo.state.stepCount = 0;
+  int frames = 0;
+  int phase = demo.store.moviePhase;
+  while (host.t < 3.0 && demo.pass())
+    if (demo.store.moviePhase != phase) {
+      phase = demo.store.moviePhase;
+      ++frames;
+    }
+  EXPECT_NEAR(demo.state.stepCount, 3.0 * 60, 3);
+  EXPECT_GE(frames, 13);
+  EXPECT_LE(frames, 14);
+  EXPECT_LE(host.sleeps, 3.0 / pc::kTickSeconds + 2 * frames);
+}
+
 // Between its frames the movie takes long batches of steps that draw nothing on the real
 // clock; its frames still come every fourth clock tick (0.2 s of the clock), each the
 // next drive phase.
