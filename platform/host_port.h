@@ -57,6 +57,10 @@ class HostPort {
                              bool blinkPhaseOff = false) {
     video.renderIndexRow(py, out, blinkPhaseOff);
   }
+  // In graphics modes row `py`'s colour numbers where the screen keeps them; else null.
+  static const std::uint8_t* graphicsRow(const Video& video, int py) {
+    return video.graphicsRow(py);
+  }
   // What colour number `index` looks like now (palette registers, DAC, CGA palettes).
   static Rgb colourOf(const Video& video, int index) { return video.colourOf(index); }
   static Rgb borderColour(const Video& video) { return video.borderColour(); }

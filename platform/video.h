@@ -246,6 +246,12 @@ class Video {
   // text: glyphs of the visible page in their foreground/background, blinking characters
   // shown in their background when `blinkPhaseOff`). `out` holds info().width entries.
   void renderIndexRow(int py, std::uint8_t* out, bool blinkPhaseOff = false) const;
+  // In graphics modes the colour numbers of physical row `py` as the screen holds them
+  // (info().width entries, what renderIndexRow gives); in text modes null.
+  const std::uint8_t* graphicsRow(int py) const {
+    if (info_.text || py < 0 || py >= info_.height) return nullptr;
+    return &pixels_[static_cast<std::size_t>(py) * static_cast<std::size_t>(info_.width)];
+  }
   // What colour number `index` looks like now (palette registers, DAC, CGA palettes).
   Rgb colourOf(int index) const;
   Rgb borderColour() const { return colourOf(border_); }

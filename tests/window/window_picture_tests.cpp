@@ -175,6 +175,13 @@ TEST(WindowPicture, ChangedColumnsGiveTheSamePixelsAsAWholeConversion) {
         video.line(width / 2.0, height * 0.1, x, y, 0);
         video.line(width / 2.0, height * 0.1, nx, ny, 15);
         video.circle(nx, ny, 6, 14);
+        // Points far apart in one row, moved every frame: several runs in a row.
+        for (int k = 0; k < 5; ++k) {
+          const int py = (frame * 37 + k * 11) % height, px = (frame * 53 + k * 131) % width;
+          video.pset(px, py, frame % 2 ? 0 : 13);
+          video.pset(width - 1 - px, py, 12);
+          video.pset(px / 2, py, 11);
+        }
       }
       x = nx;
       y = ny;
@@ -213,6 +220,37 @@ TEST(WindowPicture, ChangedColumnsGiveTheSamePixelsAsAWholeConversion) {
 
 namespace pc::host {
 namespace {
+
+// Points far apart in one row (the Poincare movie's frames) are converted and sent as short
+// runs, not as the row between them; a row drawn again as it was is not converted at all.
+TEST(WindowPicture, FarApartPointsOfARowAreConvertedAndSentAsShortRuns) {
+  Video video{Profile{}};
+  video.setScreen(12);
+  Picture picture;
+  picture.update(video, kSteady);
+  const Rect r{0, 0, 960, 720};
+  std::vector<std::uint32_t> surface(960u * 720u, 0);
+  scaleRows(picture, RowSpan{0, 480}, surface.data(), 960, r);
+  for (int y = 100; y < 200; y += 5) {
+    video.pset(20 + y, y, 15);
+    video.pset(620 - y, y, 14);
+  }
+  video.pset(300, 300, 0);  // as it was
+  const RowSpan span = picture.update(video, kSteady);
+  EXPECT_EQ(span.first, 100);
+  EXPECT_EQ(span.last, 196);
+  ASSERT_EQ(picture.runs(100).size(), 2u);
+  EXPECT_EQ(picture.runs(100)[0], (Video::ColumnSpan{120, 128}));
+  EXPECT_EQ(picture.runs(100)[1], (Video::ColumnSpan{520, 528}));
+  std::vector<Rect> rects;
+  scaleChanged(picture, span, surface.data(), 960, r, rects);
+  long long area = 0;
+  for (const Rect& q : rects) area += static_cast<long long>(q.w) * q.h;
+  // 40 points of 12 surface columns by 1 or 2 rows; joined neighbours add at most 4096
+  // pixels each. The rows between the points would be 600 x 144.
+  EXPECT_LT(area, 40 * 4096);
+  EXPECT_GT(rects.size(), 2u);
+}
 
 TEST(WindowPicture, ScalingWritesOnlyTheRowsOfTheChangedSpan) {
   Video video{Profile{}};

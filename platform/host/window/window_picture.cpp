@@ -30,12 +30,8 @@ Picture::CursorBox Picture::cursorBox(const Video& video, BlinkPhase phase) cons
   return box;
 }
 
-void Picture::renderRow(const Video& video, int y, bool textOff, Video::ColumnSpan span) {
-  HostPort::renderIndexRow(video, y, indexRow_.data(), textOff);
+void Picture::convert(const std::uint8_t* in, int y, int x, int end) {
   std::uint32_t* out = pixels_.data() + std::size_t(y) * width_;
-  const std::uint8_t* in = indexRow_.data();
-  int x = span.first;
-  const int end = span.last;
   if (pairs_) {
     // Two pixels per look-up: colour numbers below 16 index the table of pairs.
     for (; x + 1 < end; x += 2) {
@@ -44,6 +40,55 @@ void Picture::renderRow(const Video& video, int y, bool textOff, Video::ColumnSp
     }
   }
   for (; x < end; ++x) out[x] = lut_[in[x]];
+}
+
+void Picture::renderRow(const Video& video, int y, bool textOff, Video::ColumnSpan span,
+                        bool onlyChanged) {
+  const std::uint8_t* in = HostPort::graphicsRow(video, y);
+  if (!in) {
+    HostPort::renderIndexRow(video, y, indexRow_.data(), textOff);
+    in = indexRow_.data();
+  }
+  std::uint8_t* kept = indices_.empty() ? nullptr : indices_.data() + std::size_t(y) * width_;
+  auto take = [&](int x0, int x1) {
+    convert(in, y, x0, x1);
+    if (kept) std::memcpy(kept + x0, in + x0, std::size_t(x1 - x0));
+    converted_.push_back(Video::ColumnSpan{x0, x1});
+  };
+  if (!onlyChanged || !kept) {
+    take(span.first, span.last);
+    return;
+  }
+  // Groups of eight columns that differ from the last conversion; runs closer than kJoin
+  // columns are joined (a run costs about as much as that many more columns).
+  constexpr int kJoin = 32;
+  const std::size_t firstRun = converted_.size();
+  int run0 = -1, run1 = -1;
+  for (int x = span.first & ~7; x < span.last; x += 8) {
+    const int n = std::min(8, width_ - x);
+    if (n == 8) {
+      std::uint64_t a, b;
+      std::memcpy(&a, in + x, 8);
+      std::memcpy(&b, kept + x, 8);
+      if (a == b) continue;
+    } else if (std::memcmp(in + x, kept + x, std::size_t(n)) == 0) {
+      continue;
+    }
+    if (run0 >= 0 && x - run1 <= kJoin) {
+      run1 = x + n;
+      continue;
+    }
+    if (run0 >= 0) {
+      if (converted_.size() - firstRun + 1 == std::size_t(kMostRuns)) {
+        run1 = span.last;  // the last run takes the rest of the row's changes
+        break;
+      }
+      take(run0, run1);
+    }
+    run0 = x;
+    run1 = x + n;
+  }
+  if (run0 >= 0) take(run0, std::min(run1, width_));
 }
 
 RowSpan Picture::update(Video& video, BlinkPhase phase) {
@@ -59,7 +104,13 @@ RowSpan Picture::update(Video& video, BlinkPhase phase) {
     pixels_.assign(std::size_t(width_) * height_, 0xFF000000u);
     indexRow_.assign(std::size_t(width_), 0);
     dirty_.assign(std::size_t(height_), Video::ColumnSpan{});
-    converted_.assign(std::size_t(height_), Video::ColumnSpan{});
+  }
+  if (rowRuns_.size() != std::size_t(height_) + 1) rowRuns_.assign(std::size_t(height_) + 1, 0);
+  if (mi.text) {
+    indices_.clear();
+  } else if (indices_.size() != pixels_.size()) {
+    indices_.assign(pixels_.size(), 0);
+    all = true;
   }
   mode_ = mi.mode;
   border_ = border;  // the host compares it with what it presented
@@ -71,7 +122,8 @@ RowSpan Picture::update(Video& video, BlinkPhase phase) {
     phase_ = phase;
     return RowSpan{};
   }
-  std::fill(converted_.begin(), converted_.end(), Video::ColumnSpan{});
+  converted_.clear();
+  std::fill(rowRuns_.begin(), rowRuns_.end(), 0);
   allColumns_ = Video::ColumnSpan{};
 
   int first = height_, last = 0;
@@ -129,16 +181,20 @@ RowSpan Picture::update(Video& video, BlinkPhase phase) {
   }
 
   for (int y = 0; y < height_; ++y) {
+    rowRuns_[std::size_t(y)] = converted_.size();
     const Video::ColumnSpan span = dirty_[y];
     if (span.empty()) continue;
-    renderRow(video, y, mi.text && phase.textOff, span);
-    converted_[y] = span;
-    allColumns_ = allColumns_.empty() ? span
-                                      : Video::ColumnSpan{std::min(allColumns_.first, span.first),
-                                                          std::max(allColumns_.last, span.last)};
+    renderRow(video, y, mi.text && phase.textOff, span, !all);
+    if (converted_.size() == rowRuns_[std::size_t(y)]) continue;  // drawn again, as it was
+    const Video::ColumnSpan done{converted_[rowRuns_[std::size_t(y)]].first,
+                                 converted_.back().last};
+    allColumns_ = allColumns_.empty() ? done
+                                      : Video::ColumnSpan{std::min(allColumns_.first, done.first),
+                                                          std::max(allColumns_.last, done.last)};
     first = std::min(first, y);
     last = y + 1;
   }
+  rowRuns_[std::size_t(height_)] = converted_.size();
   if (cursor.shown) {
     const int fg = video.attrAtVisible(video.cursorRow(), video.cursorColumn()) & 15;
     const std::uint32_t colour = lut_[fg];
@@ -311,50 +367,64 @@ int scaleChanged(const Picture& picture, RowSpan span, std::uint32_t* surface, i
   const int sw = static_cast<int>(W);
   std::vector<int> xmap;
   if (!patterned(sw, r.w)) fillColumnMap(xmap, sw, r.w);
-  // A surface rectangle joins the one above it when that adds fewer pixels than this (the
-  // cost of sending one more rectangle).
+  // The destination columns of the current source row's runs, and the surface rows they
+  // cover so far.
+  struct Band {
+    int dx0, dx1;
+  };
+  Band bands[Picture::kMostRuns];
+  int bandCount = 0, bandY = 0, bandH = 0;
+  // A band joins one of the last rectangles (above it, or beside it in its own rows) when
+  // their bounding rectangle has fewer pixels than the two apart plus this (the cost of
+  // sending one more rectangle); the rows between them, unchanged, are sent again.
   constexpr long long kJoinPixels = 4096;
-  auto add = [&](Rect next) {
-    if (!changed.empty()) {
-      Rect& above = changed.back();
-      if (above.y + above.h == next.y) {
-        const int x0 = std::min(above.x, next.x);
-        const int x1 = std::max(above.x + above.w, next.x + next.w);
-        const long long joined = static_cast<long long>(x1 - x0) * (above.h + next.h);
-        const long long apart =
-            static_cast<long long>(above.w) * above.h + static_cast<long long>(next.w) * next.h;
-        if (joined <= apart + kJoinPixels) {
-          above = Rect{x0, above.y, x1 - x0, above.h + next.h};
-          return;
-        }
+  constexpr std::size_t kCandidates = 16;
+  auto flush = [&] {
+    for (int i = 0; i < bandCount; ++i) {
+      const Rect next{r.x + bands[i].dx0, bandY, bands[i].dx1 - bands[i].dx0, bandH};
+      const long long area = static_cast<long long>(next.w) * next.h;
+      bool joined = false;
+      for (std::size_t k = changed.size(); k > 0 && k + kCandidates > changed.size(); --k) {
+        Rect& q = changed[k - 1];
+        const int x0 = std::min(q.x, next.x), x1 = std::max(q.x + q.w, next.x + next.w);
+        const int y1 = std::max(q.y + q.h, next.y + next.h);
+        const long long apart = static_cast<long long>(q.w) * q.h + area;
+        if (static_cast<long long>(x1 - x0) * (y1 - q.y) > apart + kJoinPixels) continue;
+        q = Rect{x0, q.y, x1 - x0, y1 - q.y};
+        joined = true;
+        break;
       }
+      if (!joined) changed.push_back(next);
     }
-    changed.push_back(next);
+    bandCount = 0;
   };
   long long sy = d0 * H / r.h, rest = d0 * H % r.h;
   const long long whole = H / r.h, part = H % r.h;
   long long lastSource = -1;
   const std::uint32_t* previous = nullptr;
-  int c0 = 0, c1 = 0, dx0 = 0, dx1 = 0;
-  Rect band{};  // the surface rows of the current source row
   for (int dy = d0; dy < d1; ++dy) {
     std::uint32_t* out = surface + static_cast<std::size_t>(r.y + dy) * pitchPixels + r.x;
     if (sy != lastSource) {
-      if (band.h > 0) add(band);
-      band = Rect{};
-      const Video::ColumnSpan cols = picture.columns(static_cast<int>(sy));
-      c0 = cols.first;
-      c1 = cols.last;
-      if (c0 < c1) {
+      flush();
+      bandY = r.y + dy;
+      bandH = 1;
+      const std::uint32_t* in = picture.row(static_cast<int>(sy));
+      for (const Video::ColumnSpan& run : picture.runs(static_cast<int>(sy))) {
+        int c0 = run.first, c1 = run.last, dx0 = 0, dx1 = 0;
         destinationColumns(sw, r.w, c0, c1, dx0, dx1);
-        scaleColumns(picture.row(static_cast<int>(sy)), out, sw, r.w, xmap.data(), c0, c1, dx0,
-                     dx1);
-        band = Rect{r.x + dx0, r.y + dy, dx1 - dx0, 1};
+        scaleColumns(in, out, sw, r.w, xmap.data(), c0, c1, dx0, dx1);
+        // Runs widened to whole pairs of columns may meet: one band.
+        if (bandCount > 0 && dx0 <= bands[bandCount - 1].dx1)
+          bands[bandCount - 1].dx1 = std::max(bands[bandCount - 1].dx1, dx1);
+        else
+          bands[bandCount++] = Band{dx0, dx1};
       }
-    } else if (c0 < c1) {
+    } else {
       // A row repeated: copied as it was written.
-      std::memcpy(out + dx0, previous + dx0, std::size_t(dx1 - dx0) * sizeof *out);
-      ++band.h;
+      for (int i = 0; i < bandCount; ++i)
+        std::memcpy(out + bands[i].dx0, previous + bands[i].dx0,
+                    std::size_t(bands[i].dx1 - bands[i].dx0) * sizeof *out);
+      ++bandH;
     }
     previous = out;
     lastSource = sy;
@@ -365,7 +435,7 @@ int scaleChanged(const Picture& picture, RowSpan span, std::uint32_t* surface, i
       ++sy;
     }
   }
-  if (band.h > 0) add(band);
+  flush();
   return static_cast<int>(changed.size());
 }
 

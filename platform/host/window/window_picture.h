@@ -6,6 +6,7 @@
 // here, at the phase the caller gives, so the conversion needs no window and can be measured
 // and tested on its own.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/video.h"
@@ -32,11 +33,18 @@ class Picture {
  public:
   // Brings the pixels up to date with the visible screen of `video` and returns the rows
   // that changed. Takes the video's record of changed rows; only the changed columns of each
-  // (columns(y)) are converted.
+  // are converted. In graphics modes the colour numbers of those columns are compared with
+  // the ones last converted, in groups of eight, and only the groups that differ (joined
+  // when close) are converted: a row where a few scattered points changed converts a few
+  // short runs.
   RowSpan update(Video& video, BlinkPhase phase);
-  // The columns [first, last) of row y converted by the last update (empty for a row it left
-  // as it was), and all of them together.
-  Video::ColumnSpan columns(int y) const { return converted_[std::size_t(y)]; }
+  // The runs of columns [first, last) of row y converted by the last update, left to right
+  // (none for a row it left as it was), at most kMostRuns; and all of them together.
+  static constexpr int kMostRuns = 8;
+  std::span<const Video::ColumnSpan> runs(int y) const {
+    const auto* first = converted_.data() + rowRuns_[std::size_t(y)];
+    return {first, first + (rowRuns_[std::size_t(y) + 1] - rowRuns_[std::size_t(y)])};
+  }
   Video::ColumnSpan allColumns() const { return allColumns_; }
   // Forgets everything: the next update converts the whole screen.
   void invalidate() { valid_ = false; }
@@ -54,7 +62,13 @@ class Picture {
     bool operator==(const CursorBox&) const = default;
   };
   CursorBox cursorBox(const Video& video, BlinkPhase phase) const;
-  void renderRow(const Video& video, int y, bool textOff, Video::ColumnSpan span);
+  // Renders row y's colour numbers and converts `span` of it, or with `onlyChanged` the runs
+  // of it whose colour numbers differ from the last conversion; adds what it converted to
+  // converted_.
+  void renderRow(const Video& video, int y, bool textOff, Video::ColumnSpan span,
+                 bool onlyChanged);
+  // Colour numbers in[x, end) into row y's pixels.
+  void convert(const std::uint8_t* in, int y, int x, int end);
 
   bool valid_ = false;
   int width_ = 0, height_ = 0, mode_ = -1;
@@ -65,9 +79,11 @@ class Picture {
   std::uint64_t pairLut_[256] = {};  // two neighbouring pixels of colours below 16
   bool pairs_ = false;
   std::vector<std::uint8_t> indexRow_;
+  std::vector<std::uint8_t> indices_;  // graphics modes: the colour numbers last converted
   std::vector<std::uint32_t> pixels_;
   std::vector<Video::ColumnSpan> dirty_;      // the columns to convert, row by row
-  std::vector<Video::ColumnSpan> converted_;  // what the last update converted
+  std::vector<Video::ColumnSpan> converted_;  // the runs the last update converted
+  std::vector<std::size_t> rowRuns_;          // row y's runs: [rowRuns_[y], rowRuns_[y + 1])
   Video::ColumnSpan allColumns_{};
   Video::Changes changes_;  // kept from update to update: finding nothing allocates nothing
 };
@@ -91,8 +107,8 @@ int mouseCoordinate(int windowPos, int rectStart, int rectSize, int maxValue);
 RowSpan scaleRows(const Picture& picture, RowSpan span, std::uint32_t* surface, int pitchPixels,
                   Rect r);
 
-// The same for what the last update converted (Picture::columns of the rows in `span`): only
-// the surface pixels those columns cover are written. `changed` receives the surface
+// The same for what the last update converted (Picture::runs of the rows in `span`): only
+// the surface pixels those runs cover are written. `changed` receives the surface
 // rectangles written, neighbouring rows of similar columns joined into one; returns their
 // number.
 int scaleChanged(const Picture& picture, RowSpan span, std::uint32_t* surface, int pitchPixels,
