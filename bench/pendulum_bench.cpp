@@ -15,6 +15,7 @@
 // so their floor is the tick rate (18.2 steps a second) and what they cost is their processor
 // time; the Poincare movie (5) draws one frame every 0.2 s of its clock and integrates between.
 //
+// The loop and the floor take turns in ten rounds (the clock-paced views' loop runs in one).
 // Counters: loop_steps/s, floor_steps/s, bare_steps/s, vs_floor (loop / floor: 1 is the aim),
 // loop_cpu_% (processor time of the loop per second of real time) and floor_cpu_% (what the
 // floor's steps cost at its rate), pass_ns. The seconds per view: BRAKEMOOR_BENCH_SECONDS (default
@@ -112,7 +113,12 @@ struct Floor {
   Floor(const Floor&) = delete;
   Floor& operator=(const Floor&) = delete;
 
-  void step() { pendulum::stepAndDraw(context, *unit, view, dt, lastBin); }
+  void step() {
+    if (unit == &none)
+      pendulum::stepWithoutDrawing(context, view, dt, lastBin);
+    else
+      pendulum::stepAndDraw(context, *unit, view, dt, lastBin);
+  }
 
   // One frame of the movie: the frame cleared, one phase of every stored cycle drawn.
   void movieFrame(int phase) {
@@ -201,26 +207,34 @@ void BM_PendulumAtMaxSpeed(benchmark::State& st) {
 
   for (auto _ : st) {
     Floor bare(demo, sh, view, false), floor(demo, sh, view, true);
-    const double cpu0 = threadCpuSeconds();
-    const auto t0 = Clock::now();
-    double wall = 0, loopSteps = 0;
-    do {
-      for (int i = 0; i < 64; ++i) demo.pass();
-      // The steps are counted by stepCount, a single-precision float that stops counting at
-      // 2^24: counted a few hundred at a time (any count above 5000 behaves alike).
-      loopSteps += static_cast<double>(demo.state.stepCount - 5001);
-      demo.state.stepCount = 5001;
-      wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    } while (wall < seconds);
-    const double loopCpu = threadCpuSeconds() - cpu0;
+    const bool gated = pendulum::isGatedView(view);
+    // The loop and the floor take turns (ten rounds), so that both meet the machine in the
+    // same state (its clock rate moves by several percent from second to second); the
+    // clock-paced views run their loop in one piece, as their steps wait for the ticks.
+    const int rounds = gated ? 1 : 10;
+    double wall = 0, loopSteps = 0, loopCpu = 0, floorStep = 0;
+    for (int round = 0; round < rounds; ++round) {
+      const double cpu0 = threadCpuSeconds();
+      const auto t0 = Clock::now();
+      double w = 0;
+      do {
+        for (int i = 0; i < 64; ++i) demo.pass();
+        // The steps are counted by stepCount, a single-precision float that stops counting
+        // at 2^24: counted a few hundred at a time (any count above 5000 behaves alike).
+        loopSteps += static_cast<double>(demo.state.stepCount - 5001);
+        demo.state.stepCount = 5001;
+        w = std::chrono::duration<double>(Clock::now() - t0).count();
+      } while (w < seconds / rounds);
+      wall += w;
+      loopCpu += threadCpuSeconds() - cpu0;
+      floorStep += secondsPerStep(floor, 0.2 / rounds) / rounds;
+    }
 
     const double bareStep = secondsPerStep(bare, 0.2);
-    const bool gated = pendulum::isGatedView(view);
     const double passSeconds = gated ? 0 : secondsPerPass(sh, 0.2);
     // The movie's batch reads the clock, a poll point, which without the pass's pacing would
     // count as waiting (and sleep): its batches are measured only inside the loop.
     const double batchRate = gated || view == 5 ? 0 : batchStepsPerSecond(demo, 0.2);
-    double floorStep = secondsPerStep(floor, 0.2);
     double floorRate = 1 / floorStep;
     if (view == 5) {
       // Five frames a second take their share of the floor's time.

@@ -173,6 +173,9 @@ class Pc {
   // A loop whose command poll would then find nothing (no key waiting, no mouse news, no
   // script) may run its next batch at once: the host and the program see the same.
   bool takeUnseenPass();
+  // In such passes the host is looked at every kLookEvery-th poll point (see poll): a key
+  // waits at most that many passes (microseconds) longer.
+  static constexpr int kLookEvery = 32;
   // Whether the next clock read shares the last look at the host (full speed on the real
   // clock, see poll): a loop that reads the clock once gets the time its further reads in
   // this pass would get.
@@ -261,8 +264,6 @@ class Pc {
   static constexpr int kSharedReads = 3;
   bool fastPass_ = false;
   int sharedReads_ = 0;
-  // In such passes the host is looked at every kLookEvery-th poll point (see poll).
-  static constexpr int kLookEvery = 8;
   int looksSkipped_ = 0;
   int idlePolls_ = 0;
   double lastClockRead_ = -1e9;  // host time of the last read of the tick count

@@ -92,8 +92,8 @@ struct RealClockHost : pc::Host {
 };
 
 // At full speed on the real clock the batched views run several batches a pass while nothing
-// waits, the host is asked every eighth pass, and a key still ends the loop at the look that
-// brings it.
+// waits, the host is asked every kLookEvery-th pass, and a key still ends the loop at the
+// look that brings it.
 TEST(PendulumSpeed, AtMaxOnTheRealClockAKeyEndsTheLoopAtTheLookThatBringsIt) {
   for (const int view : {1, 5, 6}) {
     RealClockHost host;
@@ -114,8 +114,10 @@ TEST(PendulumSpeed, AtMaxOnTheRealClockAKeyEndsTheLoopAtTheLookThatBringsIt) {
     looksAtEnd = host.looks;
     EXPECT_LE(passes, 100) << "view " << view;      // one look a pass
     EXPECT_EQ(looksAtEnd, 100) << "view " << view;  // X read at the look that brought it
-    // And eight batches a pass: seven of every eight need no pass of their own.
-    EXPECT_GT(demo.state.stepCount - 5001, 7 * 90 * pendulum::kBatchSize[view]) << "view " << view;
+    // And kLookEvery batches a pass: all but one need no pass of their own.
+    EXPECT_GT(demo.state.stepCount - 5001,
+              (pc::Pc::kLookEvery - 1) * 90 * pendulum::kBatchSize[view])
+        << "view " << view;
   }
 }
 

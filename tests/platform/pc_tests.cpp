@@ -459,10 +459,11 @@ TEST(PcRealClock, PollingForKeysAloneSleepsUntilInput) {
 }
 
 // A loop at full speed (--speed max) on the real clock: a pass looks at the host at most
-// once, at its command poll, and only every eighth pass does; its clock reads and pacing take
-// the time of the last look; a key is seen at the first look at or after it. A virtual clock
-// keeps a host poll at every poll point.
-TEST(Pacing, FullSpeedPassesLookAtTheHostEveryEighthPassOnTheRealClock) {
+// once, at its command poll, and only every kLookEvery-th pass does; its clock reads and
+// pacing take the time of the last look; a key is seen at the first look at or after it. A
+// virtual clock keeps a host poll at every poll point.
+TEST(Pacing, FullSpeedPassesLookAtTheHostEveryFewPassesOnTheRealClock) {
+  constexpr int every = pc::Pc::kLookEvery;
   for (const bool real : {true, false}) {
     FakeHost host;
     host.real = real;
@@ -474,25 +475,29 @@ TEST(Pacing, FullSpeedPassesLookAtTheHostEveryEighthPassOnTheRealClock) {
     });
     int passes = 0, keyPass = -1;
     std::uint32_t ticks = 0;
-    while (passes < 1000) {
+    constexpr int kPasses = 60 * every;
+    while (passes < kPasses) {
       if (!pc.inkey().empty() && keyPass < 0) keyPass = passes;
       ticks = pc.ticks();  // a clock-timed step inside the pass
       pc.paceFrame(true);
       ++passes;
     }
-    // The first pass, before any pacing, looks three times; then every eighth pass once.
-    EXPECT_EQ(host.polls, real ? 2 + 1000 / 8 : 3000) << (real ? "real clock" : "virtual clock");
+    // The first pass, before any pacing, looks three times; then every kLookEvery-th pass
+    // once.
+    EXPECT_EQ(host.polls, real ? 2 + kPasses / every : 3 * kPasses)
+        << (real ? "real clock" : "virtual clock");
     EXPECT_EQ(host.idles, 0);
-    // The key comes with the 50th host poll: on the real clock the look of pass 8 x 47 (the
-    // 47th look after the first pass's three).
-    EXPECT_EQ(keyPass, real ? 8 * 47 : 17);
+    // The key comes with the 50th host poll: on the real clock the look of pass
+    // kLookEvery x 47 (the 47th look after the first pass's three).
+    EXPECT_EQ(keyPass, real ? every * 47 : 17);
     EXPECT_EQ(ticks, pc::ticksOf(9 * 3600 + host.now()));
   }
 }
 
 // A loop that runs its next batch at once while its command poll would find nothing takes
-// the passes that would not ask the host: seven of every eight on the real clock, none on a
-// virtual clock (where every poll point asks), none after a pass that stepped nothing.
+// the passes that would not ask the host: all but one of every kLookEvery on the real clock,
+// none on a virtual clock (where every poll point asks), none after a pass that stepped
+// nothing.
 TEST(Pacing, UnseenPassesAreTakenOnlyAtFullSpeedOnTheRealClock) {
   for (const bool real : {true, false}) {
     FakeHost host;
@@ -508,7 +513,8 @@ TEST(Pacing, UnseenPassesAreTakenOnlyAtFullSpeedOnTheRealClock) {
     }
     // From the second pass on (the first one's pacing asks the host); the second pass's own
     // command poll takes the first look it skips.
-    EXPECT_EQ(unseen, real ? 79 * 7 - 1 : 0) << (real ? "real clock" : "virtual clock");
+    EXPECT_EQ(unseen, real ? 79 * (pc::Pc::kLookEvery - 1) - 1 : 0)
+        << (real ? "real clock" : "virtual clock");
     pc.paceFrame(false);
     EXPECT_FALSE(pc.takeUnseenPass());
   }
