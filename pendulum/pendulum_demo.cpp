@@ -116,10 +116,9 @@ bool PendulumDemo::pass() {
   return true;
 }
 
-bool PendulumDemo::movieWaits() {
+bool PendulumDemo::movieWaits() const {
   // One step a pass (its batch), drawing nothing until a frame comes due at a tick.
-  return shell_.state.currentView == 5 && batchSize == 1 && store.movieRow == 0 &&
-         views.movie.waitsAt(shell_.pc.timer());
+  return shell_.state.currentView == 5 && batchSize == 1 && views.movie.waited;
 }
 
 bool PendulumDemo::commandPollIdle() const {

@@ -75,7 +75,7 @@ class PendulumDemo {
   void automaticClear();
   void showParameters();
   // The Poincare movie between two frames: its passes step without drawing until a tick.
-  bool movieWaits();
+  bool movieWaits() const;
   int& lastBin();
 
   shell::Shell& shell_;

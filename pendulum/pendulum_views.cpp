@@ -181,9 +181,11 @@ bool MovieView::waitsAt(double now) const {
 }
 
 void MovieView::drawStep(ViewContext& c) {
+  waited = false;
   if (c.store.movieRow == 0) {
     const double now = c.shell.pc.timer();
-    if (waitsAt(now)) return;
+    waited = waitsAt(now);
+    if (waited) return;
     c.automaticClear();
     frameTime = now;
     clearFrame(c);

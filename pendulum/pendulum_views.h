@@ -156,6 +156,7 @@ class MovieView final : public PendulumView {
   // still short of the next frame, due 0.2 s after the current one began.
   bool waitsAt(double now) const;
   double frameTime = 0;  // the clock at the start of the current frame
+  bool waited = false;   // the last step drew nothing: the next frame was not due
 };
 
 // View 6: each crossing of the bottom's velocity against the previous one.

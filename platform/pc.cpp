@@ -637,6 +637,12 @@ int Pc::paceOverSilentPasses() {
   fastPass_ = false;
   const double now = poll();
   workUntil_ = now + kTickSeconds;  // this pass stepped
+  if (ticksAt(now) != ticksAt(lastClockRead_)) {
+    // The tick moved since the program last read it: the next pass may have work.
+    if (now < nextPassSlot()) waitUntilHost(nextPassSlot());
+    startNextPass();
+    return 0;
+  }
   passStamp_ = stampAt(now);
   passDraws_ = video_.drawCount();
   sleepUntilNews(nextPassSlot());

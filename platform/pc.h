@@ -165,8 +165,9 @@ class Pc {
   // step the model without drawing and find nothing (no input, no script): waits as a quiet
   // pass (until the first slot after the next tick, a note end or input) and returns how many
   // pass slots went by in between, at most one tick's worth, for the caller to take their
-  // steps now; the next pass is then the one of the slot the wait ended in. Elsewhere it
-  // returns -1 and does nothing: the caller paces the pass with paceFrame.
+  // steps now; the next pass is then the one of the slot the wait ended in. When the tick
+  // has moved since the program last read the clock it paces as paceFrame(true) and returns
+  // 0. Elsewhere it returns -1 and does nothing: the caller paces the pass with paceFrame.
   int paceOverSilentPasses();
   // At full speed on the real clock, after a stepping pass: whether the next pass's poll
   // points would not ask the host (see paceFrame), taking that pass's poll and pacing when so.
