@@ -222,7 +222,8 @@ namespace pc::host {
 namespace {
 
 // Points far apart in one row (the Poincare movie's frames) are converted and sent as short
-// runs, not as the row between them; a row drawn again as it was is not converted at all.
+// runs, not as the row between them, once the row has changed after a whole conversion; a row
+// drawn again as it was is not converted at all.
 TEST(WindowPicture, FarApartPointsOfARowAreConvertedAndSentAsShortRuns) {
   Video video{Profile{}};
   video.setScreen(12);
@@ -231,24 +232,34 @@ TEST(WindowPicture, FarApartPointsOfARowAreConvertedAndSentAsShortRuns) {
   const Rect r{0, 0, 960, 720};
   std::vector<std::uint32_t> surface(960u * 720u, 0);
   scaleRows(picture, RowSpan{0, 480}, surface.data(), 960, r);
-  for (int y = 100; y < 200; y += 5) {
-    video.pset(20 + y, y, 15);
-    video.pset(620 - y, y, 14);
-  }
-  video.pset(300, 300, 0);  // as it was
+  auto points = [&](int colour, int shift) {
+    for (int y = 100; y < 200; y += 5) {
+      video.pset(20 + y + shift, y, colour);
+      video.pset(620 - y - shift, y, colour);
+    }
+  };
+  points(15, 0);
+  video.pset(300, 300, 15);
+  std::vector<Rect> rects;
+  scaleChanged(picture, picture.update(video, kSteady), surface.data(), 960, r, rects);
+  video.pset(300, 300, 0);
+  video.pset(300, 300, 15);  // as it was
+  points(0, 0);             // the next frame: the old points erased, new ones drawn
+  points(14, 100);
   const RowSpan span = picture.update(video, kSteady);
   EXPECT_EQ(span.first, 100);
   EXPECT_EQ(span.last, 196);
-  ASSERT_EQ(picture.runs(100).size(), 2u);
+  ASSERT_EQ(picture.runs(100).size(), 4u);
   EXPECT_EQ(picture.runs(100)[0], (Video::ColumnSpan{120, 128}));
-  EXPECT_EQ(picture.runs(100)[1], (Video::ColumnSpan{520, 528}));
-  std::vector<Rect> rects;
+  EXPECT_EQ(picture.runs(100)[1], (Video::ColumnSpan{216, 224}));
+  EXPECT_EQ(picture.runs(100)[2], (Video::ColumnSpan{416, 424}));
+  EXPECT_EQ(picture.runs(100)[3], (Video::ColumnSpan{520, 528}));
   scaleChanged(picture, span, surface.data(), 960, r, rects);
   long long area = 0;
   for (const Rect& q : rects) area += static_cast<long long>(q.w) * q.h;
-  // 40 points of 12 surface columns by 1 or 2 rows; joined neighbours add at most 4096
+  // 80 points of 12 surface columns by 1 or 2 rows; joined neighbours add at most 4096
   // pixels each. The rows between the points would be 600 x 144.
-  EXPECT_LT(area, 40 * 4096);
+  EXPECT_LT(area, 80 * 4096);
   EXPECT_GT(rects.size(), 2u);
 }
 

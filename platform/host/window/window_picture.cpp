@@ -52,13 +52,23 @@ void Picture::renderRow(const Video& video, int y, bool textOff, Video::ColumnSp
   std::uint8_t* kept = indices_.empty() ? nullptr : indices_.data() + std::size_t(y) * width_;
   auto take = [&](int x0, int x1) {
     convert(in, y, x0, x1);
-    if (kept) std::memcpy(kept + x0, in + x0, std::size_t(x1 - x0));
     converted_.push_back(Video::ColumnSpan{x0, x1});
   };
-  if (!onlyChanged || !kept) {
+  if (!kept || !onlyChanged || !rowKept_[std::size_t(y)]) {
     take(span.first, span.last);
+    if (kept && onlyChanged) {
+      // From now on this row's changes are compared with what it holds.
+      std::memcpy(kept, in, std::size_t(width_));
+      rowKept_[std::size_t(y)] = 1;
+    } else if (kept) {
+      rowKept_[std::size_t(y)] = 0;  // the whole screen converted: nothing kept
+    }
     return;
   }
+  auto takeAndKeep = [&](int x0, int x1) {
+    take(x0, x1);
+    std::memcpy(kept + x0, in + x0, std::size_t(x1 - x0));
+  };
   // Groups of eight columns that differ from the last conversion; runs closer than kJoin
   // columns are joined (a run costs about as much as that many more columns).
   constexpr int kJoin = 32;
@@ -83,12 +93,12 @@ void Picture::renderRow(const Video& video, int y, bool textOff, Video::ColumnSp
         run1 = span.last;  // the last run takes the rest of the row's changes
         break;
       }
-      take(run0, run1);
+      takeAndKeep(run0, run1);
     }
     run0 = x;
     run1 = x + n;
   }
-  if (run0 >= 0) take(run0, std::min(run1, width_));
+  if (run0 >= 0) takeAndKeep(run0, std::min(run1, width_));
 }
 
 RowSpan Picture::update(Video& video, BlinkPhase phase) {
@@ -96,7 +106,7 @@ RowSpan Picture::update(Video& video, BlinkPhase phase) {
   HostPort::takeChanges(video, changes);
   const ModeInfo& mi = video.info();
   const std::uint32_t border = argbOf(HostPort::borderColour(video));
-  bool all =
+  const bool all =
       changes.all || !valid_ || mi.width != width_ || mi.height != height_ || mi.mode != mode_;
   if (mi.width != width_ || mi.height != height_) {
     width_ = mi.width;
@@ -105,13 +115,7 @@ RowSpan Picture::update(Video& video, BlinkPhase phase) {
     indexRow_.assign(std::size_t(width_), 0);
     dirty_.assign(std::size_t(height_), Video::ColumnSpan{});
   }
-  if (rowRuns_.size() != std::size_t(height_) + 1) rowRuns_.assign(std::size_t(height_) + 1, 0);
-  if (mi.text) {
-    indices_.clear();
-  } else if (indices_.size() != pixels_.size()) {
-    indices_.assign(pixels_.size(), 0);
-    all = true;
-  }
+
   mode_ = mi.mode;
   border_ = border;  // the host compares it with what it presented
 
@@ -121,6 +125,20 @@ RowSpan Picture::update(Video& video, BlinkPhase phase) {
   if (!all && !changes.any() && !blinkFlipped && !cursorMoved) {
     phase_ = phase;
     return RowSpan{};
+  }
+  return convertChanges(video, phase, cursor, all, blinkFlipped, cursorMoved);
+}
+
+RowSpan Picture::convertChanges(const Video& video, BlinkPhase phase, CursorBox cursor, bool all,
+                                bool blinkFlipped, bool cursorMoved) {
+  const Video::Changes& changes = changes_;
+  const ModeInfo& mi = video.info();
+  if (rowRuns_.size() != std::size_t(height_) + 1) rowRuns_.assign(std::size_t(height_) + 1, 0);
+  if (mi.text) {
+    indices_.clear();
+  } else if (indices_.size() != pixels_.size()) {
+    indices_.assign(pixels_.size(), 0);
+    rowKept_.assign(std::size_t(height_), 0);
   }
   converted_.clear();
   std::fill(rowRuns_.begin(), rowRuns_.end(), 0);

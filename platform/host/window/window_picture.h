@@ -62,6 +62,9 @@ class Picture {
     bool operator==(const CursorBox&) const = default;
   };
   CursorBox cursorBox(const Video& video, BlinkPhase phase) const;
+  // The part of update that converts, once something changed.
+  RowSpan convertChanges(const Video& video, BlinkPhase phase, CursorBox cursor, bool all,
+                         bool blinkFlipped, bool cursorMoved);
   // Renders row y's colour numbers and converts `span` of it, or with `onlyChanged` the runs
   // of it whose colour numbers differ from the last conversion; adds what it converted to
   // converted_.
@@ -79,7 +82,10 @@ class Picture {
   std::uint64_t pairLut_[256] = {};  // two neighbouring pixels of colours below 16
   bool pairs_ = false;
   std::vector<std::uint8_t> indexRow_;
-  std::vector<std::uint8_t> indices_;  // graphics modes: the colour numbers last converted
+  // Graphics modes: the colour numbers last converted, in the rows where rowKept_ is 1 (a
+  // row is kept from its first change after a whole conversion on).
+  std::vector<std::uint8_t> indices_;
+  std::vector<std::uint8_t> rowKept_;
   std::vector<std::uint32_t> pixels_;
   std::vector<Video::ColumnSpan> dirty_;      // the columns to convert, row by row
   std::vector<Video::ColumnSpan> converted_;  // the runs the last update converted
