@@ -244,7 +244,7 @@ TEST(WindowPicture, FarApartPointsOfARowAreConvertedAndSentAsShortRuns) {
   scaleChanged(picture, picture.update(video, kSteady), surface.data(), 960, r, rects);
   video.pset(300, 300, 0);
   video.pset(300, 300, 15);  // as it was
-  points(0, 0);             // the next frame: the old points erased, new ones drawn
+  points(0, 0);              // the next frame: the old points erased, new ones drawn
   points(14, 100);
   const RowSpan span = picture.update(video, kSteady);
   EXPECT_EQ(span.first, 100);
