@@ -227,7 +227,7 @@ void BM_PendulumAtMaxSpeed(benchmark::State& st) {
       } while (w < seconds / rounds);
       wall += w;
       loopCpu += threadCpuSeconds() - cpu0;
-      floorStep += secondsPerStep(floor, 0.2 / rounds) / rounds;
+      floorStep += secondsPerStep(floor, 0.5 / rounds) / rounds;
     }
 
     const double bareStep = secondsPerStep(bare, 0.2);
