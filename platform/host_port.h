@@ -53,9 +53,11 @@ class HostPort {
   static void takeChanges(Video& video, Video::Changes& out) { video.takeChanges(out); }
   static Video::Changes takeChanges(Video& video) { return video.takeChanges(); }
   // Physical row `py` of the visible picture as colour numbers (info().width entries).
+  // In text modes the cell at `pointerColumn` (1-based, 0: none) shows the mouse driver's
+  // text cursor (its attribute inverted).
   static void renderIndexRow(const Video& video, int py, std::uint8_t* out,
-                             bool blinkPhaseOff = false) {
-    video.renderIndexRow(py, out, blinkPhaseOff);
+                             bool blinkPhaseOff = false, int pointerColumn = 0) {
+    video.renderIndexRow(py, out, blinkPhaseOff, pointerColumn);
   }
   // In graphics modes row `py`'s colour numbers where the screen keeps them; else null.
   static const std::uint8_t* graphicsRow(const Video& video, int py) {

@@ -488,7 +488,8 @@ Video::Changes Video::takeChanges() {
   return c;
 }
 
-void Video::renderIndexRow(int py, std::uint8_t* out, bool blinkPhaseOff) const {
+void Video::renderIndexRow(int py, std::uint8_t* out, bool blinkPhaseOff,
+                           int pointerColumn) const {
   const auto width = static_cast<std::size_t>(info_.width);
   if (py < 0 || py >= info_.height) {
     std::fill(out, out + width, std::uint8_t{0});
@@ -508,7 +509,7 @@ void Video::renderIndexRow(int py, std::uint8_t* out, bool blinkPhaseOff) const 
     // background byte.
     for (int col = 0; col < info_.columns; ++col, out += 8) {
       const std::uint16_t cell = cells[col];
-      const int attr = cell >> 8;
+      const int attr = col + 1 == pointerColumn ? ((cell >> 8) & 0x77) ^ 0x77 : cell >> 8;
       const std::uint64_t bg = (attr >> 4) & 7;
       std::uint64_t fg = attr & 15;
       if ((attr & 0x80) && blinkPhaseOff) fg = bg;
@@ -525,7 +526,7 @@ void Video::renderIndexRow(int py, std::uint8_t* out, bool blinkPhaseOff) const 
   for (int col = 0; col < info_.columns; ++col) {
     const std::uint16_t cell = cells[col];
     const auto code = static_cast<std::uint8_t>(cell & 0xFF);
-    const int attr = cell >> 8;
+    const int attr = col + 1 == pointerColumn ? ((cell >> 8) & 0x77) ^ 0x77 : cell >> 8;
     const auto bg = static_cast<std::uint8_t>((attr >> 4) & 7);
     auto fg = static_cast<std::uint8_t>(attr & 15);
     if ((attr & 0x80) && blinkPhaseOff) fg = bg;

@@ -245,7 +245,10 @@ class Video {
   // Renders physical row `py` of the visible picture as colour numbers (graphics: the pixels;
   // text: glyphs of the visible page in their foreground/background, blinking characters
   // shown in their background when `blinkPhaseOff`). `out` holds info().width entries.
-  void renderIndexRow(int py, std::uint8_t* out, bool blinkPhaseOff = false) const;
+  // In text modes, the cell at column `pointerColumn` (1-based; 0: none) is drawn as the mouse
+  // driver's text cursor does: its attribute ANDed with 0x77 and XORed with 0x77.
+  void renderIndexRow(int py, std::uint8_t* out, bool blinkPhaseOff = false,
+                      int pointerColumn = 0) const;
   // In graphics modes the colour numbers of physical row `py` as the screen holds them
   // (info().width entries, what renderIndexRow gives); in text modes null.
   const std::uint8_t* graphicsRow(int py) const {

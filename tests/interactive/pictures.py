@@ -12,6 +12,9 @@
                                    80 x 25 text screen (rows 1 and 25, columns 2 and 79) of
                                    the host's screenshot SHOT appear in the window or screen
                                    dump DUMP where the layout puts them
+  pictures.py cell SHOT DUMP R C   exit 0 when the text cell (R, C) of an 80 x 25 screen looks
+                                   different in the window dump DUMP from the host's
+                                   screenshot SHOT (which leaves out the mouse's cursor)
 """
 import struct
 import sys
@@ -146,6 +149,23 @@ def corners(shot_path, dump_path):
     return 0 if ok else 1
 
 
+def cell_differs(shot_path, dump_path, row, column):
+    sw, sh, shot = read(shot_path)
+    dw, dh, dump = read(dump_path)
+    x0, y0, w, h = layout(dw, dh)
+    cw, ch = sw // 80, sh // 25
+    differ = total = 0
+    for sy in range((row - 1) * ch, row * ch):
+        for sx in range((column - 1) * cw, column * cw):
+            dx = x0 + int((sx + 0.5) * w / sw)
+            dy = y0 + int((sy + 0.5) * h / sh)
+            total += 1
+            if not (0 <= dx < dw and 0 <= dy < dh) or dump[dy][dx] != shot[sy][sx]:
+                differ += 1
+    print("cell row %d column %d: %d of %d pixels differ from the screenshot" % (row, column, differ, total))
+    return 0 if differ >= total // 2 else 1
+
+
 def main(argv):
     if len(argv) >= 2 and argv[0] == "info":
         w, h, rows = read(argv[1])
@@ -167,6 +187,8 @@ def main(argv):
         return 0
     if len(argv) == 3 and argv[0] == "corners":
         return corners(argv[1], argv[2])
+    if len(argv) == 5 and argv[0] == "cell":
+        return cell_differs(argv[1], argv[2], int(argv[3]), int(argv[4]))
     print(__doc__, file=sys.stderr)
     return 2
 

@@ -244,6 +244,24 @@ window_part() {
       fail "a click in the lower half of the blank row 4 left the menu screen"
     fi
     back_to_menu row4
+    # The keys move the mouse driver's cursor, which the window draws as its cell inverted
+    # whether or not the desktop's pointer is over the window (here it is outside it).
+    if [ "$have_xwd" = 1 ]; then
+      local moves expect keys other
+      xdotool mousemove 0 0
+      for moves in "Home|5 4|6 4" "Down Down|7 4|5 4" "Right|7 40|7 4"; do
+        IFS='|' read -r keys expect other <<<"$moves"
+        key $keys
+        sleep 0.6
+        dump keys && shot keys || { fail "no dump or screenshot after $keys"; continue; }
+        if python3 "$pictures" cell "$dir/keys.png" "$dir/keys.xwd" $expect >/dev/null &&
+          ! python3 "$pictures" cell "$dir/keys.png" "$dir/keys.xwd" $other >/dev/null; then
+          pass "$keys with the desktop pointer outside the window: the window shows the highlight at row/column $expect"
+        else
+          fail "$keys: the window does not show the highlight at $expect alone ($(python3 "$pictures" cell "$dir/keys.png" "$dir/keys.xwd" $expect))"
+        fi
+      done
+    fi
     # Row 6 is entry B (its notice): a click on the top pixel row of its cells picks it.
     click 6 8 0.5 0
     shot row6 || fail "no screenshot after the click on row 6"

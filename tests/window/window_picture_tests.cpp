@@ -82,6 +82,45 @@ TEST(WindowPicture, TextCursorIsAnUnderlineThatBlinks) {
   EXPECT_EQ(picture.row(underline)[x], argbOf(pc::HostPort::colourOf(video, 14)));
 }
 
+// The mouse driver's text cursor is its cell with the attribute inverted (ANDed with 0x77,
+// XORed with 0x77: yellow on blue shows as blue on brown, a blinking character steady); moved
+// or taken away, the cell is as the screen holds it again, and only its rows are converted.
+TEST(WindowPicture, TextPointerIsItsCellInvertedAndMovesCleanly) {
+  Video video{Profile{}};
+  video.setScreen(0);
+  video.color(14, 1);
+  video.cls();
+  video.printAt(5, 4, "\xDB");  // a full block: the cell's foreground
+  video.color(12 + 16, 1);
+  video.printAt(7, 4, "\xDB");  // light red, blinking
+  const ModeInfo& mi = video.info();
+  auto colour = [&](int c) { return argbOf(pc::HostPort::colourOf(video, c)); };
+  auto at = [&](const Picture& p, int row, int column) {
+    return p.row((row - 1) * mi.cellHeight + 3)[(column - 1) * mi.cellWidth + 3];
+  };
+  Picture picture;
+  picture.update(video, kSteady, TextPointer{true, 5, 4});
+  EXPECT_EQ(at(picture, 5, 4), colour(1));  // (14 & 7) ^ 7
+  EXPECT_EQ(at(picture, 6, 4), colour(1));  // its neighbours as they are
+  RowSpan span = picture.update(video, kSteady, TextPointer{true, 6, 4});
+  EXPECT_EQ(at(picture, 5, 4), colour(14));
+  EXPECT_EQ(at(picture, 6, 4), colour(6));  // a blank shows its background, 1 ^ 7
+  EXPECT_EQ(span.first, 4 * mi.cellHeight);
+  EXPECT_EQ(span.last, 6 * mi.cellHeight);
+  const BlinkPhase off{true, true};
+  picture.update(video, off, TextPointer{true, 7, 4});
+  EXPECT_EQ(at(picture, 6, 4), colour(1));
+  EXPECT_EQ(at(picture, 7, 4), colour(3));  // (12 & 7) ^ 7, steady in the off phase
+  span = picture.update(video, off);
+  EXPECT_EQ(at(picture, 7, 4), colour(1));  // no pointer: hidden in the off phase
+  EXPECT_EQ(span.first, 6 * mi.cellHeight);
+  EXPECT_EQ(span.last, 7 * mi.cellHeight);
+  // Graphics modes have no text pointer.
+  video.setScreen(12);
+  picture.update(video, kSteady, TextPointer{true, 5, 4});
+  EXPECT_TRUE(picture.update(video, kSteady).empty());
+}
+
 TEST(WindowPicture, BlinkingTextHidesInItsPhaseAndOnlyItsRowsAreRedone) {
   Video video{Profile{}};
   video.setScreen(0);

@@ -222,6 +222,7 @@ struct WindowHost::Impl {
   std::uint64_t drawCountAtCheck = ~std::uint64_t{0};
   int cursorRowAtCheck = 0, cursorColumnAtCheck = 0;
   bool cursorVisibleAtCheck = false;
+  TextPointer pointerAtCheck{};
   BlinkPhase phaseAtCheck{};
   std::uint64_t frames = 0;
   // Whether the text screen holds a blinking character, as of the draw count it was looked
@@ -362,7 +363,9 @@ struct WindowHost::Impl {
         why = "cannot make the folder " + folder.string();
     }
     if (why.empty()) {
-      // The picture as the screen is now, even before the next frame shows it.
+      // The picture as the screen is now, even before the next frame shows it, without the
+      // mouse driver's cursor (the next frame draws it again), as screenshots leave out the
+      // pointer.
       picture.update(pc.video(), BlinkPhase::at(now()));
       uploadAll = true;
       needPresent = true;
@@ -552,15 +555,38 @@ struct WindowHost::Impl {
 
   // Whether the screen may look different since the last look: something was drawn, or the
   // text cursor moved, appeared or went.
-  bool screenMoved(const Video& v) const {
+  bool screenMoved(Pc& pc) const {
+    const Video& v = pc.video();
     return HostPort::drawCount(v) != drawCountAtCheck || v.cursorRow() != cursorRowAtCheck ||
-           v.cursorColumn() != cursorColumnAtCheck || v.cursorVisible() != cursorVisibleAtCheck;
+           v.cursorColumn() != cursorColumnAtCheck || v.cursorVisible() != cursorVisibleAtCheck ||
+           !(textPointer(pc) == pointerAtCheck);
   }
-  void noteScreen(const Video& v) {
+  void noteScreen(Pc& pc) {
+    const Video& v = pc.video();
     drawCountAtCheck = HostPort::drawCount(v);
     cursorRowAtCheck = v.cursorRow();
     cursorColumnAtCheck = v.cursorColumn();
     cursorVisibleAtCheck = v.cursorVisible();
+    pointerAtCheck = textPointer(pc);
+  }
+
+  // Whether the mouse driver's cursor shows: installed and switched on by the program, and
+  // not hidden from the visitors of a kiosk whose machine has no mouse.
+  bool pointerShown(Pc& pc) const {
+    return HostPort::installed(pc.mouse()) && HostPort::visible(pc.mouse()) &&
+           !(options.kiosk && !options.machineHasMouse);
+  }
+  // In text modes the driver's cursor is a cell of the picture (its attribute inverted), as on
+  // the PC, so it shows where the program puts it whether or not the desktop's pointer is over
+  // the window; in graphics modes the desktop's arrow stands for it.
+  TextPointer textPointer(Pc& pc) const {
+    const ModeInfo& mi = pc.video().info();
+    if (!mi.text || !pointerShown(pc)) return TextPointer{};
+    const Mouse& m = pc.mouse();
+    const MouseState p = m.position();
+    return TextPointer{
+        true, static_cast<int>(static_cast<long long>(p.y) * mi.rows / (HostPort::maxY(m) + 1)) + 1,
+        static_cast<int>(static_cast<long long>(p.x) * mi.columns / (HostPort::maxX(m) + 1)) + 1};
   }
 
   // Presents the screen when a frame is due and something changed. While the program polls,
@@ -571,20 +597,19 @@ struct WindowHost::Impl {
     // blink phase moved on: otherwise nothing is done.
     const double gap = waiting ? kIdleFrameSeconds : kFrameSeconds - 0.0005;
     if (lastPresent >= 0 && t - lastPresent < gap) return;
-    const bool pointer = HostPort::installed(pc.mouse()) && HostPort::visible(pc.mouse()) &&
-                         !(options.kiosk && !options.machineHasMouse);
-    const int cursor = pointer ? SDL_ENABLE : SDL_DISABLE;
+    const bool arrow = pointerShown(pc) && !pc.video().info().text;
+    const int cursor = arrow ? SDL_ENABLE : SDL_DISABLE;
     if (cursor != cursorShown) {
       SDL_ShowCursor(cursor);
       cursorShown = cursor;
     }
     const BlinkPhase blink = BlinkPhase::at(t);
     const bool text = pc.video().info().text;
-    if (!needPresent && !screenMoved(pc.video()) && (!text || blink == phaseAtCheck)) return;
+    if (!needPresent && !screenMoved(pc) && (!text || blink == phaseAtCheck)) return;
     // While the program polls only what it drew is shown: a cursor it hides while it draws
     // and shows again before it waits is not presented twice.
     if (!waiting && !needPresent && HostPort::drawCount(pc.video()) == drawCountAtCheck) return;
-    noteScreen(pc.video());
+    noteScreen(pc);
     phaseAtCheck = blink;
     if (!renderer) {
       if (presentOnSurface(pc, t)) return;
@@ -595,7 +620,7 @@ struct WindowHost::Impl {
     }
     const ModeInfo& mi = pc.video().info();
     if (!ensureTexture(mi.width, mi.height)) return;
-    RowSpan span = picture.update(pc.video(), BlinkPhase::at(t));
+    RowSpan span = picture.update(pc.video(), BlinkPhase::at(t), textPointer(pc));
     if (uploadAll) span = RowSpan{0, picture.height()};
     if (!span.empty()) {
       // Only the columns that were converted (all of them after an invalidation).
@@ -628,7 +653,7 @@ struct WindowHost::Impl {
     if (!s || s->format->BytesPerPixel != 4 || s->format->Rmask != 0xFF0000u ||
         s->format->Gmask != 0xFF00u || s->format->Bmask != 0xFFu)
       return false;
-    const RowSpan span = picture.update(pc.video(), BlinkPhase::at(t));
+    const RowSpan span = picture.update(pc.video(), BlinkPhase::at(t), textPointer(pc));
     uploadAll = false;  // a full drawing below when needPresent says so
     const bool full = needPresent || picture.border() != presentedBorder || s->w != surfaceW ||
                       s->h != surfaceH || picture.width() != surfacePictureW ||
@@ -688,7 +713,7 @@ struct WindowHost::Impl {
   // title's message; the moment the quiet audio device is closed.
   double nextLook(Pc& pc, double t) {
     double next = t + 1.0;
-    if (needPresent || screenMoved(pc.video())) {
+    if (needPresent || screenMoved(pc)) {
       next = lastPresent + kIdleFrameSeconds;
     } else if (const int edge = blinkFrames(pc.video()); edge > 0) {
       next = (std::floor(t * 60.0 / edge) + 1) * edge / 60.0 + 1e-6;

@@ -42,11 +42,11 @@ void Picture::convert(const std::uint8_t* in, int y, int x, int end) {
   for (; x < end; ++x) out[x] = lut_[in[x]];
 }
 
-void Picture::renderRow(const Video& video, int y, bool textOff, Video::ColumnSpan span,
-                        bool onlyChanged) {
+void Picture::renderRow(const Video& video, int y, bool textOff, int pointerColumn,
+                        Video::ColumnSpan span, bool onlyChanged) {
   const std::uint8_t* in = HostPort::graphicsRow(video, y);
   if (!in) {
-    HostPort::renderIndexRow(video, y, indexRow_.data(), textOff);
+    HostPort::renderIndexRow(video, y, indexRow_.data(), textOff, pointerColumn);
     in = indexRow_.data();
   }
   std::uint8_t* kept = indices_.empty() ? nullptr : indices_.data() + std::size_t(y) * width_;
@@ -101,7 +101,7 @@ void Picture::renderRow(const Video& video, int y, bool textOff, Video::ColumnSp
   if (run0 >= 0) takeAndKeep(run0, std::min(run1, width_));
 }
 
-RowSpan Picture::update(Video& video, BlinkPhase phase) {
+RowSpan Picture::update(Video& video, BlinkPhase phase, TextPointer pointer) {
   Video::Changes& changes = changes_;
   HostPort::takeChanges(video, changes);
   const ModeInfo& mi = video.info();
@@ -121,17 +121,20 @@ RowSpan Picture::update(Video& video, BlinkPhase phase) {
 
   const CursorBox cursor = cursorBox(video, phase);
   const bool blinkFlipped = mi.text && phase.textOff != phase_.textOff;
-  const bool cursorMoved = !(cursor == cursor_);
-  if (!all && !changes.any() && !blinkFlipped && !cursorMoved) {
+  if (!pointer.shown || !mi.text || pointer.row < 1 || pointer.row > mi.rows ||
+      pointer.column < 1 || pointer.column > mi.columns)
+    pointer = TextPointer{};
+  if (!all && !changes.any() && !blinkFlipped && cursor == cursor_ && pointer == pointer_) {
     phase_ = phase;
     return RowSpan{};
   }
-  return convertChanges(video, phase, cursor, all, blinkFlipped, cursorMoved);
+  return convertChanges(video, phase, cursor, pointer, all, blinkFlipped);
 }
 
-RowSpan Picture::convertChanges(const Video& video, BlinkPhase phase, CursorBox cursor, bool all,
-                                bool blinkFlipped, bool cursorMoved) {
+RowSpan Picture::convertChanges(const Video& video, BlinkPhase phase, CursorBox cursor,
+                                TextPointer pointer, bool all, bool blinkFlipped) {
   const Video::Changes& changes = changes_;
+  const bool cursorMoved = !(cursor == cursor_);
   const ModeInfo& mi = video.info();
   if (rowRuns_.size() != std::size_t(height_) + 1) rowRuns_.assign(std::size_t(height_) + 1, 0);
   if (mi.text) {
@@ -178,6 +181,12 @@ RowSpan Picture::convertChanges(const Video& video, BlinkPhase phase, CursorBox 
     }
     if (cursorMoved && cursor_.shown)
       mark(cursor_.y, cursor_.y + cursor_.h, cursor_.x, cursor_.x + cursor_.w);
+    if (!(pointer == pointer_)) {
+      for (const TextPointer& p : {pointer_, pointer})
+        if (p.shown)
+          mark((p.row - 1) * mi.cellHeight, p.row * mi.cellHeight, (p.column - 1) * mi.cellWidth,
+               p.column * mi.cellWidth);
+    }
   }
   if (cursor.shown) {
     // The underline is drawn again whenever a row under it was converted.
@@ -202,7 +211,8 @@ RowSpan Picture::convertChanges(const Video& video, BlinkPhase phase, CursorBox 
     rowRuns_[std::size_t(y)] = converted_.size();
     const Video::ColumnSpan span = dirty_[y];
     if (span.empty()) continue;
-    renderRow(video, y, mi.text && phase.textOff, span, !all);
+    const bool pointerRow = pointer.shown && y / std::max(1, mi.cellHeight) == pointer.row - 1;
+    renderRow(video, y, mi.text && phase.textOff, pointerRow ? pointer.column : 0, span, !all);
     if (converted_.size() == rowRuns_[std::size_t(y)]) continue;  // drawn again, as it was
     const Video::ColumnSpan done{converted_[rowRuns_[std::size_t(y)]].first,
                                  converted_.back().last};
@@ -227,6 +237,7 @@ RowSpan Picture::convertChanges(const Video& video, BlinkPhase phase, CursorBox 
   valid_ = true;
   phase_ = phase;
   cursor_ = cursor;
+  pointer_ = pointer;
   if (first >= last) return RowSpan{};
   return RowSpan{first, last};
 }

@@ -29,6 +29,14 @@ struct BlinkPhase {
   bool operator==(const BlinkPhase&) const = default;
 };
 
+// The mouse driver's text cursor in text modes: its cell (1-based), drawn with the cell's
+// attribute ANDed with 0x77 and XORed with 0x77, as the driver draws it on the PC.
+struct TextPointer {
+  bool shown = false;
+  int row = 0, column = 0;
+  bool operator==(const TextPointer&) const = default;
+};
+
 class Picture {
  public:
   // Brings the pixels up to date with the visible screen of `video` and returns the rows
@@ -37,7 +45,7 @@ class Picture {
   // the ones last converted, in groups of eight, and only the groups that differ (joined
   // when close) are converted: a row where a few scattered points changed converts a few
   // short runs.
-  RowSpan update(Video& video, BlinkPhase phase);
+  RowSpan update(Video& video, BlinkPhase phase, TextPointer pointer = {});
   // The runs of columns [first, last) of row y converted by the last update, left to right
   // (none for a row it left as it was), at most kMostRuns; and all of them together.
   static constexpr int kMostRuns = 8;
@@ -63,12 +71,13 @@ class Picture {
   };
   CursorBox cursorBox(const Video& video, BlinkPhase phase) const;
   // The part of update that converts, once something changed.
-  RowSpan convertChanges(const Video& video, BlinkPhase phase, CursorBox cursor, bool all,
-                         bool blinkFlipped, bool cursorMoved);
-  // Renders row y's colour numbers and converts `span` of it, or with `onlyChanged` the runs
-  // of it whose colour numbers differ from the last conversion; adds what it converted to
-  // converted_.
-  void renderRow(const Video& video, int y, bool textOff, Video::ColumnSpan span, bool onlyChanged);
+  RowSpan convertChanges(const Video& video, BlinkPhase phase, CursorBox cursor,
+                         TextPointer pointer, bool all, bool blinkFlipped);
+  // Renders row y's colour numbers (the text pointer in its column when not 0) and converts
+  // `span` of it, or with `onlyChanged` the runs of it whose colour numbers differ from the
+  // last conversion; adds what it converted to converted_.
+  void renderRow(const Video& video, int y, bool textOff, int pointerColumn,
+                 Video::ColumnSpan span, bool onlyChanged);
   // Colour numbers in[x, end) into row y's pixels.
   void convert(const std::uint8_t* in, int y, int x, int end);
 
@@ -77,6 +86,7 @@ class Picture {
   std::uint32_t border_ = 0xFF000000u;
   BlinkPhase phase_{};
   CursorBox cursor_{};
+  TextPointer pointer_{};
   std::uint32_t lut_[256] = {};
   std::uint64_t pairLut_[256] = {};  // two neighbouring pixels of colours below 16
   bool pairs_ = false;
