@@ -130,19 +130,31 @@ struct Floor {
   }
 };
 
+// Calls `run` (a pass or a batch of the demonstration) 64 times at a go until `minSeconds`
+// of real time went by; the steps they took and the seconds. The steps are counted by
+// stepCount, a single-precision float that stops counting at 2^24: counted a few hundred at
+// a time (any count above 5000 behaves alike).
+struct Taken {
+  double steps = 0, seconds = 0;
+};
+template <class Run>
+Taken stepsTaken(pendulum::PendulumDemo& demo, double minSeconds, Run run) {
+  Taken taken;
+  const auto t0 = Clock::now();
+  do {
+    for (int i = 0; i < 64; ++i) run();
+    taken.steps += static_cast<double>(demo.state.stepCount - 5001);
+    demo.state.stepCount = 5001;
+    taken.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  } while (taken.seconds < minSeconds);
+  return taken;
+}
+
 // Steps per second of the demonstration's batches alone (stepBatch without the poll and the
 // pacing around it): the pendulum's own share of the loop. Continues the demonstration.
 double batchStepsPerSecond(pendulum::PendulumDemo& demo, double minSeconds) {
-  double steps = 0;
-  const auto t0 = Clock::now();
-  double elapsed = 0;
-  do {
-    for (int i = 0; i < 64; ++i) demo.stepBatch();
-    steps += static_cast<double>(demo.state.stepCount - 5001);
-    demo.state.stepCount = 5001;
-    elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-  } while (elapsed < minSeconds);
-  return steps / elapsed;
+  const Taken t = stepsTaken(demo, minSeconds, [&] { demo.stepBatch(); });
+  return t.steps / t.seconds;
 }
 
 // The command poll and the pacing of one pass, without its batch: the shell's and the
@@ -215,17 +227,9 @@ void BM_PendulumAtMaxSpeed(benchmark::State& st) {
     double wall = 0, loopSteps = 0, loopCpu = 0, floorStep = 0;
     for (int round = 0; round < rounds; ++round) {
       const double cpu0 = threadCpuSeconds();
-      const auto t0 = Clock::now();
-      double w = 0;
-      do {
-        for (int i = 0; i < 64; ++i) demo.pass();
-        // The steps are counted by stepCount, a single-precision float that stops counting
-        // at 2^24: counted a few hundred at a time (any count above 5000 behaves alike).
-        loopSteps += static_cast<double>(demo.state.stepCount - 5001);
-        demo.state.stepCount = 5001;
-        w = std::chrono::duration<double>(Clock::now() - t0).count();
-      } while (w < seconds / rounds);
-      wall += w;
+      const Taken t = stepsTaken(demo, seconds / rounds, [&] { demo.pass(); });
+      loopSteps += t.steps;
+      wall += t.seconds;
       loopCpu += threadCpuSeconds() - cpu0;
       floorStep += secondsPerStep(floor, 0.5 / rounds) / rounds;
     }

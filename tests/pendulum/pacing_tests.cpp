@@ -78,17 +78,62 @@ TEST(PendulumSpeed, AtMaxEveryViewStepsWithoutWaitingAndAPauseWaits) {
   }
 }
 
-// A host on the real clock that moves a microsecond at each look and types X at the 100th.
+// A host on the real clock whose time moves `step` at each look (and to the end of each
+// sleep, which it counts); with `keyAt`, it types X at that look.
 struct RealClockHost : pc::Host {
+  explicit RealClockHost(double step = 1e-6, long keyAt = 0) : step_(step), keyAt_(keyAt) {}
   double t = 0;
   long looks = 0;
+  int sleeps = 0;
   bool realClock() const override { return true; }
   double now() override { return t; }
   void poll(pc::Pc& p) override {
-    t += 1e-6;
-    if (++looks == 100) pc::HostPort::push(p.keyboard(), pc::KeyCode{'x', 0x2D});
+    t += step_;
+    if (++looks == keyAt_) pc::HostPort::push(p.keyboard(), pc::KeyCode{'x', 0x2D});
   }
-  void idle(pc::Pc&, double until) override { t = std::max(t, until); }
+  void idle(pc::Pc&, double until) override {
+    ++sleeps;
+    t = std::max(t, until);
+  }
+
+ private:
+  double step_;
+  long keyAt_;
+};
+
+// zantrell's pendulum begun on `host` at `passesPerSecond` (0 = max), in `view`.
+struct DemoIn {
+  DemoIn(pc::Host& host, double passesPerSecond, int view)
+      : machine(host, options(passesPerSecond)), sh(machine, tables), demo(sh) {
+    sh.state.menuItems = tables.menuItems;
+    sh.state.currentItem = 1;
+    begun = demo.begin();
+    sh.state.currentView = view;
+    demo.initPendulumView();
+  }
+  static pc::PcOptions options(double passesPerSecond) {
+    pc::PcOptions o;
+    o.passesPerSecond = passesPerSecond;
+    return o;
+  }
+  // Passes until the host's time reaches `seconds`; the movie's frames they showed (each
+  // the next drive phase).
+  int moviePassesUntil(const RealClockHost& host, double seconds) {
+    int frames = 0;
+    int phase = demo.store.moviePhase;
+    while (host.t < seconds && demo.pass())
+      if (demo.store.moviePhase != phase) {
+        EXPECT_EQ(demo.store.moviePhase, (phase + 1) % pendulum::PhaseSectionStore::kBins);
+        phase = demo.store.moviePhase;
+        ++frames;
+      }
+    return frames;
+  }
+  pc::Pc machine;
+  const shell::ProgramTables tables = programs::zantrellTables();
+  shell::Shell sh;
+  pendulum::PendulumDemo demo;
+  bool begun = false;
 };
 
 // At full speed on the real clock the batched views run several batches a pass while nothing
@@ -96,26 +141,15 @@ struct RealClockHost : pc::Host {
 // look that brings it.
 TEST(PendulumSpeed, AtMaxOnTheRealClockAKeyEndsTheLoopAtTheLookThatBringsIt) {
   for (const int view : {1, 5, 6}) {
-    RealClockHost host;
-    pc::PcOptions o;
-    o.passesPerSecond = 0;
-    pc::Pc machine(host, o);
-    const shell::ProgramTables tables = programs::zantrellTables();
-    shell::Shell sh(machine, tables);
-    sh.state.menuItems = tables.menuItems;
-    sh.state.currentItem = 1;
-    pendulum::PendulumDemo demo(sh);
-    ASSERT_TRUE(demo.begin());
-    sh.state.currentView = view;
-    demo.initPendulumView();
+    RealClockHost host(1e-6, 100);
+    DemoIn run(host, 0, view);
+    ASSERT_TRUE(run.begun);
     int passes = 0;
-    long looksAtEnd = -1;
-    while (demo.pass() && passes < 100000) ++passes;
-    looksAtEnd = host.looks;
+    while (run.demo.pass() && passes < 100000) ++passes;
     EXPECT_LE(passes, 100) << "view " << view;      // one look a pass
-    EXPECT_EQ(looksAtEnd, 100) << "view " << view;  // X read at the look that brought it
+    EXPECT_EQ(host.looks, 100) << "view " << view;  // X read at the look that brought it
     // And kLookEvery batches a pass: all but one need no pass of their own.
-    EXPECT_GT(demo.state.stepCount - 5001,
+    EXPECT_GT(run.demo.state.stepCount - 5001,
               (pc::Pc::kLookEvery - 1) * 90 * pendulum::kBatchSize[view])
         << "view " << view;
   }
@@ -125,37 +159,12 @@ TEST(PendulumSpeed, AtMaxOnTheRealClockAKeyEndsTheLoopAtTheLookThatBringsIt) {
 // and takes the steps of the passes it slept over when it wakes: as many steps as one a
 // slot, its frames every fourth tick, one wake-up a tick.
 TEST(PendulumSpeed, PacedOnTheRealClockTheMovieWakesOnceATickWithAllItsSteps) {
-  struct SleepingHost : pc::Host {
-    double t = 0;
-    int sleeps = 0;
-    bool realClock() const override { return true; }
-    double now() override { return t; }
-    void poll(pc::Pc&) override { t += 1e-6; }
-    void idle(pc::Pc&, double until) override {
-      ++sleeps;
-      t = std::max(t, until);
-    }
-  } host;
-  pc::PcOptions o;
-  o.passesPerSecond = 60;
-  pc::Pc machine(host, o);
-  const shell::ProgramTables tables = programs::zantrellTables();
-  shell::Shell sh(machine, tables);
-  sh.state.menuItems = tables.menuItems;
-  sh.state.currentItem = 1;
-  pendulum::PendulumDemo demo(sh);
-  ASSERT_TRUE(demo.begin());
-  sh.state.currentView = 5;
-  demo.initPendulumView();
-  demo.state.stepCount = 0;
-  int frames = 0;
-  int phase = demo.store.moviePhase;
-  while (host.t < 3.0 && demo.pass())
-    if (demo.store.moviePhase != phase) {
-      phase = demo.store.moviePhase;
-      ++frames;
-    }
-  EXPECT_NEAR(demo.state.stepCount, 3.0 * 60, 3);
+  RealClockHost host;
+  DemoIn run(host, 60, 5);
+  ASSERT_TRUE(run.begun);
+  run.demo.state.stepCount = 0;
+  const int frames = run.moviePassesUntil(host, 3.0);
+  EXPECT_NEAR(run.demo.state.stepCount, 3.0 * 60, 3);
   EXPECT_GE(frames, 13);
   EXPECT_LE(frames, 14);
   EXPECT_LE(host.sleeps, 3.0 / pc::kTickSeconds + 2 * frames);
@@ -165,36 +174,14 @@ TEST(PendulumSpeed, PacedOnTheRealClockTheMovieWakesOnceATickWithAllItsSteps) {
 // clock; its frames still come every fourth clock tick (0.2 s of the clock), each the
 // next drive phase.
 TEST(PendulumSpeed, AtMaxOnTheRealClockTheMovieShowsAFrameEveryFourTicks) {
-  struct MillisecondHost : pc::Host {
-    double t = 0;
-    bool realClock() const override { return true; }
-    double now() override { return t; }
-    void poll(pc::Pc&) override { t += 1e-3; }
-    void idle(pc::Pc&, double until) override { t = std::max(t, until); }
-  } host;
-  pc::PcOptions o;
-  o.passesPerSecond = 0;
-  pc::Pc machine(host, o);
-  const shell::ProgramTables tables = programs::zantrellTables();
-  shell::Shell sh(machine, tables);
-  sh.state.menuItems = tables.menuItems;
-  sh.state.currentItem = 1;
-  pendulum::PendulumDemo demo(sh);
-  ASSERT_TRUE(demo.begin());
-  sh.state.currentView = 5;
-  demo.initPendulumView();
-  int frames = 0;
-  int phase = demo.store.moviePhase;
-  while (host.t < 3.0 && demo.pass())
-    if (demo.store.moviePhase != phase) {
-      EXPECT_EQ(demo.store.moviePhase, (phase + 1) % pendulum::PhaseSectionStore::kBins);
-      phase = demo.store.moviePhase;
-      ++frames;
-    }
+  RealClockHost host(1e-3);
+  DemoIn run(host, 0, 5);
+  ASSERT_TRUE(run.begun);
+  const int frames = run.moviePassesUntil(host, 3.0);
   // 3 s are 54.6 ticks: 13 or 14 frames of four ticks each, the first at once.
   EXPECT_GE(frames, 13);
   EXPECT_LE(frames, 14);
-  EXPECT_GT(demo.state.stepCount - 5001, 100000);
+  EXPECT_GT(run.demo.state.stepCount - 5001, 100000);
 }
 
 }  // namespace
