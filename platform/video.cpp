@@ -488,8 +488,7 @@ Video::Changes Video::takeChanges() {
   return c;
 }
 
-void Video::renderIndexRow(int py, std::uint8_t* out, bool blinkPhaseOff,
-                           int pointerColumn) const {
+void Video::renderIndexRow(int py, std::uint8_t* out, bool blinkPhaseOff, int pointerColumn) const {
   const auto width = static_cast<std::size_t>(info_.width);
   if (py < 0 || py >= info_.height) {
     std::fill(out, out + width, std::uint8_t{0});

@@ -76,8 +76,8 @@ class Picture {
   // Renders row y's colour numbers (the text pointer in its column when not 0) and converts
   // `span` of it, or with `onlyChanged` the runs of it whose colour numbers differ from the
   // last conversion; adds what it converted to converted_.
-  void renderRow(const Video& video, int y, bool textOff, int pointerColumn,
-                 Video::ColumnSpan span, bool onlyChanged);
+  void renderRow(const Video& video, int y, bool textOff, int pointerColumn, Video::ColumnSpan span,
+                 bool onlyChanged);
   // Colour numbers in[x, end) into row y's pixels.
   void convert(const std::uint8_t* in, int y, int x, int end);
 
