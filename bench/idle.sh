@@ -5,9 +5,12 @@
 # once; processor time (user + system, all threads) comes from /proc/PID/stat over the
 # measured seconds, after the program settled.
 #
-#   bench/idle.sh [--build DIR] [--seconds N] [--settle N] [--only window|terminal]
+#   bench/idle.sh [--build DIR] [--seconds N] [--settle N] [--rounds N] [--only window|terminal]
 #
 # Prints one line a case: host, case, the program's and the server's percent of one core.
+# With --rounds N the same processes are measured N times in a row, --seconds each, and each
+# figure is the median with the lowest and highest round beside it (the machine's own load
+# moves these figures by a third from minute to minute).
 # Needs Xvfb (for the window) and tmux (for the terminal); a host whose tool is missing is
 # skipped with a message.
 set -u
@@ -15,14 +18,16 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build"
 seconds=30
 settle=4
+rounds=1
 only=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --settle) settle=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *) echo "idle.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
@@ -103,20 +108,42 @@ for host in "${hosts[@]}"; do
 done
 
 sleep "$settle"
-declare -a p0 s0
-for ((i = 0; i < n; i++)); do p0[$i]=$(cpu "${c_prog[$i]}"); s0[$i]=$(cpu "${c_server[$i]}"); done
-t0=$(date +%s.%N)
-sleep "$seconds"
-t1=$(date +%s.%N)
-printf '%-9s %-27s %9s %9s\n' host case program server
+# One round: every case's program and server percent, "P S" a line, or "ended".
+measure() {
+  local i p1 s1 t0 t1
+  declare -a p0 s0
+  for ((i = 0; i < n; i++)); do p0[$i]=$(cpu "${c_prog[$i]}"); s0[$i]=$(cpu "${c_server[$i]}"); done
+  t0=$(date +%s.%N)
+  sleep "$seconds"
+  t1=$(date +%s.%N)
+  for ((i = 0; i < n; i++)); do
+    p1=$(cpu "${c_prog[$i]}")
+    s1=$(cpu "${c_server[$i]}")
+    if [ -z "${p0[$i]}" ] || [ -z "$p1" ]; then echo ended; continue; fi
+    awk -v a="${p0[$i]}" -v b="$p1" -v c="${s0[$i]:-0}" -v d="${s1:-0}" -v t0="$t0" -v t1="$t1" \
+      -v hz="$hz" 'BEGIN { w = t1 - t0; printf "%.4f %.4f\n", 100 * (b - a) / hz / w, 100 * (d - c) / hz / w }'
+  done
+}
+for ((r = 0; r < rounds; r++)); do measure >"$work/round-$r.txt"; done
+
+# median (lowest-highest) of one column of a case's rounds
+figure() {
+  local i=$1 column=$2
+  for ((r = 0; r < rounds; r++)); do sed -n "$((i + 1))p" "$work/round-$r.txt"; done |
+    awk -v c="$column" -v rounds="$rounds" '
+      $1 == "ended" { gone = 1; next }
+      { v[++k] = $c }
+      END {
+        if (gone || k == 0) { printf "%9s", "ended"; exit }
+        for (a = 1; a <= k; a++) for (b = a + 1; b <= k; b++) if (v[b] < v[a]) { t = v[a]; v[a] = v[b]; v[b] = t }
+        m = k % 2 ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2
+        if (rounds > 1) printf "%8.2f%% (%.2f-%.2f)", m, v[1], v[k]; else printf "%8.2f%%", m
+      }'
+}
+width=9
+[ "$rounds" -gt 1 ] && width=22
+printf "%-9s %-27s %${width}s   %${width}s\n" host case program server
 for ((i = 0; i < n; i++)); do
-  p1=$(cpu "${c_prog[$i]}")
-  s1=$(cpu "${c_server[$i]}")
-  if [ -z "${p0[$i]}" ] || [ -z "$p1" ]; then
-    printf '%-9s %-27s %9s\n' "${c_host[$i]}" "${c_label[$i]}" "ended"
-    continue
-  fi
-  awk -v h="${c_host[$i]}" -v l="${c_label[$i]}" -v a="${p0[$i]}" -v b="$p1" -v c="${s0[$i]:-0}" \
-    -v d="${s1:-0}" -v t0="$t0" -v t1="$t1" -v hz="$hz" \
-    'BEGIN { w = t1 - t0; printf "%-9s %-27s %8.2f%% %8.2f%%\n", h, l, 100 * (b - a) / hz / w, 100 * (d - c) / hz / w }'
+  printf "%-9s %-27s %-${width}s   %-${width}s\n" "${c_host[$i]}" "${c_label[$i]}" \
+    "$(figure "$i" 1)" "$(figure "$i" 2)"
 done
