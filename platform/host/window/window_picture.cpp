@@ -101,7 +101,7 @@ void Picture::renderRow(const Video& video, int y, bool textOff, int pointerColu
   if (run0 >= 0) takeAndKeep(run0, std::min(run1, width_));
 }
 
-RowSpan Picture::update(Video& video, BlinkPhase phase, TextPointer pointer) {
+RowSpan Picture::update(Video& video, BlinkPhase phase, const TextPointer& shownPointer) {
   Video::Changes& changes = changes_;
   HostPort::takeChanges(video, changes);
   const ModeInfo& mi = video.info();
@@ -121,9 +121,10 @@ RowSpan Picture::update(Video& video, BlinkPhase phase, TextPointer pointer) {
 
   const CursorBox cursor = cursorBox(video, phase);
   const bool blinkFlipped = mi.text && phase.textOff != phase_.textOff;
-  if (!pointer.shown || !mi.text || pointer.row < 1 || pointer.row > mi.rows ||
-      pointer.column < 1 || pointer.column > mi.columns)
-    pointer = TextPointer{};
+  const TextPointer& p = shownPointer;
+  const bool onScreen = p.shown && mi.text && p.row >= 1 && p.row <= mi.rows && p.column >= 1 &&
+                        p.column <= mi.columns;
+  const TextPointer pointer = onScreen ? p : TextPointer{};
   if (!all && !changes.any() && !blinkFlipped && cursor == cursor_ && pointer == pointer_) {
     phase_ = phase;
     return RowSpan{};

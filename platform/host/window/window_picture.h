@@ -45,7 +45,7 @@ class Picture {
   // the ones last converted, in groups of eight, and only the groups that differ (joined
   // when close) are converted: a row where a few scattered points changed converts a few
   // short runs.
-  RowSpan update(Video& video, BlinkPhase phase, TextPointer pointer = {});
+  RowSpan update(Video& video, BlinkPhase phase, const TextPointer& shownPointer = {});
   // The runs of columns [first, last) of row y converted by the last update, left to right
   // (none for a row it left as it was), at most kMostRuns; and all of them together.
   static constexpr int kMostRuns = 8;
