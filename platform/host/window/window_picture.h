@@ -70,7 +70,7 @@ class Picture {
     bool operator==(const CursorBox&) const = default;
   };
   CursorBox cursorBox(const Video& video, BlinkPhase phase) const;
-  // The part of update that converts, once something changed.
+  // The conversion of update, once something changed.
   RowSpan convertChanges(const Video& video, BlinkPhase phase, CursorBox cursor,
                          TextPointer pointer, bool all, bool blinkFlipped);
   // Renders row y's colour numbers (the text pointer in its column when not 0) and converts
