@@ -264,6 +264,17 @@ def main():
             time.sleep(0.3)
         drawn = driver.execute_script("return Module.brk.latencies.length")
         check(drawn >= 8, "zantrell's menu follows the arrow keys (%d of 10 drawn)" % drawn)
+        # The highlight is the mouse driver's cursor: its cell shows inverted where the keys
+        # put it, whether or not the browser's pointer is over the page.
+        cell = lambda row, column: canvas_region(driver, (column - 1) * 8, (row - 1) * 16, 8, 16)
+        ActionChains(driver).send_keys("\ue011").perform()  # Home: item A, row 5
+        time.sleep(0.5)
+        a_home, c_home = cell(5, 4), cell(7, 4)
+        ActionChains(driver).send_keys("\ue015\ue015").perform()  # Down twice: item C, row 7
+        time.sleep(0.5)
+        a_down, c_down = cell(5, 4), cell(7, 4)
+        check(a_home != a_down and c_home != c_down,
+              "the menu's highlight moves from item A to item C in the canvas")
 
         # The launcher's menu waits too (no text cursor).
         driver.get(base + "?program=launcher")

@@ -167,17 +167,23 @@ class WebHost : public Host {
   // page's text cursor follows the screen only when `settled`.
   void present(Pc& pc, double t, bool force, bool settled,
                std::optional<host::BlinkPhase> phase = {}) {
+    Video& v = pc.video();
+    // The mouse driver's cursor: in text modes its cell inverted in the picture, as on the PC
+    // (the page cannot move the browser's pointer to where the program puts it), in graphics
+    // modes the browser's arrow. A replay's canvas is the screen alone, as its snapshots are.
+    const bool shown = HostPort::installed(pc.mouse()) && HostPort::visible(pc.mouse());
+    const host::TextPointer textPointer = host::textPointerOf(v, pc.mouse(), shown && !replay_);
+    const bool pointer = shown && !textPointer.shown;
+    const bool pointerMoved = pointer != pointer_ || !(textPointer == textPointer_);
     if (!force && lastPresent_ >= 0 && t - lastPresent_ < kFrameSeconds - 0.0005) {
-      if (screenMoved(pc.video()) || (settled && cursorStale_)) pendingPicture_ = true;
+      if (screenMoved(v) || pointerMoved || (settled && cursorStale_)) pendingPicture_ = true;
       return;
     }
     // The text cursor is the page's (an element over the canvas that blinks by itself), so
     // a blinking cursor costs the canvas nothing; blinking text goes through the picture.
     host::BlinkPhase blink = phase ? *phase : host::BlinkPhase::at(t);
     blink.cursorOn = false;
-    Video& v = pc.video();
-    const bool pointer = HostPort::installed(pc.mouse()) && HostPort::visible(pc.mouse());
-    if (!force && !screenMoved(v) && (!v.info().text || blink == blink_) && pointer == pointer_ &&
+    if (!force && !screenMoved(v) && (!v.info().text || blink == blink_) && !pointerMoved &&
         !(settled && cursorStale_))
       return;
     if (settled || phase) showCursor(v, !phase);
@@ -188,7 +194,8 @@ class WebHost : public Host {
     cursorVisible_ = v.cursorVisible();
     blink_ = blink;
     pendingPicture_ = false;
-    const host::RowSpan span = picture_.update(v, blink);
+    textPointer_ = textPointer;
+    const host::RowSpan span = picture_.update(v, blink, textPointer);
     const int w = picture_.width(), h = picture_.height();
     rgba_.resize(static_cast<std::size_t>(w) * h * 4);
     for (int y = span.first; y < span.last; ++y) {
@@ -285,6 +292,7 @@ class WebHost : public Host {
   host::BlinkPhase blink_{};
   std::uint32_t border_ = 0;
   bool pointer_ = false;
+  host::TextPointer textPointer_{};
 };
 
 }  // namespace

@@ -580,13 +580,7 @@ struct WindowHost::Impl {
   // the PC, so it shows where the program puts it whether or not the desktop's pointer is over
   // the window; in graphics modes the desktop's arrow stands for it.
   TextPointer textPointer(Pc& pc) const {
-    const ModeInfo& mi = pc.video().info();
-    if (!mi.text || !pointerShown(pc)) return TextPointer{};
-    const Mouse& m = pc.mouse();
-    const MouseState p = m.position();
-    return TextPointer{
-        true, static_cast<int>(static_cast<long long>(p.y) * mi.rows / (HostPort::maxY(m) + 1)) + 1,
-        static_cast<int>(static_cast<long long>(p.x) * mi.columns / (HostPort::maxX(m) + 1)) + 1};
+    return textPointerOf(pc.video(), pc.mouse(), pointerShown(pc));
   }
 
   // Presents the screen when a frame is due and something changed. While the program polls,

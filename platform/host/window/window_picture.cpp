@@ -30,6 +30,15 @@ Picture::CursorBox Picture::cursorBox(const Video& video, BlinkPhase phase) cons
   return box;
 }
 
+TextPointer textPointerOf(const Video& video, const Mouse& mouse, bool shown) {
+  const ModeInfo& mi = video.info();
+  if (!mi.text || !shown) return TextPointer{};
+  const MouseState p = mouse.position();
+  const long long rows = mi.rows, columns = mi.columns;
+  return TextPointer{true, static_cast<int>(p.y * rows / (HostPort::maxY(mouse) + 1LL)) + 1,
+                     static_cast<int>(p.x * columns / (HostPort::maxX(mouse) + 1LL)) + 1};
+}
+
 void Picture::convert(const std::uint8_t* in, int y, int x, int end) {
   std::uint32_t* out = pixels_.data() + std::size_t(y) * width_;
   if (pairs_) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/mouse.h"
 #include "platform/video.h"
 
 namespace pc::host {
@@ -36,6 +37,10 @@ struct TextPointer {
   int row = 0, column = 0;
   bool operator==(const TextPointer&) const = default;
 };
+
+// Where the mouse driver's text cursor is: its cell in a text mode while `shown` (the driver
+// installed and its cursor on, as the host lets it show), else not shown.
+TextPointer textPointerOf(const Video& video, const Mouse& mouse, bool shown);
 
 class Picture {
  public:
