@@ -55,33 +55,33 @@ void drawLabels(pc::Video& video) {
   video.printAt(26, 61, "w = 0.7");
 }
 
-struct Rows {
+// The benchmark's loop: `draw` (what is drawn between two updates), then the picture's
+// update; counts the rows each update converted.
+template <class Draw>
+void updatesAfter(benchmark::State& state, pc::Video& video, Draw draw) {
+  Picture picture;
+  picture.update(video, BlinkPhase{});
   double rows = 0;
-  long updates = 0;
-  void add(const RowSpan& s) {
-    rows += s.last - s.first;
-    ++updates;
+  for (auto _ : state) {
+    draw();
+    const RowSpan span = picture.update(video, BlinkPhase{});
+    rows += span.last - span.first;
+    benchmark::DoNotOptimize(span);
   }
-  double perUpdate() const { return updates ? rows / static_cast<double>(updates) : 0; }
-};
+  const auto updates = static_cast<double>(state.iterations());
+  state.counters["rows/update"] = updates > 0 ? rows / updates : 0;
+}
 
 // A whole 640 x 480 screen in 16 colours converted, as after a mode switch or palette change.
 void BM_WholeScreen640x480(benchmark::State& state) {
   pc::Video video{pc::Profile{}};
   video.setScreen(12);
   randomPixels(video);
-  Picture picture;
-  picture.update(video, BlinkPhase{});
   int value = 2;  // register 1 holds 1 at start: 2 and 1 in turn are always a change
-  Rows rows;
-  for (auto _ : state) {
+  updatesAfter(state, video, [&] {
     video.palette(1, value);  // every row looks different now
     value ^= 3;
-    const RowSpan span = picture.update(video, BlinkPhase{});
-    rows.add(span);
-    benchmark::DoNotOptimize(span);
-  }
-  state.counters["rows/update"] = rows.perUpdate();
+  });
 }
 BENCHMARK(BM_WholeScreen640x480)->Unit(benchmark::kMicrosecond);
 
@@ -94,15 +94,7 @@ void BM_NothingDrawn(benchmark::State& state) {
     video.setScreen(12);
     randomPixels(video);
   }
-  Picture picture;
-  picture.update(video, BlinkPhase{});
-  Rows rows;
-  for (auto _ : state) {
-    const RowSpan span = picture.update(video, BlinkPhase{});
-    rows.add(span);
-    benchmark::DoNotOptimize(span);
-  }
-  state.counters["rows/update"] = rows.perUpdate();
+  updatesAfter(state, video, [] {});
 }
 BENCHMARK(BM_NothingDrawn)->ArgName("mode")->Arg(0)->Arg(12)->Unit(benchmark::kNanosecond);
 
@@ -110,16 +102,7 @@ BENCHMARK(BM_NothingDrawn)->ArgName("mode")->Arg(0)->Arg(12)->Unit(benchmark::kN
 void BM_MenuDrawnAgainUnchanged(benchmark::State& state) {
   pc::Video video{pc::Profile{}};
   drawMenu(video, "09:00:00");
-  Picture picture;
-  picture.update(video, BlinkPhase{});
-  Rows rows;
-  for (auto _ : state) {
-    drawMenu(video, "09:00:00");
-    const RowSpan span = picture.update(video, BlinkPhase{});
-    rows.add(span);
-    benchmark::DoNotOptimize(span);
-  }
-  state.counters["rows/update"] = rows.perUpdate();
+  updatesAfter(state, video, [&] { drawMenu(video, "09:00:00"); });
 }
 BENCHMARK(BM_MenuDrawnAgainUnchanged)->Unit(benchmark::kMicrosecond);
 
@@ -127,17 +110,10 @@ BENCHMARK(BM_MenuDrawnAgainUnchanged)->Unit(benchmark::kMicrosecond);
 void BM_ClockDrawnAgainUnchanged(benchmark::State& state) {
   pc::Video video{pc::Profile{}};
   drawMenu(video, "09:00:00");
-  Picture picture;
-  picture.update(video, BlinkPhase{});
-  Rows rows;
-  for (auto _ : state) {
+  updatesAfter(state, video, [&] {
     video.printAt(1, 67, "09:00:00");
     video.locate(18, 60);
-    const RowSpan span = picture.update(video, BlinkPhase{});
-    rows.add(span);
-    benchmark::DoNotOptimize(span);
-  }
-  state.counters["rows/update"] = rows.perUpdate();
+  });
 }
 BENCHMARK(BM_ClockDrawnAgainUnchanged)->Unit(benchmark::kMicrosecond);
 
@@ -147,16 +123,7 @@ void BM_LabelsDrawnAgainUnchanged(benchmark::State& state) {
   video.setScreen(12);
   randomPixels(video);
   drawLabels(video);
-  Picture picture;
-  picture.update(video, BlinkPhase{});
-  Rows rows;
-  for (auto _ : state) {
-    drawLabels(video);
-    const RowSpan span = picture.update(video, BlinkPhase{});
-    rows.add(span);
-    benchmark::DoNotOptimize(span);
-  }
-  state.counters["rows/update"] = rows.perUpdate();
+  updatesAfter(state, video, [&] { drawLabels(video); });
 }
 BENCHMARK(BM_LabelsDrawnAgainUnchanged)->Unit(benchmark::kMicrosecond);
 

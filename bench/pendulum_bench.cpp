@@ -72,13 +72,6 @@ class RealClockHost : public pc::Host {
   Clock::time_point start_ = Clock::now();
 };
 
-// A view that draws nothing: the bare integration, and the movie's steps between its frames.
-class NoDrawing final : public pendulum::PendulumView {
- public:
-  void setUp(pendulum::ViewContext&) override {}
-  void drawStep(pendulum::ViewContext&) override {}
-};
-
 // The steps of one view with the drawing it must do: the demonstration's own step and view
 // units (pendulum::stepAndDraw), on a copy of its state and views at the start of the loop,
 // drawn on its screen, without the batch, the command poll and the pacing around them.
@@ -92,8 +85,8 @@ struct Floor {
   pendulum::PendulumViews views;
   float prevAngle;
   int lastBin = 0;
-  NoDrawing none;
   pendulum::ViewContext context;
+  // The view's drawing; none for the bare integration and the movie's steps between frames.
   pendulum::PendulumView* unit;
 
   Floor(pendulum::PendulumDemo& d, shell::Shell& sh, int v, bool drawing)
@@ -107,17 +100,17 @@ struct Floor {
         context{sh,    sh.pc.video(), d.frame,   d.map,     state, params,
                 store, pens,          d.colours, prevAngle, {}},
         // The movie's frames are timed by the clock: measured apart (movieFrame).
-        unit(drawing && v != 5 ? &views.at(v) : &none) {
+        unit(drawing && v != 5 ? &views.at(v) : nullptr) {
     store.reset(pendulum::PhaseSectionStore::rowsFor(pendulum::PhaseSectionStore::kMemoryCap));
   }
   Floor(const Floor&) = delete;
   Floor& operator=(const Floor&) = delete;
 
   void step() {
-    if (unit == &none)
-      pendulum::stepWithoutDrawing(context, view, dt, lastBin);
-    else
+    if (unit)
       pendulum::stepAndDraw(context, *unit, view, dt, lastBin);
+    else
+      pendulum::stepWithoutDrawing(context, view, dt, lastBin);
   }
 
   // One frame of the movie: the frame cleared, one phase of every stored cycle drawn.

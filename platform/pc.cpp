@@ -579,7 +579,9 @@ double Pc::nextPassSlot() const {
   return (std::floor(lastPassSeconds_ / slot + 1e-9) + 1) * slot;
 }
 
-void Pc::paceFrame(bool stepped, bool quietUntilTick) {
+void Pc::paceFrame(bool stepped, bool quietUntilTick) { (void)pace(stepped, quietUntilTick); }
+
+bool Pc::pace(bool stepped, bool quietUntilTick) {
   const double rate = options_.passesPerSecond;
   // At full speed on the real clock a stepping pass whose command poll asked the host already
   // takes its time from that poll: one clock reading (and one look at the host) a pass. The
@@ -589,7 +591,7 @@ void Pc::paceFrame(bool stepped, bool quietUntilTick) {
     sharedReads_ = 0;
     workUntil_ = now_ + kTickSeconds;
     idlePolls_ = 0;
-    return;
+    return false;
   }
   fastPass_ = fast;
   const double now = poll();
@@ -597,25 +599,30 @@ void Pc::paceFrame(bool stepped, bool quietUntilTick) {
   if (rate <= 0) {
     afterPoll(false);
     sharedReads_ = 0;
-    return;
+    return false;
   }
+  bool quiet = false;
   if (paced_) {
     // A late pass goes at once and the slots start again from it, so no backlog builds up.
     const double target = nextPassSlot();
-    const bool quiet = realClock_ && !stepped && !passReadTime_ &&
-                       video_.drawCount() == passDraws_ && stampAt(now) == passStamp_;
-    if (quiet) {
-      sleepUntilNews(target);
-    } else if (realClock_ && stepped && quietUntilTick) {
-      // The quiet pass that would follow, waited for at once: news is counted from now.
+    quiet = realClock_ && !stepped && !passReadTime_ && video_.drawCount() == passDraws_ &&
+            stampAt(now) == passStamp_;
+    // Told that the next pass would be quiet until the next tick: unless the tick moved since
+    // the program last read it (then the next pass may have work), waited for as that pass
+    // would wait, news counted from now.
+    if (!quiet && realClock_ && stepped && quietUntilTick &&
+        ticksAt(now) == ticksAt(lastClockRead_)) {
       passStamp_ = stampAt(now);
       passDraws_ = video_.drawCount();
-      sleepUntilNews(target);
-    } else if (now < target) {
-      waitUntilHost(target);
+      quiet = true;
     }
+    if (quiet)
+      sleepUntilNews(target);
+    else if (now < target)
+      waitUntilHost(target);
   }
   startNextPass();
+  return quiet;
 }
 
 void Pc::startNextPass() {
@@ -634,23 +641,11 @@ int Pc::paceOverSilentPasses() {
   if (!realClock_ || rate <= 0 || !paced_) return -1;
   const double period = 1 / rate;
   const double before = lastPassSeconds_;
-  fastPass_ = false;
-  const double now = poll();
-  workUntil_ = now + kTickSeconds;  // this pass stepped
-  if (ticksAt(now) != ticksAt(lastClockRead_)) {
-    // The tick moved since the program last read it: the next pass may have work.
-    if (now < nextPassSlot()) waitUntilHost(nextPassSlot());
-    startNextPass();
-    return 0;
-  }
-  passStamp_ = stampAt(now);
-  passDraws_ = video_.drawCount();
-  sleepUntilNews(nextPassSlot());
+  if (!pace(true, true)) return 0;  // paced as a stepping pass: no slot went by unseen
   // The slots after this pass's up to the one the wait ended in; that one is the next pass's.
   const double slotsGone =
-      std::floor(now_ / period + 1e-9) - std::floor(before / period + 1e-9) - 1;
+      std::floor(lastPassSeconds_ / period + 1e-9) - std::floor(before / period + 1e-9) - 1;
   const double most = std::ceil(kTickSeconds * rate) + 1;  // a host that stalled: no backlog
-  startNextPass();
   return static_cast<int>(std::clamp(slotsGone, 0.0, most));
 }
 

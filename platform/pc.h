@@ -158,7 +158,8 @@ class Pc {
   // note end, or at once with input. `quietUntilTick`: the caller knows that until the
   // clock's next tick its next pass would step nothing and find nothing (a view stepping once
   // a tick, with no input and no script waiting); on the real clock this stepping pass then
-  // waits as that quiet pass would.
+  // waits as that quiet pass would, unless the tick has moved since the program last read
+  // the clock.
   void paceFrame(bool stepped = true, bool quietUntilTick = false);
   // In place of paceFrame after a stepping pass, on a host whose clock is the real one at a
   // paced speed, when the caller knows that its passes until the clock's next tick would each
@@ -168,6 +169,7 @@ class Pc {
   // steps now; the next pass is then the one of the slot the wait ended in. When the tick
   // has moved since the program last read the clock it paces as paceFrame(true) and returns
   // 0. Elsewhere it returns -1 and does nothing: the caller paces the pass with paceFrame.
+  // (paceFrame(true, true) with the slots that went by counted.)
   int paceOverSilentPasses();
   // At full speed on the real clock, after a stepping pass: whether the next pass's poll
   // points would not ask the host (see paceFrame), taking that pass's poll and pacing when so.
@@ -247,6 +249,8 @@ class Pc {
     }
   };
   Stamp stampAt(double now);
+  // paceFrame; true when the pass waited as a quiet pass (until news), not for its slot.
+  bool pace(bool stepped, bool quietUntilTick);
   // The end of a pass's pacing: the slots go on from now_, what the next pass starts from.
   void startNextPass();
 

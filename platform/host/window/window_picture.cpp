@@ -254,54 +254,6 @@ RowSpan Picture::convertChanges(const Video& video, BlinkPhase phase, CursorBox 
 
 namespace {
 
-// One destination row: out[dx] = in[floor(dx * W / w)] for dx in [0, w), with the common
-// factors (whole ones, 3/2 and 5/2) written as fixed patterns.
-void scaleRow(const std::uint32_t* in, std::uint32_t* out, int W, int w, const int* xmap) {
-  if (w == W) {
-    std::memcpy(out, in, std::size_t(w) * sizeof *out);
-    return;
-  }
-  if (w % W == 0) {
-    const int k = w / W;
-    switch (k) {
-      case 2:
-        for (int x = 0; x < W; ++x, out += 2) out[0] = out[1] = in[x];
-        return;
-      case 3:
-        for (int x = 0; x < W; ++x, out += 3) out[0] = out[1] = out[2] = in[x];
-        return;
-      case 4:
-        for (int x = 0; x < W; ++x, out += 4) out[0] = out[1] = out[2] = out[3] = in[x];
-        return;
-      default:
-        for (int x = 0; x < W; ++x, out += k) std::fill(out, out + k, in[x]);
-        return;
-    }
-  }
-  if (W % 2 == 0 && 2 * w == 3 * W) {  // 3/2: a a b
-    for (int x = 0; x < W; x += 2, out += 3) {
-      const std::uint32_t a = in[x], b = in[x + 1];
-      out[0] = a;
-      out[1] = a;
-      out[2] = b;
-    }
-    return;
-  }
-  if (W % 2 == 0 && 2 * w == 5 * W) {  // 5/2: a a a b b
-    for (int x = 0; x < W; x += 2, out += 5) {
-      const std::uint32_t a = in[x], b = in[x + 1];
-      out[0] = a;
-      out[1] = a;
-      out[2] = a;
-      out[3] = b;
-      out[4] = b;
-    }
-    return;
-  }
-  // Any other size: the source column of every destination column, from the map.
-  for (int dx = 0; dx < w; ++dx) out[dx] = in[xmap[dx]];
-}
-
 // The source column of every destination column, by whole and fractional steps (no
 // division a pixel).
 void fillColumnMap(std::vector<int>& xmap, int W, int w) {
@@ -319,7 +271,7 @@ void fillColumnMap(std::vector<int>& xmap, int W, int w) {
   }
 }
 
-// Whether scaleRow has a fixed pattern for this width.
+// Whether scaleColumns has a fixed pattern for this width.
 bool patterned(int W, int w) {
   return w % W == 0 || (W % 2 == 0 && (2 * w == 3 * W || 2 * w == 5 * W));
 }
@@ -345,7 +297,8 @@ void destinationColumns(int W, int w, int& c0, int& c1, int& dx0, int& dx1) {
 }
 
 // Source columns [c0, c1) of one row into destination columns [dx0, dx1) of `out` (the
-// destination row's start), as scaleRow writes them.
+// destination row's start): out[dx] = in[floor(dx * W / w)], the common factors (whole
+// ones, 3/2 and 5/2) written as fixed patterns, any other size from the column map.
 void scaleColumns(const std::uint32_t* in, std::uint32_t* out, int W, int w, const int* xmap,
                   int c0, int c1, int dx0, int dx1) {
   if (w == W) {
@@ -361,6 +314,9 @@ void scaleColumns(const std::uint32_t* in, std::uint32_t* out, int W, int w, con
         return;
       case 3:
         for (int x = c0; x < c1; ++x, out += 3) out[0] = out[1] = out[2] = in[x];
+        return;
+      case 4:
+        for (int x = c0; x < c1; ++x, out += 4) out[0] = out[1] = out[2] = out[3] = in[x];
         return;
       default:
         for (int x = c0; x < c1; ++x, out += k) std::fill(out, out + k, in[x]);
@@ -499,7 +455,8 @@ RowSpan scaleRows(const Picture& picture, RowSpan span, std::uint32_t* surface, 
     if (sy == lastSource)
       std::memcpy(out, previous, rowBytes);  // a row repeated: copied as it was written
     else
-      scaleRow(picture.row(static_cast<int>(sy)), out, static_cast<int>(W), r.w, xmap.data());
+      scaleColumns(picture.row(static_cast<int>(sy)), out, static_cast<int>(W), r.w, xmap.data(), 0,
+                   static_cast<int>(W), 0, r.w);
     previous = out;
     lastSource = sy;
     sy += whole;
