@@ -45,6 +45,44 @@ std::string noDisplayReason() {
   return "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
 }
 
+// SDL's video on a display that answers; false with the reason in `whyNot` when none does.
+bool startVideo(std::string& whyNot) {
+  const bool driverNamed = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  if (!driverNamed && !windowAvailable()) {
+    whyNot = noDisplayReason();
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  int initialised = -1;
+  withoutStandardError([&] { initialised = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); });
+  if (initialised != 0) {
+    whyNot = driverNamed ? std::string("SDL: ") + SDL_GetError() : noDisplayReason();
+    return false;
+  }
+  // SDL falls back to drivers that show nothing when no display answers; a window nobody
+  // can see is only wanted when asked for by name (SDL_VIDEODRIVER, as the tests do).
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      driver && !driverNamed &&
+      (std::string(driver) == "dummy" || std::string(driver) == "offscreen")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    whyNot = noDisplayReason();
+    return false;
+  }
+  return true;
+}
+
+// The size the window opens at: a scale the options force; else the size the window of the
+// program before had; else the largest whole-number scale that sits comfortably on the desktop.
+Size openingSize(const InteractiveOptions& options, const std::optional<WindowSession>& session) {
+  if (options.scale > 0) return windowSizeAtScale(options.scale);
+  if (session && session->width && session->height) return Size{*session->width, *session->height};
+  SDL_Rect usable{0, 0, 1024, 768};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+    usable = SDL_Rect{0, 0, 1024, 768};
+  return windowSizeAtScale(openingScale(usable.w, usable.h));
+}
+
 }  // namespace
 
 WindowHost::Impl::~Impl() {
@@ -59,92 +97,63 @@ WindowHost::Impl::~Impl() {
 WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 WindowHost::~WindowHost() = default;
 
-std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options,
-                                             std::string& whyNot) {
-  const bool driverNamed = std::getenv("SDL_VIDEODRIVER") != nullptr;
-  if (!driverNamed && !windowAvailable()) {
-    whyNot = noDisplayReason();
-    return nullptr;
-  }
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  int initialised = -1;
-  withoutStandardError([&] { initialised = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); });
-  if (initialised != 0) {
-    whyNot = driverNamed ? std::string("SDL: ") + SDL_GetError() : noDisplayReason();
-    return nullptr;
-  }
-  // SDL falls back to drivers that show nothing when no display answers; a window nobody
-  // can see is only wanted when asked for by name (SDL_VIDEODRIVER, as the tests do).
-  if (const char* driver = SDL_GetCurrentVideoDriver();
-      driver && !driverNamed &&
-      (std::string(driver) == "dummy" || std::string(driver) == "offscreen")) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    whyNot = noDisplayReason();
-    return nullptr;
-  }
-  auto impl = std::make_unique<Impl>();
-  impl->options = options;
-
-  // The size: a scale the options force; else the size the window of the program before
-  // had; else the largest whole-number scale that sits comfortably on the desktop.
-  const std::optional<WindowSession> session =
-      options.sessionFile.empty() ? std::nullopt : readWindowSession(options.sessionFile);
-  Size size;
-  if (options.scale > 0) {
-    size = windowSizeAtScale(options.scale);
-  } else if (session && session->width && session->height) {
-    size = Size{*session->width, *session->height};
-  } else {
-    SDL_Rect usable{0, 0, 1024, 768};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
-      usable = SDL_Rect{0, 0, 1024, 768};
-    size = windowSizeAtScale(openingScale(usable.w, usable.h));
-  }
-  const bool fullscreen =
-      options.fullscreen || options.kiosk || (session && session->fullscreen.value_or(false));
-  impl->windowed.w = size.w;
-  impl->windowed.h = size.h;
-  // The window, centred, titled with the program's name, hidden until it has its final
-  // size and state; false (with the reason) when SDL cannot make one.
+// The window, centred, titled with the program's name, hidden until it has its final size
+// and state, and what draws into it; false with the reason in `whyNot` when SDL cannot.
+bool WindowHost::Impl::makeWindow(Size size, std::string& whyNot) {
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   const auto createWindow = [&] {
-    impl->window =
+    window =
         SDL_CreateWindow(options.programName.empty() ? "brakemoor" : options.programName.c_str(),
                          SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
-    if (!impl->window) {
+    if (!window) {
       whyNot = std::string("SDL: ") + SDL_GetError();
       return false;
     }
-    SDL_SetWindowMinimumSize(impl->window, 160, 120);
+    SDL_SetWindowMinimumSize(window, 160, 120);
     return true;
   };
-  if (!createWindow()) return nullptr;
+  if (!createWindow()) return false;
   // Without a graphics card the picture goes straight into the window's surface (no
   // renderer); with one, through SDL's accelerated renderer.
   const bool chooseRenderer = !std::getenv("SDL_RENDER_DRIVER");
   bool software = chooseRenderer && !graphicsDevicePresent();
   if (!software) {
-    impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
-    if (impl->renderer && chooseRenderer && softwareGl(impl->renderer)) {
+    renderer = SDL_CreateRenderer(window, -1, 0);
+    if (renderer && chooseRenderer && softwareGl(renderer)) {
       // OpenGL drawn by the processor costs a dozen threads and far more time than
       // drawing into the surface: start again without it.
-      SDL_DestroyRenderer(impl->renderer);
-      impl->renderer = nullptr;
-      SDL_DestroyWindow(impl->window);
-      if (!createWindow()) return nullptr;
+      SDL_DestroyRenderer(renderer);
+      renderer = nullptr;
+      SDL_DestroyWindow(window);
+      if (!createWindow()) return false;
       software = true;
     }
   }
   if (software) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  } else if (!impl->renderer) {
-    impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
-    if (!impl->renderer) {
+  } else if (!renderer) {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
       whyNot = std::string("no renderer for the window (SDL: ") + SDL_GetError() + ")";
-      return nullptr;
+      return false;
     }
   }
+  return true;
+}
+
+std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options,
+                                             std::string& whyNot) {
+  if (!startVideo(whyNot)) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  impl->options = options;
+  const std::optional<WindowSession> session =
+      options.sessionFile.empty() ? std::nullopt : readWindowSession(options.sessionFile);
+  const Size size = openingSize(options, session);
+  const bool fullscreen =
+      options.fullscreen || options.kiosk || (session && session->fullscreen.value_or(false));
+  impl->windowed.w = size.w;
+  impl->windowed.h = size.h;
+  if (!impl->makeWindow(size, whyNot)) return nullptr;
   impl->bareX = bareXServer(impl->window);
   if (fullscreen) impl->setFullscreen(true);
   if (options.kiosk && !options.machineHasMouse) {

@@ -25,6 +25,7 @@
 
 #include "platform/host/window/window_audio.h"
 #include "platform/host/window/window_host.h"
+#include "platform/host/window/window_layout.h"
 #include "platform/host/window/window_picture.h"
 #include "platform/pc.h"
 
@@ -126,6 +127,8 @@ struct WindowHost::Impl {
   }
 
   ~Impl();
+  // The window and what draws into it (window_host.cpp).
+  bool makeWindow(Size size, std::string& whyNot);
 
   // ---- The speaker: the audio device, opened with the first note and closed when quiet, and its
   // callback
