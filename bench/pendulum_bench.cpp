@@ -108,9 +108,9 @@ struct Floor {
 
   void step() {
     if (unit)
-      pendulum::stepAndDraw(context, *unit, view, dt, lastBin);
+      pendulum::stepAndDraw(context, *unit, dt, lastBin);
     else
-      pendulum::stepWithoutDrawing(context, view, dt, lastBin);
+      pendulum::stepWithoutDrawing(context, views.at(view), dt, lastBin);
   }
 
   // One frame of the movie: the frame cleared, one phase of every stored cycle drawn.
@@ -200,19 +200,19 @@ void BM_PendulumAtMaxSpeed(benchmark::State& st) {
   sh.state.lastKey.assign(1, 'V');  // keeps the store, like the View command
   demo.initPendulumView();
   // A stored history, as after a while in the view, so that the movie has something to show.
+  pendulum::ViewContext history{sh,           sh.pc.video(),  demo.frame, demo.map,
+                                demo.state,   demo.params,    demo.store, demo.pens,
+                                demo.colours, demo.prevAngle, {}};
   for (int i = 0; i < 20000; ++i) {
-    pendulum::integrationStep(demo.state, demo.params, demo.dt, view, demo.prevAngle);
     int bin = 0;
-    if (const auto b = pendulum::detectBoundary(demo.state, demo.params, demo.map, bin);
-        b && b->inside)
-      demo.store.store(b->bin, b->px, b->py);
+    pendulum::stepWithoutDrawing(history, demo.views.at(view), demo.dt, bin);
   }
   demo.state.stepCount = 5001;  // never the automatic clear
   const double seconds = benchSeconds();
 
   for (auto _ : st) {
     Floor bare(demo, sh, view, false), floor(demo, sh, view, true);
-    const bool gated = pendulum::isGatedView(view);
+    const bool gated = demo.views.at(view).gated();
     // The loop and the floor take turns (ten rounds), so that both meet the machine in the
     // same state (its clock rate moves by several percent from second to second); the
     // clock-paced views run their loop in one piece, as their steps wait for the ticks.
@@ -241,7 +241,7 @@ void BM_PendulumAtMaxSpeed(benchmark::State& st) {
       floorRate = std::max(0.0, 1 - 5 * frame) / floorStep;
     }
     double floorCpu = 1;
-    if (pendulum::isGatedView(view)) {
+    if (demo.views.at(view).gated()) {
       floorRate = std::min(floorRate, 1 / kTickSeconds);
       floorCpu = floorRate * floorStep;
     }

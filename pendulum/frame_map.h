@@ -11,12 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pendulum/pendulum_model.h"
 #include "platform/numbers.h"
 
 namespace pendulum {
-
-inline constexpr double kPi = 3.14159265358979323846;  // 4 atan(1)
-inline constexpr double kTwoPi = 2 * kPi;
 
 // A screen coordinate: the nearest integer, halves to even, within the 16-bit range (NaN gives
 // the lowest). Inline: the views call it for every point they draw.

@@ -6,6 +6,7 @@
 
 #include "platform/numbers.h"
 #include "shell/command_bar.h"
+#include "shell/explanation.h"
 #include "shell/shell.h"
 
 namespace pendulum {
@@ -108,11 +109,11 @@ bool PendulumDemo::pass() {
   if (quiet && movieWaits()) {
     const int silent = shell_.pc.paceOverSilentPasses();
     if (silent >= 0) {
-      for (int k = 0; k < silent; ++k) stepWithoutDrawing(context_, 5, dt, lastBin());
+      for (int k = 0; k < silent; ++k) stepWithoutDrawing(context_, views.movie, dt, lastBin());
       return true;
     }
   }
-  shell_.pc.paceFrame(stepped, quiet && isGatedView(shell_.state.currentView));
+  shell_.pc.paceFrame(stepped, quiet && views.at(shell_.state.currentView).gated());
   return true;
 }
 
@@ -190,7 +191,7 @@ void PendulumDemo::initPendulumView(bool forceStoreReset) {
   // 11. Colours, line state, pacing.
   colours = viewColours(s.screenMode);
   state.breakLine = true;
-  batchSize = kBatchSize[std::clamp(view, 0, 8)];
+  batchSize = views.at(view).batchSize();
 }
 
 void PendulumDemo::automaticClear() {
@@ -203,7 +204,7 @@ void PendulumDemo::stepBatch() {
   auto& s = shell_.state;
   const int view = s.currentView;
   PendulumView& unit = views.at(view);
-  const bool gated = isGatedView(view);
+  const bool gated = unit.gated();
   int& bin = lastBin();
   if (view == 5 && store.movieRow == 0 && !s.recording && shell_.pc.clockReadShared() &&
       views.movie.waitsAt(shell_.pc.timer())) {
@@ -211,7 +212,7 @@ void PendulumDemo::stepBatch() {
     // pass share one look the next frame cannot come due: a longer batch of bare steps (a
     // recording keeps its record a pass).
     for (int k = 0; k < kMovieWaitBatch; ++k)
-      if (!stepWithoutDrawing(context_, view, dt, bin)) break;
+      if (!stepWithoutDrawing(context_, unit, dt, bin)) break;
     return;
   }
   for (int k = 0; k < batchSize; ++k) {
@@ -220,11 +221,41 @@ void PendulumDemo::stepBatch() {
       if (now == lastGateTime) break;
       lastGateTime = now;
     }
-    if (!stepAndDraw(context_, unit, view, dt, bin)) break;
+    if (!stepAndDraw(context_, unit, dt, bin)) break;
     // A view initialisation inside the batch (the automatic clear) keeps its own batch size.
     if (s.currentView != view) break;
   }
   if (s.recording) shell::writeDataRecord(shell_, frame, pens.penY);
+}
+
+std::string explanationSection() {
+  return shell::explanationSection({
+      "   Driven Pendulum",
+      "",
+      "        In this driven pendulum the restoring force is proportional to the",
+      "   sine of x rather than to x as in a simple harmonic oscillator:",
+      "",
+      "                        x'' + Bx' + sin(x) = A sin wt",
+      "",
+      "        The resulting motion is complicated.  With w=0.7, you see simple",
+      "   periodic motion for A=0.4, a more complicated but still periodic motion",
+      "   for A=0.5, and chaotic motion for A=0.6.  The chaotic motion can be seen",
+      "   in the real-space view and in the plot of sin(x) or v versus time, but",
+      "   it is most easily seen in the view of angular velocity v (or x') versus",
+      "   angular position x.  Such a plot is called a phase-space plot.  Also",
+      "   shown is a Poincare section which shows the phase-space position at the",
+      "   instant when the phase of the drive crosses zero.  Periodic motion",
+      "   produces distinct points the number of which is the period of the motion",
+      "   divided by the drive period.  Chaotic motion fills in a large portion of",
+      "   the plane.  The Poincare movie shows the Poincare section at successive",
+      "   phases of the drive.  The return map provides similar information.  The",
+      "   view of potential energy shows a graph of 1-cos(x) versus x.",
+      "",
+      "        A small damping term (Bx') has been added to allow initial",
+      "   conditions to damp away.  The damping is caused by friction, which is",
+      "   always present in real oscillators.  Wait for a few dozen cycles after",
+      "   each parameter change to allow the damping to occur.",
+  });
 }
 
 void runPendulumDemo(shell::Shell& shell) {

@@ -87,4 +87,7 @@ class PendulumDemo {
 // Entry from the menu (item "Driven Pendulum").
 void runPendulumDemo(shell::Shell& shell);
 
+// The pendulum's section of the explanation text (title line "   Driven Pendulum").
+std::string explanationSection();
+
 }  // namespace pendulum

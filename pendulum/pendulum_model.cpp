@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/numbers.h"
-#include "shell/explanation.h"
 
 namespace pendulum {
 
@@ -12,8 +11,8 @@ float timeStep(float frameWidth) {
   return static_cast<float>(20 * kPi / static_cast<double>(frameWidth - 1));
 }
 
-StepResult integrationStep(PendulumState& s, const PendulumParameters& p, float dt, int view,
-                           float& prevAngle) {
+StepResult integrationStep(PendulumState& s, const PendulumParameters& p, float dt,
+                           bool wrapBreaksLine) {
   StepResult result;
   s.driveSin = static_cast<float>(std::sin(static_cast<double>(p.w) * s.t));
   s.accel = p.A * s.driveSin - std::sin(s.x) - p.B * s.v;
@@ -22,14 +21,12 @@ StepResult integrationStep(PendulumState& s, const PendulumParameters& p, float 
   s.x = s.x + dt * s.v;
   if (s.x > kPi) {
     s.x = static_cast<float>(s.x - kTwoPi);
-    prevAngle = static_cast<float>(prevAngle - kTwoPi);
-    if (view != 8) s.breakLine = true;
+    if (wrapBreaksLine) s.breakLine = true;
     result.wrapped = 1;
   }
   if (s.x < -kPi) {
     s.x = static_cast<float>(s.x + kTwoPi);
-    prevAngle = static_cast<float>(prevAngle + kTwoPi);
-    if (view != 8) s.breakLine = true;
+    if (wrapBreaksLine) s.breakLine = true;
     result.wrapped = -1;
   }
   s.t += dt;
@@ -75,19 +72,16 @@ void PhaseSectionStore::release() {
 }
 
 std::optional<Boundary> detectBoundary(const PendulumState& s, const PendulumParameters& p,
-                                       const FrameMap& f, int& lastBin) {
+                                       int& lastBin) {
   const double w = p.w;
   const double phase = 20 * w * s.t / kTwoPi;
   const double bin = std::floor(phase);
   if (bin != (lastBin + 1) % 20) return std::nullopt;
   const double tau = (phase - bin) * kTwoPi / (20 * w);
-  const double xb = s.x - tau * s.v;
-  const double vb = s.v - tau * s.accel;
   Boundary b;
   b.bin = static_cast<int>(bin);
-  b.px = f.angleX(xb);
-  b.py = f.velocityY(vb);
-  b.inside = f.inside(b.px, b.py);
+  b.x = s.x - tau * s.v;
+  b.v = s.v - tau * s.accel;
   lastBin = b.bin;
   return b;
 }
@@ -142,36 +136,6 @@ std::string parameterValueText(const PendulumParameters& p, char key) {
 std::string parameterLine(const PendulumParameters& p, char key) {
   const char* name = key == 'A' ? "A =" : key == 'B' ? "B =" : "w =";
   return name + parameterValueText(p, key);
-}
-
-std::string explanationSection() {
-  return shell::explanationSection({
-      "   Driven Pendulum",
-      "",
-      "        In this driven pendulum the restoring force is proportional to the",
-      "   sine of x rather than to x as in a simple harmonic oscillator:",
-      "",
-      "                        x'' + Bx' + sin(x) = A sin wt",
-      "",
-      "        The resulting motion is complicated.  With w=0.7, you see simple",
-      "   periodic motion for A=0.4, a more complicated but still periodic motion",
-      "   for A=0.5, and chaotic motion for A=0.6.  The chaotic motion can be seen",
-      "   in the real-space view and in the plot of sin(x) or v versus time, but",
-      "   it is most easily seen in the view of angular velocity v (or x') versus",
-      "   angular position x.  Such a plot is called a phase-space plot.  Also",
-      "   shown is a Poincare section which shows the phase-space position at the",
-      "   instant when the phase of the drive crosses zero.  Periodic motion",
-      "   produces distinct points the number of which is the period of the motion",
-      "   divided by the drive period.  Chaotic motion fills in a large portion of",
-      "   the plane.  The Poincare movie shows the Poincare section at successive",
-      "   phases of the drive.  The return map provides similar information.  The",
-      "   view of potential energy shows a graph of 1-cos(x) versus x.",
-      "",
-      "        A small damping term (Bx') has been added to allow initial",
-      "   conditions to damp away.  The damping is caused by friction, which is",
-      "   always present in real oscillators.  Wait for a few dozen cycles after",
-      "   each parameter change to allow the damping to occur.",
-  });
 }
 
 }  // namespace pendulum

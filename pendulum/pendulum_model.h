@@ -1,7 +1,8 @@
 #pragma once
 // The driven, damped pendulum x'' + B x' + sin(x) = A sin(w t): its parameters, its state, the
 // semi-implicit integration step with the wrap of the angle and of the drive time, the
-// drive-phase boundaries and the phase-section store. Pure model code: nothing here draws.
+// drive-phase boundaries and the phase-section store. Pure model code: it knows no view and
+// draws nothing; the views (pendulum_views.h) map its quantities to the screen.
 //
 // Precision: the state and the parameters are single-precision floats; t alone is double so
 // that sin(w t) stays accurate; t stays within one drive period.
@@ -10,14 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "pendulum/frame_map.h"
-
 namespace pendulum {
 
-// Steps per batch by view, from the digit string "033990900" (digit + 1).
-inline constexpr int kBatchSize[9] = {1, 4, 4, 10, 10, 1, 10, 1, 1};
-// Views whose batches advance at most one step per clock tick.
-inline bool isGatedView(int view) { return view == 0 || view == 7 || view == 8; }
+inline constexpr double kPi = 3.14159265358979323846;  // 4 atan(1)
+inline constexpr double kTwoPi = 2 * kPi;
 
 struct PendulumParameters {
   float A = 0.4f;   // drive amplitude, 0 .. 1.0 in steps of 0.1
@@ -38,16 +35,22 @@ struct PendulumState {
 // The time step for a plot frame W world units wide: 20 pi / (W - 1).
 float timeStep(float frameWidth);
 
-// What a step did to the angle: +1 when it wrapped from above pi, -1 from below -pi, 0 none.
+// What a step did to the angle: +1 when it wrapped from above pi (x moved by -2 pi), -1 from
+// below -pi (by +2 pi), 0 none. An angle kept beside x (the return map's previous angle) moves
+// with it: see shiftWithWrap.
 struct StepResult {
   int wrapped = 0;
 };
 
 // One integration step of size dt (the damping divisor is formed from the current B). On a
-// wrap of x by -2 pi (+2 pi) `prevAngle` moves by the same amount and, unless `view` is the
-// 3-D view (8), breakLine is set.
-StepResult integrationStep(PendulumState& state, const PendulumParameters& p, float dt, int view,
-                           float& prevAngle);
+// wrap of x breakLine is set when `wrapBreaksLine` (a view that draws x continuously across
+// the wrap passes false).
+StepResult integrationStep(PendulumState& state, const PendulumParameters& p, float dt,
+                           bool wrapBreaksLine);
+// `angle` moved by the same 2 pi as x in the step that gave `r` (in double, as x).
+inline float shiftWithWrap(float angle, StepResult r) {
+  return r.wrapped == 0 ? angle : static_cast<float>(angle - r.wrapped * kTwoPi);
+}
 
 // The phase-section store: for each stored drive cycle (row 0..N) the world coordinates of the
 // phase-space point at which the drive phase entered each of the 20 bins. PX = 0 marks an
@@ -84,16 +87,15 @@ class PhaseSectionStore {
   std::vector<std::int16_t> px_, py_;
 };
 
-// A drive-phase boundary crossed by the latest step: its bin and the world coordinates of
-// the linearly back-stepped phase-space point (through the frame's map).
+// A drive-phase boundary crossed by the latest step: its bin and the phase-space point at
+// the boundary, stepped back linearly from the state after the step.
 struct Boundary {
   int bin = 0;
-  int px = 0, py = 0;
-  bool inside = false;  // within the frame (edges included)
+  double x = 0, v = 0;
 };
 // Detects the crossing into bin lastBin + 1 (mod 20) after a step; updates lastBin.
 std::optional<Boundary> detectBoundary(const PendulumState& state, const PendulumParameters& p,
-                                       const FrameMap& frame, int& lastBin);
+                                       int& lastBin);
 
 // ---- parameters -----------------------------------------------------------------------------
 
@@ -103,8 +105,5 @@ bool stepParameter(PendulumParameters& p, char key, int direction);
 // "A =" / "B =" / "w =" and the value in its picture format ("##.#", "##.##", "##.#").
 std::string parameterValueText(const PendulumParameters& p, char key);
 std::string parameterLine(const PendulumParameters& p, char key);
-
-// The pendulum's section of the explanation text (title line "   Driven Pendulum").
-std::string explanationSection();
 
 }  // namespace pendulum

@@ -296,19 +296,21 @@ PendulumView& PendulumViews::at(int view) {
   }
 }
 
-bool stepWithoutDrawing(ViewContext& c, int viewNumber, float dt, int& lastBin) {
+bool stepWithoutDrawing(ViewContext& c, const PendulumView& view, float dt, int& lastBin) {
   c.state.stepCount += 1;
-  integrationStep(c.state, c.params, dt, viewNumber, c.prevAngle);
-  if (const auto b = detectBoundary(c.state, c.params, c.map, lastBin)) {
-    if (!b->inside) return false;
-    c.store.store(b->bin, b->px, b->py);
+  const StepResult r = integrationStep(c.state, c.params, dt, view.wrapBreaksLine());
+  c.prevAngle = shiftWithWrap(c.prevAngle, r);
+  if (const auto b = detectBoundary(c.state, c.params, lastBin)) {
+    const int px = c.map.angleX(b->x), py = c.map.velocityY(b->v);
+    if (!c.map.inside(px, py)) return false;
+    c.store.store(b->bin, px, py);
   }
   return true;
 }
 
-bool stepAndDraw(ViewContext& c, PendulumView& view, int viewNumber, float dt, int& lastBin) {
+bool stepAndDraw(ViewContext& c, PendulumView& view, float dt, int& lastBin) {
   if (view.plotsPenBeforeStep()) c.video.pset(c.pens.penX, c.pens.penY, -1);
-  if (!stepWithoutDrawing(c, viewNumber, dt, lastBin)) return false;
+  if (!stepWithoutDrawing(c, view, dt, lastBin)) return false;
   view.drawStep(c);
   return true;
 }

@@ -66,6 +66,17 @@ struct ViewContext {
   }
 };
 
+// How a view takes its steps: the steps of one batch (the command poll runs between
+// batches), whether the batch takes at most one step a clock tick (the real-time gate),
+// whether the pen point is plotted before the step (the time traces), and whether a wrap of
+// the angle breaks the line (not in the 3-D view, which draws sin x, continuous across it).
+struct ViewPacing {
+  int batchSize = 1;
+  bool gated = false;
+  bool plotsPenFirst = false;
+  bool wrapBreaksLine = true;
+};
+
 class PendulumView {
  public:
   virtual ~PendulumView() = default;
@@ -76,21 +87,28 @@ class PendulumView {
   virtual void setUp(ViewContext& c) = 0;
   // The drawing after one integration step and its boundary handling.
   virtual void drawStep(ViewContext& c) = 0;
+  // Steps per batch, from the digit string "033990900" (digit + 1): 1, 4, 4, 10, 10, 1, 10,
+  // 1, 1 for views 0..8.
+  int batchSize() const { return pacing_.batchSize; }
+  // Views 0, 7 and 8 advance at most one step per clock tick.
+  bool gated() const { return pacing_.gated; }
   // Views 1 and 2 plot the pen point before the integration step.
-  bool plotsPenBeforeStep() const { return plotsPenFirst_; }
+  bool plotsPenBeforeStep() const { return pacing_.plotsPenFirst; }
+  bool wrapBreaksLine() const { return pacing_.wrapBreaksLine; }
 
  protected:
-  explicit PendulumView(bool plotsPenFirst = false) : plotsPenFirst_(plotsPenFirst) {}
+  explicit PendulumView(ViewPacing pacing) : pacing_(pacing) {}
   PendulumView(const PendulumView&) = default;
   PendulumView& operator=(const PendulumView&) = default;
 
  private:
-  bool plotsPenFirst_;
+  ViewPacing pacing_;
 };
 
 // View 0: the rod from the frame centre and the bob, erased and drawn again every step.
 class RealSpaceView final : public PendulumView {
  public:
+  RealSpaceView() : PendulumView({.batchSize = 1, .gated = true}) {}
   void setUp(ViewContext& c) override;
   void drawStep(ViewContext& c) override;
 };
@@ -105,7 +123,7 @@ class TimeTraceView : public PendulumView {
   int traceMinY = 0, traceMaxY = 0;
 
  protected:
-  TimeTraceView() : PendulumView(true) {}
+  TimeTraceView() : PendulumView({.batchSize = 4, .plotsPenFirst = true}) {}
   // The trace's point for the state after a step.
   virtual int traceY(const ViewContext& c) const = 0;
   virtual void labelAxes(ViewContext& c) const = 0;
@@ -131,6 +149,7 @@ class VelocityTraceView final : public TimeTraceView {
 // View 3: v against x, joined by lines in the point colour; the dotted grid and the axes.
 class PhaseSpaceView final : public PendulumView {
  public:
+  PhaseSpaceView() : PendulumView({.batchSize = 10}) {}
   void setUp(ViewContext& c) override;
   void drawStep(ViewContext& c) override;
 };
@@ -138,6 +157,7 @@ class PhaseSpaceView final : public PendulumView {
 // View 4: the stored points of phase bin 0, each plotted as it is stored.
 class SectionView final : public PendulumView {
  public:
+  SectionView() : PendulumView({.batchSize = 10}) {}
   void setUp(ViewContext& c) override;
   void drawStep(ViewContext& c) override;
 };
@@ -146,6 +166,7 @@ class SectionView final : public PendulumView {
 // of the clock, built up 41 points a step.
 class MovieView final : public PendulumView {
  public:
+  MovieView() : PendulumView({.batchSize = 1}) {}
   void setUp(ViewContext& c) override;
   void drawStep(ViewContext& c) override;
   // The plot area cleared for a new frame.
@@ -162,6 +183,7 @@ class MovieView final : public PendulumView {
 // View 6: each crossing of the bottom's velocity against the previous one.
 class ReturnMapView final : public PendulumView {
  public:
+  ReturnMapView() : PendulumView({.batchSize = 10}) {}
   void setUp(ViewContext& c) override;
   void drawStep(ViewContext& c) override;
   float V0 = 0, prevV0 = 10;  // V0 outlives the view: a crossing at v = 0 keeps it
@@ -170,6 +192,7 @@ class ReturnMapView final : public PendulumView {
 // View 7: a ball on the curve 1 - cos x, its old places left in the trail colour.
 class PotentialView final : public PendulumView {
  public:
+  PotentialView() : PendulumView({.batchSize = 1, .gated = true}) {}
   void setUp(ViewContext& c) override;
   void drawStep(ViewContext& c) override;
 };
@@ -177,6 +200,7 @@ class PotentialView final : public PendulumView {
 // View 8: v and x on a drum turning with the drive phase, two anaglyph lines a step.
 class DrumView final : public PendulumView {
  public:
+  DrumView() : PendulumView({.batchSize = 1, .gated = true, .wrapBreaksLine = false}) {}
   void setUp(ViewContext& c) override;
   void drawStep(ViewContext& c) override;
   int prevParallax = 0;
@@ -197,12 +221,14 @@ struct PendulumViews {
   PendulumView& at(int view);
 };
 
-// One step of the motion with its drawing: the pen point of views 1 and 2, the integration
-// step, the drive-phase boundary (a point inside the frame is stored), the view's drawing.
-// Returns false, drawing nothing, when the boundary point lies outside the frame (the batch
-// ends). `viewNumber` is the view for the integration's wrap rule.
-bool stepAndDraw(ViewContext& c, PendulumView& view, int viewNumber, float dt, int& lastBin);
-// The same step without any drawing: the count, the integration step and the boundary.
-bool stepWithoutDrawing(ViewContext& c, int viewNumber, float dt, int& lastBin);
+// One step of the motion without any drawing: the count, the integration step (by `view`'s
+// wrap rule; the return map's previous angle moves with a wrap) and the drive-phase boundary,
+// whose point is mapped into the frame and stored when it lies inside. Returns false when it
+// lies outside (the batch ends). Every step of the demonstration passes here: after it,
+// c.state holds the step's results (x, v, t, driveSin, accel, stepCount).
+bool stepWithoutDrawing(ViewContext& c, const PendulumView& view, float dt, int& lastBin);
+// The same step with its drawing: the pen point of views 1 and 2 before it, the view's
+// drawing after it. Returns false, drawing nothing more, when the batch ends.
+bool stepAndDraw(ViewContext& c, PendulumView& view, float dt, int& lastBin);
 
 }  // namespace pendulum

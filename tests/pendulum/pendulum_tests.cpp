@@ -135,8 +135,8 @@ TEST(PendulumIntegration, ADampingChangeActsAtTheNextStepInTermAndDivisor) {
   });
 }
 
-TEST(PendulumIntegration, AngleWrapsAndBreaksTheLineExceptInTheThreeDView) {
-  for (const int view : {3, 8}) {
+TEST(PendulumIntegration, AngleWrapsAndBreaksTheLineUnlessTheViewJoinsAcrossTheWrap) {
+  for (const bool breaks : {true, false}) {
     pendulum::PendulumState s;
     pendulum::PendulumParameters p;
     p.A = 0;
@@ -146,20 +146,21 @@ TEST(PendulumIntegration, AngleWrapsAndBreaksTheLineExceptInTheThreeDView) {
     s.breakLine = false;
     float prevAngle = 3.0f;
     // x + dt v with v nearly unchanged near the top: 3.10 + 0.1 = 3.20.
-    pendulum::integrationStep(s, p, 0.1f, view, prevAngle);
-    EXPECT_NEAR(s.x, 3.20 - 2 * kPi, 0.002) << view;
-    EXPECT_NEAR(prevAngle, 3.0 - 2 * kPi, 1e-5) << view;
-    EXPECT_EQ(s.breakLine, view != 8) << view;
+    const pendulum::StepResult r = pendulum::integrationStep(s, p, 0.1f, breaks);
+    prevAngle = pendulum::shiftWithWrap(prevAngle, r);
+    EXPECT_EQ(r.wrapped, 1);
+    EXPECT_NEAR(s.x, 3.20 - 2 * kPi, 0.002) << breaks;
+    EXPECT_NEAR(prevAngle, 3.0 - 2 * kPi, 1e-5) << breaks;
+    EXPECT_EQ(s.breakLine, breaks);
   }
 }
 
 TEST(PendulumIntegration, DriveTimeStaysWithinOnePeriodAndShrinksStepwiseAfterARaiseOfW) {
   pendulum::PendulumState s;
   pendulum::PendulumParameters p;
-  float prev = 0;
   const float dt = 0.1624f;
   for (int i = 0; i < 500; ++i) {
-    pendulum::integrationStep(s, p, dt, 3, prev);
+    pendulum::integrationStep(s, p, dt, true);
     ASSERT_LT(s.t, 2 * kPi / 0.7);
   }
   // w from 0.1 to 1.5 with t far beyond the new period: one period less per step, and no
@@ -169,14 +170,13 @@ TEST(PendulumIntegration, DriveTimeStaysWithinOnePeriodAndShrinksStepwiseAfterAR
   p.w = 1.5f;
   const double period = 2 * kPi / 1.5f;
   int lastBin = 7;
-  const pendulum::FrameMap frame(26, 86, 414, 438, 388, 352, 220, 262);
   double before = s.t;
   int steps = 0;
   while (s.t + dt >= period) {
-    pendulum::integrationStep(s, p, dt, 3, prev);
+    pendulum::integrationStep(s, p, dt, true);
     EXPECT_NEAR(s.t, before + dt - period, 1e-6);
     if (s.t * 1.5 * 20 / (2 * kPi) >= 20) {
-      EXPECT_FALSE(pendulum::detectBoundary(s, p, frame, lastBin));
+      EXPECT_FALSE(pendulum::detectBoundary(s, p, lastBin));
     }
     before = s.t;
     ++steps;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "pendulum/pendulum_model.h"
+#include "pendulum/pendulum_demo.h"
 #include "shell/explanation.h"
 
 namespace {
