@@ -422,8 +422,8 @@ void showDirectory(Shell& shell) {
 
 namespace {
 
-// Step 12 of the menu: a monochrome menu takes the script's first character as the choice
-// without drawing itself.
+// Step 12 of the menu: the undrawn menu takes the script's first character as the choice (a
+// choice made in the key wait takes no further character).
 void takeScriptChoice(ShellState& s) {
   auto& script = s.commandScript;
   s.chosenKey = upperKey(script.substr(0, 1))[0] & 0xFF;
@@ -529,11 +529,12 @@ void runMenu(Shell& shell) {
       s.backgroundColour = 0;
       video.color(7, 0);
     }
-    // 2. Only on a monochrome display does the menu take the script's first character at
-    // once, without drawing itself; a colour menu is drawn and its key wait reads the script
-    // through the script hook, step by step on the clock.
+    // 2. On every display the menu takes the script's first character at once, without
+    // drawing itself, unless it is a pause ("-") or a recording file's group ("{"). The menu
+    // is drawn, and its key wait reads the script through the script hook on the clock, only
+    // when the script is empty or begins with one of those.
     const std::string& script = s.commandScript;
-    if (!s.isColourDisplay && !script.empty() && script[0] != '-' && script[0] != '{') {
+    if (!script.empty() && script[0] != '-' && script[0] != '{') {
       takeScriptChoice(s);
     } else {
       drawMenu(shell);

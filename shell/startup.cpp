@@ -51,11 +51,11 @@ void setDefaults(Shell& shell) {
   s.explanationText = t.explanationText;
 }
 
-// Between two passes of a repeat run. A pass that the menu used up at once (a monochrome
-// menu takes the script's characters without waiting) took no clock time: without a wait here
+// Between two passes of a repeat run. A pass that the menu used up at once (the menu takes
+// the script's characters without drawing or waiting) took no clock time: without a wait here
 // the run would restart for ever with the clock standing still. Such a pass waits for the
 // next clock tick; a pass that waited anywhere goes on at once, so scripted timing is kept.
-// A pass need not read the keyboard either (the same monochrome menu, or a demonstration that
+// A pass need not read the keyboard either (the same undrawn menu, or a demonstration that
 // refuses the display), so a key waiting now goes through the script hook: the quit key
 // (Ctrl+Home, then Esc) ends the run here, and any other key counts as the visitor's (it
 // holds the next pass's script back, as a key does); the screen it was typed at is gone.

@@ -189,20 +189,24 @@ terminal_menu_mouse_and_keys() {
   tmux -L "$tmux_socket" kill-session -t "$s"
 }
 
-# Repeat mode (zantrell R): Esc alone starts the menu again; Ctrl+Home, then Esc, ends the
-# program, in each terminal's encoding of Ctrl+Home.
+# Repeat mode (zantrell R): the tour opens with the title screen; Esc alone cancels the tour
+# and leaves the program at its menu; Ctrl+Home, then Esc, ends the program, in each
+# terminal's encoding of Ctrl+Home.
 terminal_quit_key() {
   local encoding s=repeat n=0 rc
   for encoding in 'rxvt ESC [ 7 ^' 'xterm ESC [ 1 ; 5 H' 'Ctrl+keypad 7 ESC O 5 w' 'tmux C-Home'; do
     n=$((n + 1))
     s="repeat$n"
     tz_start "$s" 80 25 R
-    if ! tz_wait "$s" 10 "MENU OF ZANTRELL"; then
-      fail "repeat mode: no menu"; tz_screen "$s"
+    if ! tz_wait "$s" 10 "IBM PC Version 2.0"; then
+      fail "repeat mode: no title screen"; tz_screen "$s"
       continue
     fi
     tmux -L "$tmux_socket" send-keys -t "$s" Escape
-    sleep 1
+    if ! tz_wait "$s" 5 "MENU OF ZANTRELL"; then
+      fail "repeat mode: Esc at the title screen did not show the menu"; tz_screen "$s"
+      continue
+    fi
     if [ -s "$work/$s/rc.txt" ]; then fail "repeat mode: Esc alone ended the program"; continue; fi
     case "$encoding" in
       rxvt*) tmux -L "$tmux_socket" send-keys -t "$s" -l "$(printf '\033[7^')" ;;

@@ -24,12 +24,15 @@ pc::host::ProgramMain mainOf(const std::string& program) {
 }
 
 // Scripts whose every pass the menu takes without a timed step: "." and "X" end the pass or
-// name no item, "9" names none either on a monochrome menu, which takes it at once; and a pass
+// name no item, and "9" names none either, since the menu takes the script's characters at
+// once on every display; and a pass
 // that waits (fenwire's two-second message on a monochrome display) but never reads the
 // keyboard, which takes the key when the pass ends, at 4 s.
 const Tail kTails[] = {
     {"zantrell", "display=mono", "9R"},
+    {"zantrell", "", "9R"},
     {"zantrell", "display=mono", "XR"},
+    {"zantrell", "adapter=cga", "XR"},
     {"zantrell", "display=mono", ".R"},
     {"zantrell", "", ".R"},
     {"zantrell", "", "{LOG}.R"},
@@ -66,18 +69,6 @@ TEST(RepeatRun, QuitKeyEndsEveryRepeatRunWithANormalEnd) {
     EXPECT_LT(run.endSeconds(), t.endsBy) << nameOf(t);
     EXPECT_EQ(run.screen().text().find_first_not_of('\n'), std::string::npos) << nameOf(t);
   }
-}
-
-TEST(RepeatRun, ColourMenuTakesTheScriptOnTheClock) {
-  // "9A": the menu is drawn and waits nine seconds before A starts the pendulum.
-  HeadlessRun run;
-  run.tail = "9A";
-  run.capture(8.5, "waiting").capture(10.0, "pendulum");
-  run.until = 11;
-  EXPECT_EQ(run.run(programs::zantrellMain), 124);
-  EXPECT_TRUE(run.shot("waiting").contains(" MENU OF ZANTRELL "));
-  EXPECT_TRUE(run.shot("pendulum").contains("Driven Pendulum"));
-  EXPECT_TRUE(run.shot("pendulum").contains("Commands"));
 }
 
 }  // namespace

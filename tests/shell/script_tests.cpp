@@ -36,30 +36,26 @@ struct ProbedRun {
 };
 
 TEST(Script, LetterOnTheCommandLineStartsItsItem) {
-  // A monochrome menu takes the letter at once without drawing itself; a colour menu is
-  // drawn and its key wait takes the letter after its first tenth of a second.
+  // On every display the menu takes the script's first character without drawing itself, so
+  // the item starts at once; a digit the undrawn menu takes is a choice that does nothing.
   struct Case {
     const char* machine;
-    double earliest, latest;
-    bool menuDrawn;
-  } cases[] = {{"display=mono", 0.0, 0.01, false}, {"", 0.1, 0.2, true}};
+    const char* tail;
+  } cases[] = {{"", "A"}, {"display=mono", "A"}, {"adapter=cga", "A"}, {"", "9A"}};
   for (const auto& c : cases) {
+    const std::string what = std::string(c.machine) + " " + c.tail;
     ProbedRun p;
     p.run.machine = c.machine;
-    p.run.tail = "A";
-    p.run.capture(0.05, "first").key(2.0, "X").capture(3.0, "after");
+    p.run.tail = c.tail;
+    p.run.key(2.0, "X").capture(3.0, "after");
     p.run.key(4.0, "Esc");
-    EXPECT_EQ(p.go(), 0) << c.machine;
-    ASSERT_EQ(p.probe->starts, 1) << c.machine;
-    EXPECT_GE(p.probe->startTimes[0], c.earliest) << c.machine;
-    EXPECT_LT(p.probe->startTimes[0], c.latest) << c.machine;
-    if (c.menuDrawn) {
-      EXPECT_TRUE(p.run.shot("first").contains("MENU OF")) << c.machine;
-    }
-    EXPECT_FALSE(p.probe->screensAtStart[0].contains("MENU OF")) << c.machine;
+    EXPECT_EQ(p.go(), 0) << what;
+    ASSERT_EQ(p.probe->starts, 1) << what;
+    EXPECT_LT(p.probe->startTimes[0], 0.01) << what;
+    EXPECT_FALSE(p.probe->screensAtStart[0].contains("MENU OF")) << what;
     // After the demonstration the menu is drawn and waits for the user.
-    EXPECT_TRUE(p.run.shot("after").contains(" MENU OF ZANTRELL ")) << c.machine;
-    EXPECT_GT(p.run.endSeconds(), 4.0) << c.machine;
+    EXPECT_TRUE(p.run.shot("after").contains(" MENU OF ZANTRELL ")) << what;
+    EXPECT_GT(p.run.endSeconds(), 4.0) << what;
   }
 }
 
@@ -123,22 +119,17 @@ TEST(Script, TypedEPutsAnXAheadSoTheScriptClosesTheExplanation) {
 }
 
 TEST(Script, F5LoadsTheAutoScriptWhichStartsAtOnce) {
-  // Its "@" is F3 where the menu takes the script at once (monochrome): the title screen. A
-  // drawn colour menu ignores it, like any character that names no item.
-  struct Case {
-    const char* machine;
-    bool title;
-  } cases[] = {{"display=mono", true}, {"", false}};
-  for (const auto& c : cases) {
+  // Its "@" is F3 for the menu, which takes it at once on every display: the title screen.
+  for (const char* machine : {"", "display=mono"}) {
     ProbedRun p;
-    p.run.machine = c.machine;
-    p.run.key(1.0, "F5").capture(2.0, "shown");
+    p.run.machine = machine;
+    p.run.key(1.0, "F5").capture(2.0, "title");
     p.run.key(3.0, "Esc").key(4.0, "Esc");
-    EXPECT_EQ(p.go(), 0) << c.machine;
-    const support::Screen& shown = p.run.shot("shown");
-    EXPECT_EQ(shown.contains(" MENU OF ZANTRELL "), !c.title) << c.machine;
-    EXPECT_EQ(shown.contains("IBM PC Version 2.0"), c.title) << c.machine;
-    EXPECT_EQ(p.probe->starts, 0) << c.machine;  // Esc cancelled the script
+    EXPECT_EQ(p.go(), 0) << machine;
+    const support::Screen& title = p.run.shot("title");
+    EXPECT_FALSE(title.contains(" MENU OF ZANTRELL ")) << machine;
+    EXPECT_TRUE(title.contains("IBM PC Version 2.0")) << machine;
+    EXPECT_EQ(p.probe->starts, 0) << machine;  // Esc cancelled the script on the title screen
   }
 }
 
@@ -172,14 +163,13 @@ TEST(Script, RepeatModeResetsTheGraphicsBetweenPasses) {
 
 TEST(Script, XTypedSkipsToTheScriptsNextX) {
   ProbedRun p;
-  // The typed X ends the first start and skips "QQ9" to the script's X; like any key it
-  // holds the script back 45 s. Then the menu takes that X (an item letter beyond V:
-  // nothing) and the second A starts.
+  // The typed X ends the first start and skips "QQ9" to the script's X, which the menu then
+  // takes (an item letter beyond V: nothing), so the second A starts at once.
   p.run.tail = "A9QQ9XA";
-  p.run.key(2.0, "X").key(50.0, "X").key(51.0, "Esc");
+  p.run.key(2.0, "X").key(5.0, "X").key(6.0, "Esc");
   EXPECT_EQ(p.go(), 0);
   ASSERT_EQ(p.probe->starts, 2);
-  EXPECT_NEAR(p.probe->startTimes[1], 2.0 + 45 + 0.1, 0.15);
+  EXPECT_NEAR(p.probe->startTimes[1], 2.0, 0.1);
   EXPECT_EQ(p.probe->keyString(), "XX");
 }
 
@@ -187,15 +177,18 @@ TEST(Script, RepeatModeReplaysTheAutoScriptForever) {
   ProbedRun p;
   p.run.tail = "R";
   p.run.until = 260;
-  p.run.capture(3.0, "menu");
+  p.run.capture(0.05, "opening").capture(3.0, "title");
   EXPECT_EQ(p.go(), 124);
-  // The colour menu is drawn and ignores the "@"; 6 s later the transition and the X (no
-  // item) pass over it, then the pendulum with A, A and eight views 13 s apart, then X; the
-  // Esc characters back out and it starts over. The menu reads one step per tenth of a
-  // second.
-  EXPECT_TRUE(p.run.shot("menu").contains(" MENU OF ZANTRELL "));
+  // Title screen from the start for 6 s (closed by the X after the transition), then the
+  // pendulum with A, A and eight views 13 s apart, then X; the Esc characters back out and it
+  // starts over.
+  for (const char* shot : {"opening", "title"}) {
+    EXPECT_EQ(p.run.shot(shot).info.columns, 40) << shot;
+    EXPECT_TRUE(p.run.shot(shot).contains("ZANTRELL")) << shot;
+    EXPECT_FALSE(p.run.shot(shot).contains("MENU OF")) << shot;
+  }
   ASSERT_GE(p.probe->starts, 2);
-  EXPECT_NEAR(p.probe->startTimes[0], 6.0 + 0.4, 0.2);
+  EXPECT_NEAR(p.probe->startTimes[0], 6.0, 0.2);
   std::string firstPass;
   std::vector<double> views;
   for (const auto& k : p.probe->keys) {
@@ -205,26 +198,24 @@ TEST(Script, RepeatModeReplaysTheAutoScriptForever) {
   }
   EXPECT_EQ(firstPass, "AAVVVVVVVVX");
   ASSERT_EQ(views.size(), 8u);
-  EXPECT_NEAR(views[0] - p.probe->startTimes[0], 13, 0.3);
+  EXPECT_NEAR(views[0], 6.0 + 13, 0.3);
   for (std::size_t i = 1; i < views.size(); ++i) EXPECT_NEAR(views[i] - views[i - 1], 13.0, 0.2);
-  // One pass: the pendulum's 8 x 13 s and the final 13 s, then the next menu's 6 s and its
-  // steps of a tenth of a second.
-  EXPECT_NEAR(p.probe->startTimes[1] - p.probe->startTimes[0], 8 * 13 + 13 + 6 + 0.4, 1.0);
+  // One pass: the pendulum's 8 x 13 s and the final 13 s, then the next title screen's 6 s.
+  EXPECT_NEAR(p.probe->startTimes[1] - p.probe->startTimes[0], 8 * 13 + 13 + 6, 1.0);
 }
 
 TEST(Script, RepeatModeResumesItsScriptWhenTheVisitorLeaves) {
   ProbedRun p;
   p.run.tail = "A9R";
-  p.run.until = 120;
+  p.run.until = 70;
   p.run.key(3.0, "Esc");  // the visitor cancels the script and then walks away
-  p.run.capture(47.0, "before").capture(50.0, "restarted");
+  p.run.capture(47.0, "before");
   EXPECT_EQ(p.go(), 124);
-  // 45 s after the last key the program backs out to the menu and starts over. The Esc
-  // that backs out holds the new pass's script back like any key: its A comes 45 s later.
+  // The Esc leaves the pendulum for the menu, which waits; 45 s after the last key the
+  // program backs out of it and starts over, with the script's A at once.
   EXPECT_TRUE(p.run.shot("before").contains(" MENU OF ZANTRELL "));
-  EXPECT_TRUE(p.run.shot("restarted").contains(" MENU OF ZANTRELL "));
   ASSERT_GE(p.probe->starts, 2);
-  EXPECT_NEAR(p.probe->startTimes[1], 3.0 + 45 + 45, 0.3);
+  EXPECT_NEAR(p.probe->startTimes[1], 3.0 + 45, 0.3);
 }
 
 TEST(Script, QuitKeyEndsRepeatModeAndRestoresNumLockOnlyThen) {
@@ -319,36 +310,39 @@ TEST(Script, UsageLogThatCannotBeWrittenIsDroppedSilently) {
 
 TEST(Script, DosCommandRunsAtTheMenuAndInsideADemonstration) {
   ProbedRun p;
-  // The "[" the menu takes holds the script back 45 s like a key; inside the demonstration
-  // the command runs at once.
+  // The menu takes the "[" at once and runs the command, then the A at once; inside the
+  // demonstration the command runs at once too.
   p.run.tail = "[echo menu > MENU.TXT]A[echo demo > DEMO.TXT]X";
   int rebuilds = 0;
   p.probe->onStart = [&](shell::Shell& sh) { sh.rebuildDemoScreen = [&] { ++rebuilds; }; };
-  p.run.key(50.0, "Esc");
+  p.run.key(5.0, "Esc");
   EXPECT_EQ(p.go(), 0);
   EXPECT_EQ(p.run.dir.read("MENU.TXT"), "menu\n");
   EXPECT_EQ(p.run.dir.read("DEMO.TXT"), "demo\n");
   EXPECT_EQ(p.probe->keyString(), "X");
   EXPECT_EQ(rebuilds, 1);  // the demonstration's screen came back after the command
+  ASSERT_EQ(p.probe->starts, 1);
+  EXPECT_LT(p.probe->startTimes[0], 0.01);
 }
 
 TEST(Script, DigitsAfterADosCommandHoldItsScreen) {
   ProbedRun p;
   p.run.tail = "[echo hi > OUT.TXT]3A";
-  p.run.capture(2.0, "held").capture(4.0, "menu");
-  p.run.key(50.0, "X").key(51.0, "Esc");
+  p.run.capture(2.0, "held");
+  p.run.key(5.0, "X").key(6.0, "Esc");
   EXPECT_EQ(p.go(), 0);
   EXPECT_EQ(p.run.dir.read("OUT.TXT"), "hi\n");
+  // The command's screen stays for the 3 s, then the menu takes the A at once.
   EXPECT_FALSE(p.run.shot("held").contains("MENU OF"));
-  EXPECT_TRUE(p.run.shot("menu").contains(" MENU OF ZANTRELL "));
-  // The "[" held the script back 45 s from the moment the menu took it.
   ASSERT_EQ(p.probe->starts, 1);
-  EXPECT_NEAR(p.probe->startTimes[0], 0.1 + 45, 0.15);
+  EXPECT_NEAR(p.probe->startTimes[0], 3.0, 0.1);
+  EXPECT_FALSE(p.probe->screensAtStart[0].contains("MENU OF"));
 }
 
 TEST(Script, DosCommandFromTheMenuIsHeldOnScreenByAPause) {
   // Space at 1 s releases the first pause and the menu runs the command; the "-" after it
-  // holds the command's screen until Space or the idle time of 45 s has passed.
+  // holds the command's screen until Space or the idle time of 45 s has passed. Then the
+  // menu is drawn (the script is empty, or begins with the pause the deadline ended).
   struct Case {
     const char* what;
     double secondSpace;  // 0: none
@@ -356,7 +350,7 @@ TEST(Script, DosCommandFromTheMenuIsHeldOnScreenByAPause) {
   } cases[] = {{"held for the idle time", 0, 46.2}, {"released by Space", 20, 20.2}};
   for (const auto& c : cases) {
     HeadlessRun run;
-    run.tail = "-[echo hi >OUT.TXT]-@";
+    run.tail = "-[echo hi >OUT.TXT]-";
     run.until = 60;
     run.key(1.0, "Space");
     if (c.secondSpace > 0) run.key(c.secondSpace, "Space");
@@ -455,11 +449,10 @@ TEST(FenwireScript, RepeatsItsAutoScriptAndQuitsWithCtrlHomeEsc) {
   run.tail = "R";
   run.key(40.0, "Ctrl+Home").key(40.2, "Esc");
   EXPECT_EQ(run.run(shelltest::mainOf(shelltest::withProbe(programs::fenwireTables(), probe))), 0);
-  // "@6XA9X": the colour menu ignores the "@" and waits 6 s, then the reaction test until
-  // the X 9 s later, and again; the menu reads one step per tenth of a second.
+  // "@6XA9X": the title for 6 s, then the reaction test until the X 9 s later, and again.
   ASSERT_GE(probe->starts, 2);
-  EXPECT_NEAR(probe->startTimes[0], 6.0 + 0.3, 0.2);
-  EXPECT_NEAR(probe->startTimes[1] - probe->startTimes[0], 15.0 + 0.5, 0.5);
+  EXPECT_NEAR(probe->startTimes[0], 6.0, 0.2);
+  EXPECT_NEAR(probe->startTimes[1] - probe->startTimes[0], 15.0, 0.5);
   EXPECT_NE(run.pc().peek(0x40, 0x17) & 0x20, 0);  // fenwire never touched Num Lock
 }
 
