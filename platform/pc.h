@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/data_export.h"
 #include "platform/dos.h"
 #include "platform/errors.h"
 #include "platform/host.h"
@@ -39,6 +41,8 @@ struct PcOptions {
   double passesPerSecond = 60;
   std::filesystem::path currentDirectory = std::filesystem::current_path();
   std::string commandInterpreter = "/bin/sh";
+  // Where the program's numbers go (--export); null: nowhere. Not owned; outlives the Pc.
+  DataExport* dataExport = nullptr;
 };
 
 struct DosVersion {
@@ -186,6 +190,19 @@ class Pc {
   // The pacing in force (0 = no limit); the window host's faster / slower keys change it.
   double passesPerSecond() const { return options_.passesPerSecond; }
   void setPassesPerSecond(double passes) { options_.passesPerSecond = passes < 0 ? 0 : passes; }
+
+  // ---- numbers for a spreadsheet ----------------------------------------------------------
+  // Whether anyone takes the program's numbers (--export): a program that offers some checks
+  // this before it forms a row.
+  bool exporting() const { return options_.dataExport != nullptr; }
+  // A new block of rows under `columns`, and one row of it (see DataExport); nothing when
+  // not exporting.
+  void exportBlock(std::span<const ExportColumn> columns) {
+    if (options_.dataExport != nullptr) options_.dataExport->beginBlock(columns);
+  }
+  void exportRow(std::span<const double> values) {
+    if (options_.dataExport != nullptr) options_.dataExport->row(values);
+  }
 
   // The host time now, and the time of day in seconds since midnight (not rounded to ticks).
   double hostNow();

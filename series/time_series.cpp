@@ -60,9 +60,20 @@ TimeSeries& seriesOf(shell::Shell& shell) {
   return std::any_cast<TimeSeries&>(shell.programState);
 }
 
+void exportSeries(pc::Pc& pc, const TimeSeries& series) {
+  if (!pc.exporting()) return;
+  static const pc::ExportColumn kColumns[] = {{"index", false}, {"value", true}};
+  pc.exportBlock(kColumns);
+  for (int k = 0; k < series.count; ++k) {
+    const double row[] = {static_cast<double>(k + 1), series.values[static_cast<std::size_t>(k)]};
+    pc.exportRow(row);
+  }
+}
+
 void prepareSeries(shell::Shell& shell, std::string_view dataFileName) {
   const int capacity = seriesCapacity(freeMemoryBytes(shell.pc.memorySizeKB()));
   shell.programState = makeSeriesStore(capacity, seriesFileNameOf(dataFileName));
+  exportSeries(shell.pc, std::any_cast<TimeSeries&>(shell.programState));
 }
 
 }  // namespace series

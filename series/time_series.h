@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+namespace pc {
+class Pc;
+}
 namespace shell {
 struct Shell;
 }
@@ -52,8 +55,13 @@ void makeLogisticSeries(TimeSeries& series);
 // built-in sample if start-up has not prepared one (so a reader never finds no series).
 TimeSeries& seriesOf(shell::Shell& shell);
 
+// The series for a spreadsheet when the run exports its numbers (Pc::exporting): one block
+// "index,value", a row per value in use, index counted from 1 as on the screens.
+void exportSeries(pc::Pc& pc, const TimeSeries& series);
+
 // Start-up: fixes the capacity from the machine's free memory, names the store and generates
-// the built-in sample, keeping it in the shell's program state for the whole run.
+// the built-in sample, keeping it in the shell's program state for the whole run; exports
+// the series (exportSeries).
 void prepareSeries(shell::Shell& shell, std::string_view dataFileName);
 
 }  // namespace series

@@ -40,6 +40,7 @@ struct CommandLine {
   std::string snapshotDirectory;       // --snapshots
   std::optional<double> untilSeconds;  // --until
   std::string tonesFile;               // --tones
+  std::string exportFile;              // --export
   bool fullscreen = false;             // --fullscreen (--fullscreen=no: off)
   bool fullscreenGiven = false;
   int scale = 0;          // --scale N; 0 = the host chooses
@@ -59,9 +60,9 @@ CommandLine parseHostOptions(const std::vector<std::string>& args);
 // brakemoor.conf: host settings kept between runs, read by every program at start. One
 // "key = value" a line; blank lines and "#" comments (at the start of a line or after a
 // blank) are ignored. Keys: display (window|terminal), scale (N|fit), fullscreen (yes|no),
-// speed (N|max), machine (K=V,... as --machine), kiosk (yes|no), with the values of the
-// options. Command-line options take precedence; --machine is applied key by key over the
-// file's machine.
+// speed (N|max), machine (K=V,... as --machine), kiosk (yes|no), export (FILE.csv), with
+// the values of the options. Command-line options take precedence; --machine is applied key by key
+// over the file's machine.
 struct Settings {
   std::optional<std::string> display;
   std::optional<int> scale;  // 0 with scaleFit
@@ -70,6 +71,7 @@ struct Settings {
   std::optional<double> passesPerSecond;  // 0 = max
   std::optional<std::string> machine;
   std::optional<bool> kiosk;
+  std::optional<std::string> exportFile;
 };
 
 // Reads a settings file's text; `name` names it in messages. Throws UsageError

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/host/cli.h"
+#include "platform/host/csv_export.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/hosts.h"
 
@@ -267,6 +268,8 @@ CommandLine parseHostOptions(const std::vector<std::string>& args) {
       cl.untilSeconds = *n;
     } else if (name == "--tones") {
       cl.tonesFile = value();
+    } else if (name == "--export") {
+      cl.exportFile = value();
     } else if (name == "--fullscreen") {
       cl.fullscreen = inlineValue ? yesNo(name, *inlineValue) : true;
       cl.fullscreenGiven = true;
@@ -332,9 +335,11 @@ Settings parseSettings(std::istream& in, const std::string& name) {
           throw UsageError("machine: " + std::string(e.what()));
         }
         settings.machine = value;
+      } else if (key == "export") {
+        settings.exportFile = value;
       } else {
         throw UsageError("unknown key '" + key +
-                         "' (display, scale, fullscreen, speed, machine, kiosk)");
+                         "' (display, scale, fullscreen, speed, machine, kiosk, export)");
       }
     } catch (const UsageError& e) {
       throw bad(e.what());
@@ -370,6 +375,7 @@ void applySettings(CommandLine& cl, const Settings& settings) {
   if (settings.fullscreen && !cl.fullscreenGiven) cl.fullscreen = *settings.fullscreen;
   if (settings.kiosk && !cl.kioskGiven) cl.kiosk = *settings.kiosk;
   if (settings.passesPerSecond && !cl.speedGiven) cl.passesPerSecond = *settings.passesPerSecond;
+  if (settings.exportFile && cl.exportFile.empty()) cl.exportFile = *settings.exportFile;
   if (settings.machine) {
     // The command line's --machine keys go over the file's machine, one by one.
     try {
@@ -425,6 +431,11 @@ std::string usageText(const ProgramInfo& info) {
       "  --kiosk[=yes|no]       window: kiosk mode: full screen, the host keys off (no\n"
       "                         full-screen toggle, screenshot or speed change), the\n"
       "                         pointer hidden when the machine has no mouse\n"
+      "  --export FILE.csv      the demonstration's numbers for a spreadsheet, one line\n"
+      "                         a step under a header line (zantrell: the pendulum's\n"
+      "                         time, angle, velocity, drive phase and parameters;\n"
+      "                         mirbolt: its series); a new block, after an empty line,\n"
+      "                         when the parameters change or the run restarts\n"
       "\n"
       "Headless runs (virtual clock, no screen, no sound):\n"
       "  --events FILE          timed input: lines \"SECONDS VERB ARGS\", verbs key NAME,\n"
@@ -443,14 +454,15 @@ std::string usageText(const ProgramInfo& info) {
       "every start; or the file named by BRAKEMOOR_CONFIG (\"none\": no settings file).\n"
       "One \"key = value\" a line, \"#\" starts a comment; keys display (window|terminal),\n"
       "scale (N|fit), fullscreen (yes|no), speed (N|max), machine (K=V,... as\n"
-      "--machine) and kiosk (yes|no). Options on the command line take precedence. A\n"
-      "bad line stops the program with a message naming the file and line (exit code\n"
-      "2). A headless run reads only a file named by BRAKEMOOR_CONFIG.\n"
+      "--machine), kiosk (yes|no) and export (FILE.csv, as --export). Options on the\n"
+      "command line take precedence. A bad line stops the program with a message\n"
+      "naming the file and line (exit code 2). A headless run reads only a file named\n"
+      "by BRAKEMOOR_CONFIG.\n"
       "\n"
       "Exit code: the program's own; 124 when --until ended the run; 2 for a bad\n"
       "command line, settings file or event file, or when no host can show the\n"
-      "program; 70 for an internal error or an output file (--tones, a snapshot) that\n"
-      "could not be written.\n";
+      "program; 70 for an internal error or an output file (--tones, a snapshot,\n"
+      "--export) that could not be written.\n";
   return text;
 }
 
@@ -614,9 +626,24 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
   if (cl.startDate) options.startDate = *cl.startDate;
   if (!cl.mouseGiven) options.profile.mouse = host->hasPointer();
 
+  // The program's numbers, when asked for; the file itself comes with the first block.
+  std::unique_ptr<CsvExport> exported;
+  if (!cl.exportFile.empty()) {
+    if (const std::string why = CsvExport::unusable(cl.exportFile); !why.empty()) {
+      say(err, "cannot export to " + cl.exportFile + ": it " + why);
+      return 2;
+    }
+    exported = std::make_unique<CsvExport>(cl.exportFile);
+    options.dataExport = exported.get();
+  }
+
   // Messages wait until the host has given the screen back.
   std::ostringstream messages;
   int code = runOnHost(*host, options, info, main, messages);
+  if (exported && !exported->finish()) {
+    say(messages, exported->failure());
+    code = 70;
+  }
   if (headlessHost != nullptr) {
     // An output file that could not be written fails the run, however it ended.
     if (!headlessHost->failure().empty()) {
