@@ -247,23 +247,41 @@ void Dos::write(int fileNumber, std::string_view bytes) {
   const auto it = files_.find(fileNumber);
   if (it == files_.end()) fail(err::badFileNumber, "#" + std::to_string(fileNumber));
   const int fd = it->second;
-  // Where the record starts: the end of the file for a file opened for appending.
-  const int flags = ::fcntl(fd, F_GETFL);
-  const off_t start = ::lseek(fd, 0, (flags >= 0 && (flags & O_APPEND)) ? SEEK_END : SEEK_CUR);
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n > 0) {
-      written += static_cast<std::size_t>(n);
-      continue;
+  const std::string name = "#" + std::to_string(fileNumber);
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!regular) {
+    // A device or a pipe takes the record in as many pieces as it likes.
+    for (std::size_t written = 0; written < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+      if (n > 0) {
+        written += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        fail(n < 0 ? dosErrorOf(errno) : err::diskFull, name);
+      }
     }
-    if (n < 0 && errno == EINTR) continue;
-    const int code = n < 0 ? dosErrorOf(errno) : err::diskFull;
-    // A record is written whole or not at all: the part that found room is cut off again,
-    // so the file keeps its length from before the record.
-    if (written > 0 && start >= 0 && ::ftruncate(fd, start) == 0) ::lseek(fd, start, SEEK_SET);
-    fail(code, "#" + std::to_string(fileNumber));
+    return;
   }
+  // A file takes the record in one write, which O_APPEND places at the end of the file as it
+  // is at that moment, whoever else appends to it.
+  ssize_t n;
+  do {
+    n = ::write(fd, bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  if (n == static_cast<ssize_t>(bytes.size())) return;
+  const int code = n < 0 ? dosErrorOf(errno) : err::diskFull;
+  if (n > 0) {
+    // A short write: the disk is full (or the file may not grow). A record is written whole
+    // or not at all, so the part that found room is cut off again, but only while it is
+    // still the end of the file: what another program appended after it is not ours to cut.
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    const off_t start = end - n;
+    if (end >= n && ::fstat(fd, &st) == 0 && st.st_size == end && ::ftruncate(fd, start) == 0)
+      ::lseek(fd, start, SEEK_SET);
+  }
+  fail(code, name);
 }
 
 void Dos::close(int fileNumber) {

@@ -39,9 +39,11 @@ class Dos {
   // number >= 1.
   int create(std::string_view dosName);
   int append(std::string_view dosName);
-  // Writes one record at once (unbuffered), so a full disk shows at the write that meets it
-  // (61). A record is written whole or not at all: on a short write the file is cut back to
-  // its length before the record, then the error is thrown.
+  // Writes one record at once (unbuffered, one write() of the whole record, at the end of the
+  // file for a file opened for appending), so a full disk shows at the write that meets it
+  // (61). A record is written whole or not at all: on a short write the part that found room
+  // is cut off again while it is still the end of the file (a line another program appended
+  // after it stays), then the error is thrown.
   void write(int fileNumber, std::string_view bytes);
   void close(int fileNumber);  // closing a file number that is not open does nothing
   void closeAll();

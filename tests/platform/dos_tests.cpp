@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -195,6 +196,74 @@ TEST(UsageLogOnAFullDisk, TheLineIsLostWholeOnAFullFileSystem) {
         }
       },
       [&] { std::filesystem::remove(run.dir / "FILLER"); });
+}
+
+// Two exhibits append their lines to one log on a small file system until it is full, each
+// its own process with its own Dos, as fast as they can, a few times over. Every line a
+// writer was told it wrote is in the log, whole and in its order, and nothing else is: a
+// failed append cuts off only its own part, never the other's line written meanwhile.
+TEST(UsageLogOnAFullDisk, TwoWritersKeepEachOthersLines) {
+  support::TempDir dir;
+  SmallTmpfs disk(dir.path());
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
+  // One writer's record: "W<writer> <number>", dots to a length that varies, CR LF.
+  auto record = [](int writer, int number) {
+    std::string line = "W" + std::to_string(writer) + " " + std::to_string(number) + " ";
+    line.append(static_cast<std::size_t>(40 + number * 37 % 300), '.');
+    return line + "\r\n";
+  };
+  for (int round = 0; round < 40; ++round) {
+    std::filesystem::remove(dir / "USE.LOG");
+    int counts[2] = {0, 0};
+    int pipes[2][2], start[2];
+    pid_t children[2];
+    ASSERT_EQ(::pipe(start), 0);  // both writers begin when it closes
+    for (int w = 0; w < 2; ++w) {
+      ASSERT_EQ(::pipe(pipes[w]), 0);
+      children[w] = ::fork();
+      ASSERT_GE(children[w], 0);
+      if (children[w] == 0) {
+        ::close(start[1]);
+        char go;
+        (void)!::read(start[0], &go, 1);
+        int written = 0;
+        try {
+          pc::Dos dos(dir.path());
+          const int log = dos.append("USE.LOG");
+          for (;; ++written) dos.write(log, record(w, written));
+        } catch (const pc::DosError& e) {
+          if (e.code() != pc::err::diskFull) written = -e.code();
+        }
+        (void)!::write(pipes[w][1], &written, sizeof written);
+        ::_exit(0);
+      }
+      ::close(pipes[w][1]);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (int w = 0; w < 2; ++w) {
+      ASSERT_EQ(::read(pipes[w][0], &counts[w], sizeof counts[w]),
+                static_cast<ssize_t>(sizeof counts[w]));
+      ::close(pipes[w][0]);
+      ::waitpid(children[w], nullptr, 0);
+      ASSERT_GE(counts[w], 0) << "writer " << w << " failed with " << -counts[w];
+    }
+    // The log, line by line: each writer's lines in order, none cut, none missing.
+    const std::string log = dir.read("USE.LOG");
+    int next[2] = {0, 0};
+    for (std::size_t at = 0; at < log.size();) {
+      const std::size_t end = log.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos) << "round " << round << ": a cut line at " << at;
+      const std::string line = log.substr(at, end + 2 - at);
+      const int w = line.size() > 1 && line[1] == '1' ? 1 : 0;
+      ASSERT_EQ(line, record(w, next[w])) << "round " << round << " at " << at;
+      ++next[w];
+      at = end + 2;
+    }
+    EXPECT_EQ(next[0], counts[0]) << "round " << round << ": lines of writer 0 lost";
+    EXPECT_EQ(next[1], counts[1]) << "round " << round << ": lines of writer 1 lost";
+    if (next[0] != counts[0] || next[1] != counts[1]) break;
+  }
 }
 
 TEST_F(DosFiles, SpecialFilesDoNotHang) {
