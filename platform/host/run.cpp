@@ -1,6 +1,7 @@
 // The command line shared by the four programs and the run of one program on its host.
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -443,8 +444,8 @@ std::string usageText(const ProgramInfo& info) {
       "                         snapshot NAME, quit; \"#\" starts a comment\n"
       "  --snapshots DIR        where snapshot files go (default: the current folder)\n"
       "  --until SECONDS        stop after this much virtual time, exit code 124\n"
-      "                         (without it a headless run lasts until the program\n"
-      "                         ends)\n"
+      "                         (a headless run needs it or an event file with a\n"
+      "                         quit event, so that it cannot run for ever)\n"
       "  --tones FILE           log every note: \"SECONDS HZ TICKS\" per line\n"
       "\n"
       "  --help                 this text\n"
@@ -603,6 +604,17 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
         say(err, "cannot use the snapshot folder " + cl.snapshotDirectory);
         return 2;
       }
+    }
+    // Nothing but --until or a quit event ends a headless run for sure: without either it
+    // could keep a core busy for ever, unseen.
+    const bool quits = std::any_of(ho.events.begin(), ho.events.end(), [](const auto& e) {
+      return e.kind == headless::Event::Kind::quit;
+    });
+    if (!cl.untilSeconds && !quits) {
+      say(err,
+          "a headless run needs --until SECONDS or an event file with a quit event, or "
+          "it could never end");
+      return 2;
     }
     ho.untilSeconds = cl.untilSeconds;
     ho.tonesFile = cl.tonesFile;

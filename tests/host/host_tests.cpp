@@ -229,6 +229,7 @@ TEST(CommandLine, BadOptionsGiveOneLineAndExitCode2WithoutRunning) {
   support::TempDir dir;
   dir.write("bad.ev", "0 key A\n1 fly away\n");
   dir.write("afile", "");
+  dir.write("keys.ev", "0 key A\n1 key Esc\n");
   dir.write("long.ev",
             "1 snapshot " + std::string(251, 'n') + "\n2 snapshot " + std::string(250, 'n') + "\n");
   struct Case {
@@ -264,6 +265,10 @@ TEST(CommandLine, BadOptionsGiveOneLineAndExitCode2WithoutRunning) {
       {{"--display", "terminal", "--events", bad}, "--events needs --display headless"},
       {{"--snapshots", (dir / "afile").string()}, "snapshot folder"},
       {{"--until", "1", "--tones", (dir / "no" / "such" / "t.txt").string()}, "tones"},
+      // A headless run that nothing could ever end: keys may end a program, or may not.
+      {{"--display", "headless"}, "needs --until SECONDS or an event file with a quit event"},
+      {{"--events", (dir / "keys.ev").string()}, "could never end"},
+      {{"--tones", (dir / "t.txt").string()}, "could never end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -358,7 +363,9 @@ TEST(CommandLine, AnOutputFileThatCannotBeWrittenGives70HoweverTheRunEnds) {
       {"tones log on a full disk, --until ends the run",
        {"--until", "1", "--tones", "/dev/full"},
        "cannot write the tones log /dev/full"},
-      {"tones log on a full disk, the program ends", {"--tones", "/dev/full"}, "/dev/full"},
+      {"tones log on a full disk, the program ends",
+       {"--until", "100", "--tones", "/dev/full"},
+       "/dev/full"},
       {"snapshot, --until ends the run",
        {"--until", "1", "--events", (dir / "shot.ev").string(), "--snapshots",
         (dir / "shots").string()},
@@ -366,7 +373,7 @@ TEST(CommandLine, AnOutputFileThatCannotBeWrittenGives70HoweverTheRunEnds) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
-    const bool programEnds = args.size() == 2;
+    const bool programEnds = args[1] == "100";
     auto r = support::runCli(args, programEnds ? pc::host::ProgramMain([](pc::Pc& p) { p.beep(); })
                                                : pc::host::ProgramMain(beeper));
     EXPECT_EQ(r.exitCode, 70) << c.what;
@@ -512,7 +519,8 @@ TEST(SettingsFile, AProgramRunReadsItAndTheCommandLineOverridesIt) {
     speed = p.passesPerSecond();
   };
   withEnv("BRAKEMOOR_CONFIG", conf, [&] {
-    auto r = support::runCli({"--display", "headless", "--machine", "adapter=ega"}, look);
+    auto r = support::runCli({"--display", "headless", "--until", "1", "--machine", "adapter=ega"},
+                             look);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(profile.adapter, pc::Adapter::ega);
     EXPECT_FALSE(profile.colourDisplay);  // the file's key that the command line left alone
