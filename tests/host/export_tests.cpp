@@ -80,7 +80,7 @@ TEST(CsvExport, WhatCannotBeAnExportFileIsRefusedBeforeTheRunWithExitCode2) {
   };
   for (const Case& c : cases) {
     bool ran = false;
-    auto r = support::runCli({"--display", "headless", "--export", c.file},
+    auto r = support::runCli({"--display", "headless", "--until", "1", "--export", c.file},
                              [&](pc::Pc&) { ran = true; });
     EXPECT_EQ(r.exitCode, 2) << c.file;
     EXPECT_FALSE(ran);
