@@ -18,7 +18,8 @@ build_dir="${BUILD_DIR:-$here/build}"
 [[ "$build_dir" == /* ]] || build_dir="$PWD/$build_dir"
 
 packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev libpng-dev zlib1g-dev libxtst-dev console-data xvfb xdotool x11-apps tmux)
+          libsdl2-dev libpng-dev libgif-dev zlib1g-dev libxtst-dev console-data python3 xvfb xdotool
+          x11-apps tmux)
 # The web page: Debian's Emscripten (and Ninja and CMake, as above).
 web_packages=(cmake ninja-build emscripten python3)
 

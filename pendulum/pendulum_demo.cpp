@@ -45,7 +45,9 @@ PendulumDemo::PendulumDemo(shell::Shell& shell)
                pens,
                colours,
                prevAngle,
-               [this] { automaticClear(); }} {}
+               [this] { automaticClear(); }} {
+  if (shell.pc.exporting()) context_.exported = &exported_;
+}
 
 PendulumDemo::~PendulumDemo() {
   // The shell must not call back into a demonstration that has gone.
@@ -76,6 +78,7 @@ bool PendulumDemo::begin() {
   s.commandLabels[10] = "W: Freq w";
   s.demoTitle.clear();
   s.lastKey.clear();
+  exported_.start();
   shell_.initView = [this] { initPendulumView(); };
   shell_.parameterKey = [this] {
     const std::string& k = shell_.state.lastKey;
@@ -165,10 +168,12 @@ void PendulumDemo::changeParameter(char key, int direction) {
     shell_.pc.video().printAt(row, s.commandColumn, parameterValueText(params, key));
   }
   state.stepCount = 0;
+  exported_.newBlock();
 }
 
 void PendulumDemo::initPendulumView(bool forceStoreReset) {
   auto& s = shell_.state;
+  if (s.lastKey == "R" && !forceStoreReset) exported_.newBlock();  // a restarted run
   // 1. The store survives only the explanation page and a change of view.
   if (forceStoreReset || store.lastRow() == 1 || (s.lastKey != "E" && s.lastKey != "V")) {
     store.release();

@@ -79,6 +79,7 @@ class PendulumDemo {
   int& lastBin();
 
   shell::Shell& shell_;
+  PendulumExport exported_;
   int ownLastBin_ = 0;
   int* lastBin_ = nullptr;
   ViewContext context_;

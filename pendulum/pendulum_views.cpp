@@ -300,6 +300,7 @@ bool stepWithoutDrawing(ViewContext& c, const PendulumView& view, float dt, int&
   c.state.stepCount += 1;
   const StepResult r = integrationStep(c.state, c.params, dt, view.wrapBreaksLine());
   c.prevAngle = shiftWithWrap(c.prevAngle, r);
+  if (c.exported != nullptr) c.exported->step(c.shell.pc, c.state, c.params, dt, r);
   if (const auto b = detectBoundary(c.state, c.params, lastBin)) {
     const int px = c.map.angleX(b->x), py = c.map.velocityY(b->v);
     if (!c.map.inside(px, py)) return false;

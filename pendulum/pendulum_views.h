@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pendulum/frame_map.h"
+#include "pendulum/pendulum_export.h"
 #include "pendulum/pendulum_model.h"
 #include "shell/plot_frame.h"
 
@@ -56,6 +57,8 @@ struct ViewContext {
   // The automatic clear: hides the highlight, initialises the view again (discarding the
   // store) and shows the highlight. Empty: no clear (the benchmark's floor).
   std::function<void()> clear;
+  // Where each step's numbers go while the run exports them (Pc::exporting); null: nowhere.
+  PendulumExport* exported = nullptr;
 
   int axisColour() const;
   // Views 3..6: the automatic clear when stepCount is exactly 5000; true when it happened.

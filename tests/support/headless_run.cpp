@@ -200,6 +200,7 @@ int HeadlessRun::run(const pc::host::ProgramMain& main) {
   po.startDate = date;
   po.passesPerSecond = passesPerSecond;
   po.currentDirectory = dir.path();
+  po.dataExport = dataExport;
   pc_ = std::make_unique<pc::Pc>(*host_, po);
 
   errors.clear();

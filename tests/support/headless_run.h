@@ -80,15 +80,16 @@ Screen capture(const pc::Video& video);
 inline Screen capture(const pc::Pc& pc) { return capture(pc.video()); }
 
 struct HeadlessRun {
-  std::string machine;                  // the --machine value; "" for the default machine
-  std::string tail;                     // the DOS command tail
-  std::string events;                   // event file text, added to key()/type()/... below
-  std::optional<double> until = 600.0;  // virtual seconds before Halt{124}; nullopt: none
-  double passesPerSecond = 60;          // --speed (0 = max)
-  double startSecondsOfDay = 9 * 3600;  // --time
-  pc::Date date{};                      // --date
-  bool tones = false;                   // keep a tones log in dir / "tones.txt"
-  TempDir dir;                          // current directory and snapshot folder
+  std::string machine;                   // the --machine value; "" for the default machine
+  std::string tail;                      // the DOS command tail
+  std::string events;                    // event file text, added to key()/type()/... below
+  std::optional<double> until = 600.0;   // virtual seconds before Halt{124}; nullopt: none
+  double passesPerSecond = 60;           // --speed (0 = max)
+  double startSecondsOfDay = 9 * 3600;   // --time
+  pc::Date date{};                       // --date
+  bool tones = false;                    // keep a tones log in dir / "tones.txt"
+  pc::DataExport* dataExport = nullptr;  // where the program's numbers go (--export)
+  TempDir dir;                           // current directory and snapshot folder
 
   HeadlessRun();
   ~HeadlessRun();
