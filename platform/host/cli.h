@@ -47,6 +47,9 @@ struct CommandLine {
   bool scaleFit = false;  // --scale fit
   bool kiosk = false;     // --kiosk (--kiosk=no: off)
   bool kioskGiven = false;
+  // --setting KEY, given once or more: print these settings as the run would take them, one
+  // a line, and run nothing (see settingValue).
+  std::vector<std::string> settingQueries;
   std::string commandTail;
   // Whether an option that only a headless run understands was given.
   bool wantsHeadless() const;
@@ -78,19 +81,32 @@ struct Settings {
 // "NAME:LINE: reason" at the first bad line (an unknown key, a missing "=", a bad value).
 Settings parseSettings(std::istream& in, const std::string& name);
 
-// The settings file a run reads, or nullopt for none. BRAKEMOOR_CONFIG names the file ("none":
-// no file) for every run, headless included; without it an interactive run reads
-// brakemoor.conf in $XDG_CONFIG_HOME (an absolute path), else in $HOME/.config, and a
-// headless run (--display headless or a headless option) reads none, so tests and scripted
-// runs do not depend on the settings of whoever starts them. `explicitFile` is set when the
-// file was named by BRAKEMOOR_CONFIG (then it must exist). `env` looks up a variable.
-std::optional<std::filesystem::path> settingsFile(
-    const CommandLine& cl, const std::function<const char*(const char*)>& env, bool& explicitFile);
+// The settings files a run reads, in the order they are read, each later one over the
+// earlier ones. BRAKEMOOR_CONFIG names the one file ("none": no file) for every run, headless
+// included; `explicitFile` is then set (it must exist). Without it an interactive run reads
+// the site's brakemoor.conf in each folder of $XDG_CONFIG_DIRS (absolute ones, separated by
+// ":"; /etc/xdg when unset or empty), the last folder first, then the user's: brakemoor.conf
+// in $XDG_CONFIG_HOME (an absolute path), else in $HOME/.config; files that do not exist are
+// passed over. A headless run (--display headless or a headless option) reads none, so tests
+// and scripted runs do not depend on the settings of whoever starts them. `env` looks up a
+// variable.
+std::vector<std::filesystem::path> settingsFiles(const CommandLine& cl,
+                                                 const std::function<const char*(const char*)>& env,
+                                                 bool& explicitFile);
+
+// `upper` over `lower`: every key that `upper` sets; machine keys one by one.
+Settings mergeSettings(const Settings& lower, const Settings& upper);
 
 // Fills in what the command line left open from the settings (see Settings). A display from
 // the settings is not taken when the command line asks for headless. Throws UsageError when
 // the file's machine and the command line's --machine values do not make a profile.
 void applySettings(CommandLine& cl, const Settings& settings);
+
+// The value of a setting (display, scale, fullscreen, speed, kiosk) as the run takes it,
+// after the command line and the settings files: kiosk and fullscreen yes|no; display
+// headless for a headless run, else window|terminal or "" (the host chooses); scale N, fit
+// or ""; speed N or max. Throws UsageError for another key.
+std::string settingValue(const CommandLine& cl, const std::string& key);
 
 // ---- the host -------------------------------------------------------------------------------
 

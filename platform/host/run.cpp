@@ -277,6 +277,10 @@ CommandLine parseHostOptions(const std::vector<std::string>& args) {
     } else if (name == "--kiosk") {
       cl.kiosk = inlineValue ? yesNo(name, *inlineValue) : true;
       cl.kioskGiven = true;
+    } else if (name == "--setting") {
+      std::string v = value();
+      settingValue(CommandLine{}, v);  // a known key
+      cl.settingQueries.push_back(v);
     } else if (name == "--scale") {
       std::string v = value();
       cl.scale = scaleValue(name, v);
@@ -350,21 +354,54 @@ Settings parseSettings(std::istream& in, const std::string& name) {
   return settings;
 }
 
-std::optional<std::filesystem::path> settingsFile(
-    const CommandLine& cl, const std::function<const char*(const char*)>& env, bool& explicitFile) {
+std::vector<std::filesystem::path> settingsFiles(const CommandLine& cl,
+                                                 const std::function<const char*(const char*)>& env,
+                                                 bool& explicitFile) {
   explicitFile = false;
+  std::vector<std::filesystem::path> files;
   if (const char* named = env("BRAKEMOOR_CONFIG"); named != nullptr && *named != '\0') {
-    if (std::string_view(named) == "none") return std::nullopt;
+    if (std::string_view(named) == "none") return files;
     explicitFile = true;
-    return std::filesystem::path(named);
+    files.emplace_back(named);
+    return files;
   }
-  if (cl.wantsHeadless() || cl.display == "headless") return std::nullopt;
+  if (cl.wantsHeadless() || cl.display == "headless") return files;
+  // The site's folders, the most important first.
+  std::string_view dirs = env("XDG_CONFIG_DIRS") != nullptr ? env("XDG_CONFIG_DIRS") : "";
+  if (dirs.empty()) dirs = "/etc/xdg";
+  std::vector<std::filesystem::path> site;
+  while (!dirs.empty()) {
+    const std::size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    if (!dir.empty() && dir.front() == '/')
+      site.push_back(std::filesystem::path(dir) / "brakemoor.conf");
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  files.assign(site.rbegin(), site.rend());
   const char* xdg = env("XDG_CONFIG_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return std::filesystem::path(xdg) / "brakemoor.conf";
   const char* home = env("HOME");
-  if (home != nullptr && home[0] == '/')
-    return std::filesystem::path(home) / ".config" / "brakemoor.conf";
-  return std::nullopt;
+  if (xdg != nullptr && xdg[0] == '/')
+    files.push_back(std::filesystem::path(xdg) / "brakemoor.conf");
+  else if (home != nullptr && home[0] == '/')
+    files.push_back(std::filesystem::path(home) / ".config" / "brakemoor.conf");
+  return files;
+}
+
+Settings mergeSettings(const Settings& lower, const Settings& upper) {
+  Settings s = lower;
+  if (upper.display) s.display = upper.display;
+  if (upper.scale) {
+    s.scale = upper.scale;
+    s.scaleFit = upper.scaleFit;
+  }
+  if (upper.fullscreen) s.fullscreen = upper.fullscreen;
+  if (upper.passesPerSecond) s.passesPerSecond = upper.passesPerSecond;
+  if (upper.kiosk) s.kiosk = upper.kiosk;
+  if (upper.exportFile) s.exportFile = upper.exportFile;
+  if (upper.machine)
+    s.machine = lower.machine ? *lower.machine + "," + *upper.machine : *upper.machine;
+  return s;
 }
 
 void applySettings(CommandLine& cl, const Settings& settings) {
@@ -388,6 +425,25 @@ void applySettings(CommandLine& cl, const Settings& settings) {
     }
     if (namesMouse(*settings.machine)) cl.mouseGiven = true;
   }
+}
+
+std::string settingValue(const CommandLine& cl, const std::string& key) {
+  auto yes = [](bool b) { return std::string(b ? "yes" : "no"); };
+  if (key == "kiosk") return yes(cl.kiosk);
+  if (key == "fullscreen") return yes(cl.fullscreen);
+  if (key == "display") {
+    if (cl.wantsHeadless() || cl.display == "headless") return "headless";
+    return cl.display.value_or("");
+  }
+  if (key == "scale") return cl.scaleFit ? "fit" : cl.scale == 0 ? "" : std::to_string(cl.scale);
+  if (key == "speed") {
+    if (cl.passesPerSecond == 0) return "max";
+    std::ostringstream text;
+    text << cl.passesPerSecond;
+    return text.str();
+  }
+  throw UsageError("bad value '" + printable(key) +
+                   "' for --setting (display, scale, fullscreen, speed or kiosk)");
 }
 
 std::string usageText(const ProgramInfo& info) {
@@ -451,14 +507,20 @@ std::string usageText(const ProgramInfo& info) {
       "  --help                 this text\n"
       "  --version              the program's name and version\n"
       "\n"
-      "Settings file: brakemoor.conf in $XDG_CONFIG_HOME, else in ~/.config, read at\n"
-      "every start; or the file named by BRAKEMOOR_CONFIG (\"none\": no settings file).\n"
+      "Settings files: brakemoor.conf in $XDG_CONFIG_HOME, else in ~/.config, read at\n"
+      "every start over the site's brakemoor.conf in $XDG_CONFIG_DIRS (/etc/xdg); or\n"
+      "only the file named by BRAKEMOOR_CONFIG (\"none\": no settings file).\n"
       "One \"key = value\" a line, \"#\" starts a comment; keys display (window|terminal),\n"
       "scale (N|fit), fullscreen (yes|no), speed (N|max), machine (K=V,... as\n"
       "--machine), kiosk (yes|no) and export (FILE.csv, as --export). Options on the\n"
       "command line take precedence. A bad line stops the program with a message\n"
       "naming the file and line (exit code 2). A headless run reads only a file named\n"
       "by BRAKEMOOR_CONFIG.\n"
+      "  --setting KEY          print the setting KEY (display, scale, fullscreen,\n"
+      "                         speed or kiosk) as this command line and the settings\n"
+      "                         files give it, one line for each --setting; runs\n"
+      "                         nothing. display is headless for a headless run, empty\n"
+      "                         when the host is chosen; scale empty when chosen.\n"
       "\n"
       "Exit code: the program's own; 124 when --until ended the run; 2 for a bad\n"
       "command line, settings file or event file, or when no host can show the\n"
@@ -510,22 +572,33 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
   // The settings file fills in what the command line left open.
   const bool displayGiven = cl.display.has_value();
   bool explicitSettings = false;
-  if (auto file = settingsFile(cl, std::getenv, explicitSettings)) {
+  Settings settings;
+  for (const auto& file : settingsFiles(cl, std::getenv, explicitSettings)) {
     std::error_code ec;
-    const bool exists = std::filesystem::exists(*file, ec);
+    const bool exists = std::filesystem::exists(file, ec);
     if (exists || explicitSettings) {
-      std::ifstream in(*file, std::ios::binary);
-      if (!in || std::filesystem::is_directory(*file, ec)) {
-        say(err, file->string() + ": cannot read the settings file");
+      std::ifstream in(file, std::ios::binary);
+      if (!in || std::filesystem::is_directory(file, ec)) {
+        say(err, file.string() + ": cannot read the settings file");
         return 2;
       }
       try {
-        applySettings(cl, parseSettings(in, file->string()));
+        settings = mergeSettings(settings, parseSettings(in, file.string()));
       } catch (const UsageError& e) {
         say(err, e.what());
         return 2;
       }
     }
+  }
+  try {
+    applySettings(cl, settings);
+  } catch (const UsageError& e) {
+    say(err, e.what());
+    return 2;
+  }
+  if (!cl.settingQueries.empty()) {
+    for (const std::string& key : cl.settingQueries) out << settingValue(cl, key) << "\n";
+    return 0;
   }
 
   // A display named by the settings file is a preference: a window that cannot open hands

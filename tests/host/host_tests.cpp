@@ -476,24 +476,45 @@ TEST(SettingsFile, WhereItIsAndWhenAHeadlessRunReadsIt) {
     auto it = vars.find(name);
     return it == vars.end() ? nullptr : it->second.c_str();
   };
+  // The files in the order they are read (each over the ones before it).
   auto where = [&](const std::vector<std::string>& args) {
     bool named = false;
-    auto file = pc::host::settingsFile(pc::host::parseHostOptions(args), env, named);
-    return file ? file->string() + (named ? " (named)" : "") : std::string("none");
+    std::string files;
+    for (const auto& file : pc::host::settingsFiles(pc::host::parseHostOptions(args), env, named))
+      files += (files.empty() ? "" : " ") + file.string();
+    return files.empty() ? std::string("none") : files + (named ? " (named)" : "");
   };
-  EXPECT_EQ(where({}), "none");  // no HOME
+  EXPECT_EQ(where({}), "/etc/xdg/brakemoor.conf");  // no HOME: the site's alone
   vars["HOME"] = "/home/visitor";
-  EXPECT_EQ(where({}), "/home/visitor/.config/brakemoor.conf");
+  EXPECT_EQ(where({}), "/etc/xdg/brakemoor.conf /home/visitor/.config/brakemoor.conf");
   vars["XDG_CONFIG_HOME"] = "relative/ignored";
-  EXPECT_EQ(where({}), "/home/visitor/.config/brakemoor.conf");
+  vars["XDG_CONFIG_DIRS"] = "/srv/lab:relative:/etc/museum";
+  EXPECT_EQ(where({}),
+            "/etc/museum/brakemoor.conf /srv/lab/brakemoor.conf "
+            "/home/visitor/.config/brakemoor.conf");
   vars["XDG_CONFIG_HOME"] = "/etc/xdg-visitor";
-  EXPECT_EQ(where({"--display", "window"}), "/etc/xdg-visitor/brakemoor.conf");
+  vars["XDG_CONFIG_DIRS"] = "";
+  EXPECT_EQ(where({"--display", "window"}),
+            "/etc/xdg/brakemoor.conf /etc/xdg-visitor/brakemoor.conf");
   EXPECT_EQ(where({"--display", "headless"}), "none");
   EXPECT_EQ(where({"--until", "3"}), "none");
   vars["BRAKEMOOR_CONFIG"] = "/srv/exhibit.conf";
   EXPECT_EQ(where({"--until", "3"}), "/srv/exhibit.conf (named)");
+  EXPECT_EQ(where({}), "/srv/exhibit.conf (named)");
   vars["BRAKEMOOR_CONFIG"] = "none";
   EXPECT_EQ(where({}), "none");
+}
+
+TEST(SettingsFile, TheUsersFileGoesOverTheSitesKeyByKey) {
+  const auto merged = pc::host::mergeSettings(
+      settingsOf("kiosk = yes\nscale = 3\nmachine = adapter=ega,printer=lpr\n"),
+      settingsOf("scale = fit\nmachine = adapter=cga\n"));
+  EXPECT_EQ(merged.kiosk, true);
+  EXPECT_TRUE(merged.scaleFit);
+  auto cl = pc::host::parseHostOptions({});
+  pc::host::applySettings(cl, merged);
+  EXPECT_EQ(cl.profile.adapter, pc::Adapter::cga);
+  EXPECT_EQ(cl.profile.printer, "lpr");
 }
 
 // Runs `body` with the environment variable `name` set to `value`, then restores it.

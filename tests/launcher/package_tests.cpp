@@ -15,6 +15,7 @@
 #include "launcher/document.h"
 #include "launcher/machine.h"
 #include "launcher/menu_file.h"
+#include "launcher/package_rules.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -118,11 +119,11 @@ class InstalledPackage : public ::testing::Test {
       events_.write(std::to_string(k + 1) + ".events", events[k]);
     ScriptRun r;
     r.code = runShell(
-        "cd / && env -u BRAKEMOOR_PROGRAMS -u BRAKEMOOR_CONFIG PATH=" + quoted(traps_.path()) +
-        ":\"$PATH\" BRAKEMOOR_EVENTS=" + quoted(events_.path()) + " timeout 120 " +
-        quoted(prefix_ / "bin/brakemoor") + " --display headless --until 60" + " --snapshots " +
-        quoted(snapshots_.path()) + " " + options + " > " + quoted(output_ / "out") + " 2> " +
-        quoted(output_ / "err"));
+        "cd / && env -u BRAKEMOOR_PROGRAMS -u BRAKEMOOR_CONFIG BRAKEMOOR_WAIT_DIVISOR=100 PATH=" +
+        quoted(traps_.path()) + ":\"$PATH\" BRAKEMOOR_EVENTS=" + quoted(events_.path()) +
+        " timeout 120 " + quoted(prefix_ / "bin/brakemoor") + " --display headless --until 60" +
+        " --snapshots " + quoted(snapshots_.path()) + " " + options + " > " +
+        quoted(output_ / "out") + " 2> " + quoted(output_ / "err"));
     r.out = output_.read("out");
     r.err = output_.read("err");
     return r;
@@ -216,8 +217,8 @@ TEST_F(InstalledPackage, EveryMenuFileLeadsOutWithEscAndRunsOnlyThePackagesProgr
        "entry A of BRKDRVR.MNU names no program",
        "B: Pendulum",
        ""},
-      {"two entries naming the programs in lower case, with words after the name",
-       "DOS 2.0\r\nPendulum,zantrell.exe /fast\r\nSeries,mirbolt\r\n",
+      {"two entries naming the programs in lower case, with blanks after the name",
+       "DOS 2.0\r\nPendulum,zantrell.exe   \r\nSeries,mirbolt\r\n",
        {kChooseA, kProgramThenOut, kMenuThenOut},
        "",
        "B: Series",
@@ -291,7 +292,7 @@ TEST_F(InstalledPackage, AKioskStartsAgainAtTheStartScreenWhenAProgramDoesNotEnd
               std::string::npos)
         << screen("final");
     EXPECT_EQ(r.err, kiosk ? "brakemoor: mirbolt ended with exit status 124; starting the "
-                             "package again\n"
+                             "package again in 1 s\n"
                            : "");
   }
 }
@@ -338,8 +339,11 @@ TEST(StartScriptFromTheSourceTree, RunsTheBuildsProgramsNamedByBrakemoorPrograms
 
 // Each stand-in logs its name and arguments, notes whether BRAKEMOOR_SESSION names a file,
 // and ends as its line in ends.NAME says for its n-th run: a number is its exit code,
-// "signal" kills it, "refuse" is a refused command line; no line is exit code 0.
-const char* kStandIn = R"(#!/bin/sh
+// "signal" kills it, "refuse" is a refused command line; no line is exit code 0. The start
+// script's questions (--setting, --entry) go to the build's launcher, unlogged.
+const std::string kStandIn = R"(#!/bin/sh
+case $1 in --setting | --entry) exec )" +
+                             (kBinary / "programs/launcher").string() + R"( "$@" ;; esac
 dir=$(dirname "$0")
 name=$(basename "$0")
 n=$(($(cat "$dir/count.$name" 2>/dev/null || echo 0) + 1))
@@ -494,7 +498,7 @@ TEST(StartScriptFaults, KioskStartsThePackageAgainAfterAFaultAndOnlyThen) {
     for (const auto& [name, ends] : c.ends) programs.write("ends." + name, ends);
     if (!c.settings.empty()) config.write("brakemoor.conf", c.settings);
     const int code = runShell(
-        "cd / && env -u BRAKEMOOR_EVENTS -u BRAKEMOOR_CONFIG " +
+        "cd / && env -u BRAKEMOOR_EVENTS -u BRAKEMOOR_CONFIG BRAKEMOOR_WAIT_DIVISOR=100 " +
         (c.namedSettings ? "BRAKEMOOR_CONFIG=" + quoted(config / "brakemoor.conf")
                          : "XDG_CONFIG_HOME=" + quoted(config.path())) +
         " BRAKEMOOR_PROGRAMS=" + quoted(programs.path()) + " timeout 60 " +
@@ -514,6 +518,152 @@ TEST(StartScriptFaults, KioskStartsThePackageAgainAfterAFaultAndOnlyThen) {
     for (const auto& s : sessions) {
       EXPECT_EQ(s, sessions[0]);
       EXPECT_FALSE(fs::exists(s));
+    }
+  }
+}
+
+// ---- which program an entry runs: one table, three askers ----------------------------------
+
+// Menus and the entry chosen, with what that entry runs: the program and its command tail
+// ("" and a part of the reason when it runs none) and the launcher's tail after it.
+struct EntryCase {
+  const char* what;
+  std::string menu;
+  int entry;
+  std::string program, tail, again, refusal;
+};
+
+const std::vector<EntryCase>& entryCases() {
+  static const std::vector<EntryCase> cases = {
+      {"the package's menu, entry B", support::readFile(kSource / "package/BRKDRVR.MNU"), 2,
+       "mirbolt", "", "R", ""},
+      {"the package's menu, its document", support::readFile(kSource / "package/BRKDRVR.MNU"), 4,
+       "", "", "R",
+       "entry D of BRKDRVR.MNU runs README.TXT, which is not a program of the package"},
+      {"an entry past the last", "DOS 2.0\r\nA,ZANTRELL.EXE\r\nB,MIRBOLT.EXE\r\n", 3, "", "", "R",
+       "BRKDRVR.MNU has no entry C"},
+      {"a command tail, kept as written",
+       "DOS 2.0\r\nPendulum,zantrell.exe  {VISITORS}R \r\nSeries,MIRBOLT\r\n", 1, "zantrell",
+       "{VISITORS}R", "R", ""},
+      {"a tab and .COM", "DOS 2.0\r\nX,\tFenWire.com\t/x\r\nY,MIRBOLT\r\n", 1, "fenwire", "/x", "R",
+       ""},
+      {"the launcher is no entry's program", "DOS 2.0\r\nMenu,LAUNCHER.EXE\r\nB,MIRBOLT\r\n", 1, "",
+       "", "R", "runs LAUNCHER.EXE, which is not a program of the package"},
+      {"a path part", "DOS 2.0\r\nP,C:\\BRAKE\\ZANTRELL.EXE\r\nB,MIRBOLT\r\n", 1, "", "", "R",
+       "runs C:\\BRAKE\\ZANTRELL.EXE, which is not"},
+      {"an LF inside a line", "DOS 2.0\r\nP,ZANTRELL.EXE a\nb\r\nB,MIRBOLT\r\n", 1, "", "", "R",
+       "entry A of BRKDRVR.MNU has control characters in its target"},
+      {"no target", "DOS 2.0\r\nNothing here\r\nB,MIRBOLT\r\n", 1, "", "", "R",
+       "entry A of BRKDRVR.MNU names no program"},
+      {"one entry: the start screen after it", "DOS 2.0\r\nChaos,ZANTRELL.EXE\r\n", 1, "zantrell",
+       "", "", ""},
+      {"one entry before a Ctrl-Z, an empty last line",
+       "DOS 2.0\r\nSeries,MIRBOLT.EXE\r\n\r\n\x1aP,ZANTRELL.EXE\r\n", 1, "mirbolt", "", "", ""},
+      {"no entry", "DOS 2.0\r\n", 1, "", "", "", "BRKDRVR.MNU has no entry A"},
+      {"LF line ends: one line, no entry",
+       withLfLineEnds(support::readFile(kSource / "package/BRKDRVR.MNU")), 1, "", "", "",
+       "BRKDRVR.MNU has no entry A"},
+  };
+  return cases;
+}
+
+// The runs of the package when the launcher chooses the case's entry and then ends with 0:
+// "launcher", the program with its tail, "launcher R" or "launcher".
+std::vector<std::string> expectedRuns(const EntryCase& c) {
+  std::vector<std::string> runs = {"launcher"};
+  if (!c.program.empty()) runs.push_back(c.program + (c.tail.empty() ? "" : " " + c.tail));
+  runs.push_back("launcher" + (c.again.empty() ? "" : " " + c.again));
+  return runs;
+}
+
+TEST(EntryRules, ThePageRunsThePackageByThem) {
+  for (const EntryCase& c : entryCases()) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> runs, said;
+    int launcherRuns = 0;
+    launcher::PackageCalls calls;
+    calls.run = [&](const std::string& program, const std::string& tail) {
+      runs.push_back(program + (tail.empty() ? "" : " " + tail));
+      return program == "launcher" && launcherRuns++ == 0 ? c.entry : 0;
+    };
+    calls.menu = [&] { return launcher::parseMenuFile(c.menu); };
+    calls.say = [&](const std::string& line) { said.push_back(line); };
+    EXPECT_EQ(launcher::runPackage(calls), 0);
+    EXPECT_EQ(runs, expectedRuns(c));
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(said.empty());
+    } else {
+      ASSERT_EQ(said.size(), 1u);
+      EXPECT_EQ(said[0].rfind("brakemoor: ", 0), 0u) << said[0];
+      EXPECT_NE(said[0].find(c.refusal), std::string::npos) << said[0];
+    }
+  }
+}
+
+TEST(EntryRules, TheLauncherAnswersThem) {
+  if (!programsBuilt()) GTEST_SKIP() << "build the four programs first";
+  for (const EntryCase& c : entryCases()) {
+    SCOPED_TRACE(c.what);
+    support::TempDir folder;
+    folder.write("brkdrvr.mnu", c.menu);  // found whatever the letter case, as DOS does
+    const int code =
+        runShell("cd " + quoted(folder.path()) + " && " + quoted(kBinary / "programs/launcher") +
+                 " --entry " + std::to_string(c.entry) + " > out 2> err");
+    EXPECT_EQ(code, c.program.empty() ? 1 : 0);
+    EXPECT_EQ(folder.read("out"), c.program + "\n" + c.tail + "\n" + c.again + "\n");
+    if (c.refusal.empty()) {
+      EXPECT_EQ(folder.read("err"), "");
+    } else {
+      const std::string err = folder.read("err");
+      EXPECT_EQ(err.rfind("launcher: ", 0), 0u) << err;
+      EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
+    }
+  }
+  support::TempDir folder;
+  for (const char* bad : {"0", "27", "x", "1.5", ""}) {
+    EXPECT_EQ(
+        runShell("cd " + quoted(folder.path()) + " && " + quoted(kBinary / "programs/launcher") +
+                 " --entry '" + bad + "' > /dev/null 2>&1"),
+        2)
+        << bad;
+  }
+}
+
+// The start script, with stand-in programs and the case's menu as a site's own menu file
+// (a folder brakemoor in the user's configuration folder).
+TEST(EntryRules, TheStartScriptRunsThePackageByThem) {
+  if (!programsBuilt()) GTEST_SKIP() << "build the four programs first";
+  for (const EntryCase& c : entryCases()) {
+    SCOPED_TRACE(c.what);
+    support::TempDir programs, config, output;
+    for (const char* name : {"launcher", "zantrell", "mirbolt", "fenwire"}) {
+      programs.write(name, kStandIn);
+      fs::permissions(programs / name, fs::perms::owner_all);
+    }
+    programs.write("ends.launcher", std::to_string(c.entry) + "\n0\n");
+    fs::create_directory(config / "brakemoor");
+    std::ofstream(config / "brakemoor/BRKDRVR.MNU", std::ios::binary) << c.menu;
+    const int code = runShell(
+        "cd / && env -u BRAKEMOOR_EVENTS -u BRAKEMOOR_CONFIG -u DISPLAY -u WAYLAND_DISPLAY "
+        "XDG_CONFIG_HOME=" +
+        quoted(config.path()) + " XDG_CONFIG_DIRS=/nonexistent BRAKEMOOR_PROGRAMS=" +
+        quoted(programs.path()) + " timeout 60 " + quoted(kSource / "package/brakemoor") + " 2> " +
+        quoted(output / "err") + " < /dev/null");
+    EXPECT_EQ(code, 0) << output.read("err");
+    std::vector<std::string> runs;
+    for (std::string line : linesOf(programs.read("log"))) {
+      if (const auto dashes = line.find(" -- "); dashes != std::string::npos)
+        line.erase(dashes, 3);  // the tail follows a lone --
+      runs.push_back(line);
+    }
+    EXPECT_EQ(runs, expectedRuns(c));
+    const std::string err = output.read("err");
+    if (c.refusal.empty()) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(linesOf(err).size(), 1u) << err;
+      EXPECT_EQ(err.rfind("brakemoor: ", 0), 0u) << err;
+      EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
     }
   }
 }

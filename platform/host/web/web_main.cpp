@@ -1,11 +1,13 @@
 // The page's one program: all four programs in one WebAssembly module. The URL's "program"
 // chooses one; without it (or with program=brakemoor) the page runs the package as its start
-// script does: the launcher, then the program of the chosen entry, then the launcher again
-// with its menu open (tail R), until the launcher ends with 0.
-#include <fstream>
-#include <iterator>
-#include <sstream>
+// script does, by the package's rules (launcher/package_rules.h): the launcher, then the
+// program of the chosen entry, then the launcher again (its menu at once, or its start screen
+// for a menu of fewer than two entries), until the launcher ends with 0.
+#include <string>
 
+#include "launcher/menu_file.h"
+#include "launcher/package_rules.h"
+#include "platform/dos.h"
 #include "platform/host/web/web_run.h"
 #include "programs/launcher_run.h"
 #include "programs/tables.h"
@@ -38,67 +40,31 @@ const Program* findProgram(const std::string& name) {
   return nullptr;
 }
 
-std::string lowerCase(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
-}
-
-// The program of menu entry `entry`: the first word of the target of line entry + 1 of the
-// menu file (after its first comma), lower-cased and without .EXE, .COM or .BAT.
-std::string programOfEntry(const std::string& menuFile, int entry) {
-  std::string text = menuFile.substr(0, menuFile.find('\x1A'));
-  std::istringstream lines(text);
-  std::string line;
-  for (int i = 0; i <= entry; ++i) {
-    if (!std::getline(lines, line)) return "";
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  const std::size_t comma = line.find(',');
-  if (comma == std::string::npos) return "";
-  std::istringstream words(line.substr(comma + 1));
-  std::string word;
-  words >> word;
-  word = lowerCase(word);
-  for (const char* ext : {".exe", ".com", ".bat"}) {
-    const std::string e = ext;
-    if (word.size() > e.size() && word.compare(word.size() - e.size(), e.size(), e) == 0)
-      word.erase(word.size() - e.size());
-  }
-  return word;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
+// The package as the start script runs it, by the package's rules (launcher/package_rules.h):
+// the launcher, the program of the chosen entry, the launcher again.
 int runPackage(const pc::web::PageRequest& request) {
-  const Program* launcher = findProgram("launcher");
-  pc::web::PageRequest first = request;
-  first.program = "launcher";
-  int code = pc::web::runOnPage(first, launcher->info, launcher->main);
-  while (code >= 1 && code <= 26) {
-    const std::string name =
-        programOfEntry(readFile(std::string(pc::web::kFilesFolder) + "/BRKDRVR.MNU"), code);
-    if (const Program* p = findProgram(name)) {
-      pc::web::PageRequest r;
-      r.program = name;
+  launcher::PackageCalls calls;
+  bool first = true;
+  calls.run = [&](const std::string& name, const std::string& tail) {
+    const Program* p = findProgram(name);
+    pc::web::PageRequest r;
+    if (first) {
+      // The first launcher takes the whole request (a replay's events, the clock).
+      r = request;
+      first = false;
+    } else {
+      r.tail = tail;
       r.machine = request.machine;
       r.speed = request.speed;
-      const int programCode = pc::web::runOnPage(r, p->info, p->main);
-      pc::web::programEnded(name, programCode);
-    } else {
-      pc::web::showMessage("brakemoor: entry " + std::to_string(code) +
-                           " of BRKDRVR.MNU names no program of this page");
     }
-    pc::web::PageRequest again;
-    again.program = "launcher";
-    again.tail = "R";
-    again.machine = request.machine;
-    code = pc::web::runOnPage(again, launcher->info, launcher->main);
-  }
-  return code;
+    r.program = name;
+    const int code = pc::web::runOnPage(r, p->info, p->main);
+    if (name != "launcher") pc::web::programEnded(name, code);
+    return code;
+  };
+  calls.menu = [] { return launcher::readMenuFile(pc::Dos(pc::web::kFilesFolder)); };
+  calls.say = [](const std::string& line) { pc::web::showMessage(line); };
+  return launcher::runPackage(calls);
 }
 
 }  // namespace
