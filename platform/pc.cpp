@@ -35,6 +35,12 @@ bool hasDac(Adapter a) { return a == Adapter::vga || a == Adapter::mcga; }
 
 }  // namespace
 
+std::filesystem::path workingDirectory() noexcept {
+  std::error_code ec;
+  std::filesystem::path here = std::filesystem::current_path(ec);
+  return ec ? std::filesystem::path() : here;
+}
+
 Pc::Pc(Host& host, PcOptions options)
     : host_(host),
       options_(std::move(options)),

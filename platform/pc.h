@@ -32,6 +32,12 @@
 
 namespace pc {
 
+// The process's current directory, empty when it cannot be read (removed, no permission): the
+// DOS calls then fail on their files as on a missing directory. Not throwing also keeps the
+// exception path out of every PcOptions{} (GCC 12 at -O3 warned, falsely, on that path that a
+// string member may be destroyed uninitialised).
+std::filesystem::path workingDirectory() noexcept;
+
 struct PcOptions {
   Profile profile;
   std::string commandTail;              // the DOS command tail (arguments joined by blanks)
@@ -39,7 +45,7 @@ struct PcOptions {
   Date startDate{};
   // Demonstration pacing: passes of a demonstration loop per second (paceFrame); 0 = no limit.
   double passesPerSecond = 60;
-  std::filesystem::path currentDirectory = std::filesystem::current_path();
+  std::filesystem::path currentDirectory = workingDirectory();
   std::string commandInterpreter = "/bin/sh";
   // Where the program's numbers go (--export); null: nowhere. Not owned; outlives the Pc.
   DataExport* dataExport = nullptr;

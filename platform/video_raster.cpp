@@ -137,8 +137,9 @@ int Video::point(double x, double y) const {
   const long long n = xMajor ? dx : dy, dMinor = xMajor ? dy : dx;
   const long long twoN = 2 * std::max(n, 1LL);
   const std::ptrdiff_t w = info_.width;
-  const std::ptrdiff_t majorStep = xMajor ? sx : sy * w;
-  const std::ptrdiff_t minorStep = xMajor ? sy * w : sx;
+  const auto stepX = static_cast<std::ptrdiff_t>(sx), stepY = static_cast<std::ptrdiff_t>(sy);
+  const std::ptrdiff_t majorStep = xMajor ? stepX : stepY * w;
+  const std::ptrdiff_t minorStep = xMajor ? stepY * w : stepX;
   const long long rowMajor = xMajor ? 0 : sy, rowMinor = xMajor ? sy : 0;
   std::uint8_t* const base = pixels_.data();
   std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y0) * w + static_cast<std::ptrdiff_t>(x0);

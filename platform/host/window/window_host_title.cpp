@@ -16,6 +16,29 @@ namespace {
 
 constexpr double kMessageSeconds = 4;  // how long the title shows a message
 
+// The picture as an RGB PNG through `png` into `f`, `row` holding one row; false when libpng
+// reports an error, which it does by longjmp back to the setjmp here: this function keeps
+// nothing that lives across that jump but its arguments.
+bool writeRgbRows(png_structp png, png_infop info, FILE* f, const Picture& picture, png_byte* row) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  const int w = picture.width(), h = picture.height();
+  png_init_io(png, f);
+  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < h; ++y) {
+    const std::uint32_t* src = picture.row(y);
+    for (int x = 0; x < w; ++x) {
+      row[std::size_t(x) * 3] = png_byte(src[x] >> 16);
+      row[std::size_t(x) * 3 + 1] = png_byte(src[x] >> 8);
+      row[std::size_t(x) * 3 + 2] = png_byte(src[x]);
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+  return true;
+}
+
 }  // namespace
 
 void WindowHost::Impl::updateTitle() {
@@ -87,24 +110,7 @@ bool WindowHost::Impl::writePng(const std::string& path, std::string* why) const
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = png && info;
   std::vector<png_byte> row(std::size_t(w) * 3);
-  if (ok && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < h; ++y) {
-      const std::uint32_t* src = picture.row(y);
-      for (int x = 0; x < w; ++x) {
-        row[std::size_t(x) * 3] = png_byte(src[x] >> 16);
-        row[std::size_t(x) * 3 + 1] = png_byte(src[x] >> 8);
-        row[std::size_t(x) * 3 + 2] = png_byte(src[x]);
-      }
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-  } else {
-    ok = false;
-  }
+  if (ok) ok = writeRgbRows(png, info, f, picture, row.data());
   const int writeError = ok ? 0 : errno;
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
   const bool closedWell = std::fclose(f) == 0;
