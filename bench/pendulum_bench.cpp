@@ -159,7 +159,7 @@ double secondsPerPass(shell::Shell& sh, double minSeconds) {
   do {
     for (int i = 0; i < 1000; ++i) {
       shell::pollCommands(sh);
-      sh.pc.paceFrame(true);
+      sh.pc.pacer().pass(true);
     }
     passes += 1000;
     elapsed = std::chrono::duration<double>(Clock::now() - t0).count();

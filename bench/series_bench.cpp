@@ -63,7 +63,7 @@ void BM_GraphLoopPass(benchmark::State& state) {
   for (auto _ : state) {
     shell::pollCommands(b.shell);
     b.graph.plotBatch();
-    b.pc.paceFrame();
+    b.pc.pacer().pass();
   }
   state.SetItemsProcessed(state.iterations() * b.graph.state.batchSize);
   state.SetLabel("view " + std::to_string(state.range(0) + 1));

@@ -98,7 +98,7 @@ bool PendulumDemo::pass() {
     stepBatch();
     // At full speed on the real clock most passes do not ask the host: while the command
     // poll would find nothing, their batches follow at once, as the passes would.
-    while (state.t != modelTime && commandPollIdle() && shell_.pc.takeUnseenPass()) {
+    while (state.t != modelTime && commandPollIdle() && shell_.pc.pacer().takeUnseenPass()) {
       shell_.state.parameterDirection = 1;
       modelTime = state.t;
       stepBatch();
@@ -110,13 +110,13 @@ bool PendulumDemo::pass() {
   // its next frame only steps without drawing, so its passes' steps are taken after the wait.
   const bool quiet = stepped && !shell_.state.recording && commandPollIdle();
   if (quiet && movieWaits()) {
-    const int silent = shell_.pc.paceOverSilentPasses();
+    const int silent = shell_.pc.pacer().passOverSilentSlots();
     if (silent >= 0) {
       for (int k = 0; k < silent; ++k) stepWithoutDrawing(context_, views.movie, dt, lastBin());
       return true;
     }
   }
-  shell_.pc.paceFrame(stepped, quiet && views.at(shell_.state.currentView).gated());
+  shell_.pc.pacer().pass(stepped, quiet && views.at(shell_.state.currentView).gated());
   return true;
 }
 
@@ -211,7 +211,7 @@ void PendulumDemo::stepBatch() {
   PendulumView& unit = views.at(view);
   const bool gated = unit.gated();
   int& bin = lastBin();
-  if (view == 5 && store.movieRow == 0 && !s.recording && shell_.pc.clockReadShared() &&
+  if (view == 5 && store.movieRow == 0 && !s.recording && shell_.pc.pacer().clockReadShared() &&
       views.movie.waitsAt(shell_.pc.timer())) {
     // Between the movie's frames its steps draw nothing, and while the clock reads of this
     // pass share one look the next frame cannot come due: a longer batch of bare steps (a

@@ -9,6 +9,9 @@ namespace pc {
 
 namespace {
 
+// The last instant before midnight: nextafter(86400, 0) (the spacing of doubles there is 2^-36).
+constexpr double kLastInstantOfDay = kSecondsPerDay - 0x1p-36;
+
 bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int daysInMonth(int month, int year) {
@@ -100,6 +103,48 @@ std::uint32_t ticksOf(double secondsSinceMidnight) {
   const double t = std::floor(secondsSinceMidnight / kTickSeconds);
   if (t >= kTicksPerDay) return kTicksPerDay - 1;
   return static_cast<std::uint32_t>(t);
+}
+
+// ---- the time of day of a run -----------------------------------------------------------------
+
+double TimeOfDay::secondsOfDayAt(double hostSeconds) {
+  const double abs = start_ + hostSeconds;
+  // The day is taken from the range it was last found in, which lies a whole second inside
+  // that day (floor(abs / day) cannot differ there).
+  if (!(abs >= dayLow_ && abs <= dayHigh_)) {
+    dayStart_ = std::floor(abs / kSecondsPerDay) * kSecondsPerDay;
+    dayLow_ = dayStart_ + 1;
+    dayHigh_ = dayStart_ + kSecondsPerDay - 1;
+  }
+  return std::clamp(abs - dayStart_, 0.0, kLastInstantOfDay);
+}
+
+std::uint32_t TimeOfDay::ticksAt(double hostSeconds) {
+  const double sod = secondsOfDayAt(hostSeconds);
+  // Likewise the tick: within a microsecond of its edges the division decides; inside, the
+  // quotient is far from a whole number and the tick is the one last computed.
+  if (sod >= tickLow_ && sod <= tickHigh_) return tick_;
+  // A new tick: the estimate by multiplication holds when the time lies well inside it.
+  const auto estimate = static_cast<std::uint32_t>(sod * (1 / kTickSeconds));
+  const double low = estimate * kTickSeconds + 1e-6, high = (estimate + 1) * kTickSeconds - 1e-6;
+  if (sod >= low && sod <= high && estimate < kTicksPerDay) {
+    tick_ = estimate;
+  } else {
+    tick_ = ticksOf(sod);
+  }
+  tickLow_ = tick_ * kTickSeconds + 1e-6;
+  tickHigh_ = (tick_ + 1) * kTickSeconds - 1e-6;
+  return tick_;
+}
+
+double TimeOfDay::nextTick(double hostSeconds) const {
+  const double abs = start_ + hostSeconds;
+  const double day = std::floor(abs / kSecondsPerDay);
+  const std::uint32_t t = ticksOf(abs - day * kSecondsPerDay);
+  double nextTickOfDay = (t + 1) * kTickSeconds;
+  if (t + 1 >= kTicksPerDay) nextTickOfDay = kSecondsPerDay;
+  // A hair past the boundary, so the tick count has surely moved when the host returns.
+  return day * kSecondsPerDay + nextTickOfDay - start_ + 1e-9;
 }
 
 }  // namespace pc

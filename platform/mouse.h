@@ -50,6 +50,7 @@ class Mouse {
  private:
   // The host side (platform/host_port.h) and the set-up Pc makes.
   friend class HostPort;
+  friend class Pacer;
   friend class Pc;
   bool visible() const { return showCount_ > 0; }
   void setInstalled(bool installed) { installed_ = installed; }

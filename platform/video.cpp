@@ -220,6 +220,56 @@ void Video::setDacEntry(int index, std::uint8_t r, std::uint8_t g, std::uint8_t 
   ++drawCount_;
 }
 
+std::uint8_t Video::dacPortRead(std::uint16_t port) {
+  const bool hasDac = profile_.adapter == Adapter::vga || profile_.adapter == Adapter::mcga;
+  if (!hasDac) return 0xFF;
+  DacPorts& d = dacPorts_;
+  switch (port) {
+    case 0x3C7:
+      return d.reading ? 0x03 : 0x00;
+    case 0x3C8:
+      return static_cast<std::uint8_t>(d.writeIndex);
+    case 0x3C9: {
+      const std::uint8_t v =
+          dac_[static_cast<std::size_t>(d.readIndex)][static_cast<std::size_t>(d.readPhase)];
+      if (++d.readPhase == 3) {
+        d.readPhase = 0;
+        d.readIndex = (d.readIndex + 1) & 0xFF;
+      }
+      return v;
+    }
+    default:
+      return 0xFF;
+  }
+}
+
+void Video::dacPortWrite(std::uint16_t port, std::uint8_t value) {
+  if (profile_.adapter != Adapter::vga && profile_.adapter != Adapter::mcga) return;
+  DacPorts& d = dacPorts_;
+  switch (port) {
+    case 0x3C7:
+      d.readIndex = value;
+      d.readPhase = 0;
+      d.reading = true;
+      break;
+    case 0x3C8:
+      d.writeIndex = value;
+      d.writePhase = 0;
+      d.reading = false;
+      break;
+    case 0x3C9:
+      d.latch[d.writePhase] = value & 0x3F;
+      if (++d.writePhase == 3) {
+        d.writePhase = 0;
+        setDacEntry(d.writeIndex, d.latch[0], d.latch[1], d.latch[2]);
+        d.writeIndex = (d.writeIndex + 1) & 0xFF;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 Rgb Video::colourOf(int index) const {
   // A monochrome display shows black, normal (grey) and intense (white), taken from the DAC
   // entries of those EGA values so that a fade darkens them too.

@@ -123,6 +123,12 @@ class Video {
   // The DAC (256 entries x 6-bit red, green, blue), as the ports 3C7h/3C8h/3C9h see it.
   std::array<std::uint8_t, 3> dacEntry(int index) const;
   void setDacEntry(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+  // The DAC's I/O ports on a VGA or MCGA: 3C7h (written: the read index; read: 3 while
+  // reading, else 0), 3C8h (the write index) and 3C9h (data: red, green, blue in turn, the
+  // index moving on after blue). On other adapters, and for other ports, reads give FFh and
+  // writes do nothing.
+  std::uint8_t dacPortRead(std::uint16_t port);
+  void dacPortWrite(std::uint16_t port, std::uint8_t value);
 
   // ---- text ------------------------------------------------------------------------------
   // CLS: clears the active page (text: blanks in the current colours; graphics: colour 0 and
@@ -232,6 +238,7 @@ class Video {
  private:
   // ---- the host side (platform/host_port.h) -----------------------------------------------
   friend class HostPort;
+  friend class Pacer;
   friend class Pc;
   // Each drawing call bumps this counter (the idle detection of Pc watches it).
   std::uint64_t drawCount() const { return drawCount_; }
@@ -326,6 +333,14 @@ class Video {
   int cursorRow_ = 1, cursorColumn_ = 1;
   std::array<int, 16> paletteRegisters_{};
   std::array<std::array<std::uint8_t, 3>, 256> dac_{};
+  // The DAC ports' state: the indices, the component next read or written, the latch of a
+  // write.
+  struct DacPorts {
+    int readIndex = 0, writeIndex = 0, readPhase = 0, writePhase = 0;
+    bool reading = false;
+    std::uint8_t latch[3] = {0, 0, 0};
+  };
+  DacPorts dacPorts_;
   // Text pages: one 16-bit cell (attribute << 8 | character) per position.
   std::array<std::vector<std::uint16_t>, 2> textPages_;
   // Graphics: one byte per physical pixel; plus the characters last printed per cell

@@ -67,7 +67,7 @@ void GraphOfData::run() {
     if (s.exitRequested) break;
     if (!s.paused) plotBatch();
     // With sound on the tones pace the plotting; otherwise the machine's speed does.
-    if (!s.soundOn || s.paused) shell_.pc.paceFrame(!s.paused);
+    if (!s.soundOn || s.paused) shell_.pc.pacer().pass(!s.paused);
   }
 }
 

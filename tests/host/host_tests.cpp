@@ -537,7 +537,7 @@ TEST(SettingsFile, AProgramRunReadsItAndTheCommandLineOverridesIt) {
   double speed = 0;
   auto look = [&](pc::Pc& p) {
     profile = p.profile();
-    speed = p.passesPerSecond();
+    speed = p.pacer().passesPerSecond();
   };
   withEnv("BRAKEMOOR_CONFIG", conf, [&] {
     auto r = support::runCli({"--display", "headless", "--until", "1", "--machine", "adapter=ega"},
@@ -912,7 +912,7 @@ TEST(Snapshot, TheSameEventsTwiceGiveByteIdenticalFiles) {
       int t = static_cast<int>(p.timer() * 100) % 640;
       p.video().line(t, 0, 639 - t, 349, (pass % 15) + 1);
       if (k.size() == 1) p.video().print(k);
-      p.paceFrame();
+      p.pacer().pass();
     }
   };
   support::HeadlessRun first, second;

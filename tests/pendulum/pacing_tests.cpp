@@ -150,7 +150,7 @@ TEST(PendulumSpeed, AtMaxOnTheRealClockAKeyEndsTheLoopAtTheLookThatBringsIt) {
     EXPECT_EQ(host.looks, 100) << "view " << view;  // X read at the look that brought it
     // And kLookEvery batches a pass: all but one need no pass of their own.
     EXPECT_GT(run.demo.state.stepCount - 5001,
-              (pc::Pc::kLookEvery - 1) * 90 * run.demo.views.at(view).batchSize())
+              (pc::Pacer::kLookEvery - 1) * 90 * run.demo.views.at(view).batchSize())
         << "view " << view;
   }
 }

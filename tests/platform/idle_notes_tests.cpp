@@ -56,7 +56,7 @@ TEST(IdlePacing, ASleepInsideAPacedPassEndsAtTheNextSlot) {
   int passes = 0;
   while (host.now() < 10) {
     for (int i = 0; i < 6; ++i) pc.keysWaiting();
-    pc.paceFrame();
+    pc.pacer().pass();
     ++passes;
   }
   EXPECT_GE(passes, 590);

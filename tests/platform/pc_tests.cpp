@@ -1,5 +1,6 @@
 // The Pc glue on a fake host with a settable clock: BIOS and DOS answers per profile, the
-// memory and port views, the clock across midnight, idle, pacing and the speaker.
+// memory and port views, the clock across midnight, idle and the speaker (the
+// pacer on its own: pacer_tests.cpp).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -298,32 +299,6 @@ TEST(PcSpeaker, FullQueueMakesSoundWait) {
   EXPECT_THROW(pc.sound(440, -1), pc::DosError);
 }
 
-TEST(PcPacing, PassesFollowTheSpeed) {
-  FakeHost host;
-  pc::PcOptions o = optionsFor("");
-  o.passesPerSecond = 60;
-  pc::Pc pc(host, o);
-  for (int i = 0; i < 61; ++i) pc.paceFrame();
-  EXPECT_NEAR(host.t, 1.0, 0.02);
-  // A late pass goes at once and does not leave a backlog of quick passes behind it.
-  host.t += 0.5;
-  const double late = host.t;
-  pc.paceFrame();
-  EXPECT_NEAR(host.t, late, 1e-3);
-  pc.paceFrame();
-  EXPECT_GT(host.t, late + 0.001);
-
-  FakeHost fast;
-  o.passesPerSecond = 0;
-  pc::Pc unlimited(fast, o);
-  unlimited.video().setScreen(12);
-  for (int i = 0; i < 1000; ++i) {
-    unlimited.video().pset(i % 640, 0, 1);  // a demonstration draws on every pass
-    unlimited.paceFrame();
-  }
-  EXPECT_LT(fast.t, 0.05);
-}
-
 TEST(PcDos, CommandsSuspendTheHostAndExitHalts) {
   FakeHost host;
   pc::Pc pc(host, optionsFor(""));
@@ -385,64 +360,6 @@ TEST(PcRealClock, AWaitSleepsToItsEndAndAnInputWaitEndsAtTheInput) {
   EXPECT_GE(virtualClock.idles, 36);
 }
 
-// A loop gated by the clock, as the clock-paced views are: it steps when the tick count moved.
-struct GatedRun {
-  int passes = 0, steps = 0;
-  double firstPassAfterKey = -1;
-};
-// `tellsQuiet`: a stepping pass says that the pass after it would be quiet until the next
-// tick (paceFrame's quietUntilTick), while no key waits.
-GatedRun runGated(bool real, double seconds, double keyAt, bool tellsQuiet = false) {
-  FakeHost host;
-  host.real = real;
-  pc::PcOptions options = optionsFor("mouse=yes");
-  options.passesPerSecond = 60;
-  pc::Pc pc(host, options);
-  if (keyAt > 0)
-    host.actions.emplace(keyAt, [](pc::Pc& p) {
-      pc::HostPort::push(p.keyboard(), pc::KeyCode{'a', 0x1E});
-    });
-  GatedRun run;
-  std::uint32_t last = pc.ticks();
-  while (host.now() < seconds) {
-    const std::string key = pc.inkey();
-    if (!key.empty() && run.firstPassAfterKey < 0) run.firstPassAfterKey = host.now();
-    const std::uint32_t t = pc.ticks();
-    const bool step = t != last;
-    last = t;
-    if (step) {
-      ++run.steps;
-      pc.video().pset(run.steps % 100, 5, 15);
-    }
-    pc.paceFrame(step, tellsQuiet && step && pc.keysWaiting() == 0);
-    ++run.passes;
-  }
-  return run;
-}
-
-TEST(PcRealClock, AQuietPassWaitsForTheNextTickOrInput) {
-  const GatedRun virtualClock = runGated(false, 4, 2.005);
-  const GatedRun real = runGated(true, 4, 2.005);
-  // Every tick steps once on both; on the virtual clock every slot has its pass, on the real
-  // one a quiet pass is followed only by the pass at the first slot after the next tick.
-  EXPECT_NEAR(virtualClock.steps, 4 / pc::kTickSeconds, 2);
-  EXPECT_NEAR(real.steps, 4 / pc::kTickSeconds, 2);
-  EXPECT_NEAR(virtualClock.passes, 240, 2);
-  EXPECT_LE(real.passes, 2 * real.steps + 4);  // and the passes of the start and of the key
-  // The key is read at once on the real clock, at the next slot (2.0167) on the virtual one.
-  EXPECT_NEAR(real.firstPassAfterKey, 2.005, 0.001);
-  EXPECT_NEAR(virtualClock.firstPassAfterKey, 2.0167, 0.001);
-  // Told that the pass after a step would be quiet, the real clock waits for the next tick at
-  // once: one pass a tick. The virtual clock is paced as before.
-  const GatedRun toldReal = runGated(true, 4, 2.005, true);
-  const GatedRun toldVirtual = runGated(false, 4, 2.005, true);
-  EXPECT_NEAR(toldReal.steps, 4 / pc::kTickSeconds, 2);
-  EXPECT_LE(toldReal.passes, toldReal.steps + 4);
-  EXPECT_NEAR(toldReal.firstPassAfterKey, 2.005, 0.001);
-  EXPECT_EQ(toldVirtual.passes, virtualClock.passes);
-  EXPECT_EQ(toldVirtual.steps, virtualClock.steps);
-}
-
 // A program that waits for a key without reading the clock is not woken at every tick.
 TEST(PcRealClock, PollingForKeysAloneSleepsUntilInput) {
   FakeHost host;
@@ -456,68 +373,6 @@ TEST(PcRealClock, PollingForKeysAloneSleepsUntilInput) {
   EXPECT_EQ(key, "q");
   EXPECT_NEAR(host.now(), 5.0, 0.001);
   EXPECT_LE(host.idles, 7);  // a sleep of a second at most, then the key
-}
-
-// A loop at full speed (--speed max) on the real clock: a pass looks at the host at most
-// once, at its command poll, and only every kLookEvery-th pass does; its clock reads and
-// pacing take the time of the last look; a key is seen at the first look at or after it. A
-// virtual clock keeps a host poll at every poll point.
-TEST(Pacing, FullSpeedPassesLookAtTheHostEveryFewPassesOnTheRealClock) {
-  constexpr int every = pc::Pc::kLookEvery;
-  for (const bool real : {true, false}) {
-    FakeHost host;
-    host.real = real;
-    pc::PcOptions options = optionsFor("mouse=yes");
-    options.passesPerSecond = 0;
-    pc::Pc pc(host, options);
-    host.actions.emplace(0.0005, [](pc::Pc& p) {
-      pc::HostPort::push(p.keyboard(), pc::KeyCode{'a', 0x1E});
-    });
-    int passes = 0, keyPass = -1;
-    std::uint32_t ticks = 0;
-    constexpr int kPasses = 60 * every;
-    while (passes < kPasses) {
-      if (!pc.inkey().empty() && keyPass < 0) keyPass = passes;
-      ticks = pc.ticks();  // a clock-timed step inside the pass
-      pc.paceFrame(true);
-      ++passes;
-    }
-    // The first pass, before any pacing, looks three times; then every kLookEvery-th pass
-    // once.
-    EXPECT_EQ(host.polls, real ? 2 + kPasses / every : 3 * kPasses)
-        << (real ? "real clock" : "virtual clock");
-    EXPECT_EQ(host.idles, 0);
-    // The key comes with the 50th host poll: on the real clock the look of pass
-    // kLookEvery x 47 (the 47th look after the first pass's three).
-    EXPECT_EQ(keyPass, real ? every * 47 : 17);
-    EXPECT_EQ(ticks, pc::ticksOf(9 * 3600 + host.now()));
-  }
-}
-
-// A loop that runs its next batch at once while its command poll would find nothing takes
-// the passes that would not ask the host: all but one of every kLookEvery on the real clock,
-// none on a virtual clock (where every poll point asks), none after a pass that stepped
-// nothing.
-TEST(Pacing, UnseenPassesAreTakenOnlyAtFullSpeedOnTheRealClock) {
-  for (const bool real : {true, false}) {
-    FakeHost host;
-    host.real = real;
-    pc::PcOptions options = optionsFor("mouse=yes");
-    options.passesPerSecond = 0;
-    pc::Pc pc(host, options);
-    int unseen = 0;
-    for (int pass = 0; pass < 80; ++pass) {
-      (void)pc.inkey();
-      while (pc.takeUnseenPass()) ++unseen;
-      pc.paceFrame(true);
-    }
-    // From the second pass on (the first one's pacing asks the host); the second pass's own
-    // command poll takes the first look it skips.
-    EXPECT_EQ(unseen, real ? 79 * (pc::Pc::kLookEvery - 1) - 1 : 0)
-        << (real ? "real clock" : "virtual clock");
-    pc.paceFrame(false);
-    EXPECT_FALSE(pc.takeUnseenPass());
-  }
 }
 
 }  // namespace

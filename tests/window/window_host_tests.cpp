@@ -159,10 +159,10 @@ TEST_F(WindowOptionsTest, KioskIsFullscreenAndIgnoresTheHostKeys) {
   EXPECT_TRUE(host->isFullscreen());
   press("F12");
   EXPECT_TRUE(std::filesystem::is_empty(home));
-  const double passes = machine->passesPerSecond();
+  const double passes = machine->pacer().passesPerSecond();
   press("Ctrl+F12");
   press("Ctrl+F11");
-  EXPECT_EQ(machine->passesPerSecond(), passes);
+  EXPECT_EQ(machine->pacer().passesPerSecond(), passes);
   EXPECT_EQ(machine->inkey(), "");  // and none of them reached the program
 }
 

@@ -115,9 +115,10 @@ void WindowHost::Impl::handleKey(Pc& pc, const SDL_KeyboardEvent& e) {
       break;
     case KeyAction::Kind::faster:
     case KeyAction::Kind::slower: {
-      const double p = a.kind == KeyAction::Kind::faster ? fasterPasses(pc.passesPerSecond())
-                                                         : slowerPasses(pc.passesPerSecond());
-      pc.setPassesPerSecond(p);
+      const double p = a.kind == KeyAction::Kind::faster
+                           ? fasterPasses(pc.pacer().passesPerSecond())
+                           : slowerPasses(pc.pacer().passesPerSecond());
+      pc.pacer().setPassesPerSecond(p);
       passes = p;
       updateTitle();
       break;
