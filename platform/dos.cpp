@@ -63,6 +63,8 @@ const char* messageOf(int code) {
       return "File not found";
     case err::diskFull:
       return "Disk full";
+    case err::outOfMemory:
+      return "Out of memory";
     case err::badFileName:
       return "Bad file name";
     case err::diskNotReady:
@@ -217,6 +219,10 @@ std::string Dos::readFile(std::string_view dosName) const {
   std::string data;
   char buf[65536];
   while (true) {
+    if (data.size() > kReadLimit) {
+      ::close(fd);
+      fail(err::outOfMemory, dosName);
+    }
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -33,7 +33,10 @@ class Dos {
   // characters, or any of  " * ? < > | ), 76 for a missing folder, 71 for another drive.
   std::filesystem::path resolve(std::string_view dosName) const;
   bool exists(std::string_view dosName) const;
-  // The whole contents of a file (OPEN FOR INPUT / BINARY and read).
+  // The whole contents of a file (OPEN FOR INPUT / BINARY and read): a regular file (75
+  // otherwise), opened without blocking, of at most kReadLimit bytes (7, out of memory,
+  // beyond).
+  static constexpr std::size_t kReadLimit = 16u << 20;
   std::string readFile(std::string_view dosName) const;
   // OPEN FOR OUTPUT (created or emptied) / FOR APPEND (created if missing). Returns a file
   // number >= 1.

@@ -5,11 +5,13 @@
 // error, 76 path not found). Programs install their handlers as try blocks around the work.
 //
 // Halt is not an error: it unwinds a program run to its entry point with an exit code (the
-// program ending itself, the window being closed, or --until running out). It deliberately
-// does not derive from std::exception, so handlers that catch std::exception or DosError
-// never swallow it; code that uses catch (...) must rethrow it.
+// program ending itself, the window being closed, --until running out, or the host losing
+// its display or terminal). It deliberately does not derive from std::exception, so
+// handlers that catch std::exception or DosError never swallow it; code that uses catch (...)
+// must rethrow it.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace pc {
 
@@ -37,7 +39,12 @@ inline constexpr int pathNotFound = 76;
 }  // namespace err
 
 struct Halt {
+  Halt() = default;
+  Halt(int code, std::string why = {}) : exitCode(code), hostFailure(std::move(why)) {}
   int exitCode = 0;
+  // A host that failed (its display or terminal lost) says why here, one line without the
+  // program's name, for the end of the run; empty for every other end.
+  std::string hostFailure;
 };
 
 }  // namespace pc

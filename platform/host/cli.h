@@ -81,6 +81,13 @@ struct Settings {
 // "NAME:LINE: reason" at the first bad line (an unknown key, a missing "=", a bad value).
 Settings parseSettings(std::istream& in, const std::string& name);
 
+// Reads and parses a settings file: a regular file of at most kSettingsFileLimit bytes,
+// opened without blocking. nullopt when it does not exist and `mustExist` is false. Throws
+// UsageError "NAME: the settings file is not a regular file" (is larger than 64 kB, cannot
+// be opened (REASON), ...) or parseSettings' message.
+inline constexpr std::size_t kSettingsFileLimit = 64 * 1024;
+std::optional<Settings> readSettingsFile(const std::filesystem::path& file, bool mustExist);
+
 // The settings files a run reads, in the order they are read, each later one over the
 // earlier ones. BRAKEMOOR_CONFIG names the one file ("none": no file) for every run, headless
 // included; `explicitFile` is then set (it must exist). Without it an interactive run reads

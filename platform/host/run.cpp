@@ -13,6 +13,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/file_text.h"
 #include "platform/host/cli.h"
 #include "platform/host/csv_export.h"
 #include "platform/host/headless/headless_host.h"
@@ -354,6 +355,18 @@ Settings parseSettings(std::istream& in, const std::string& name) {
   return settings;
 }
 
+std::optional<Settings> readSettingsFile(const std::filesystem::path& file, bool mustExist) {
+  std::string why;
+  bool missing = false;
+  const std::optional<std::string> text = readFileText(file, kSettingsFileLimit, why, &missing);
+  if (!text) {
+    if (missing && !mustExist) return std::nullopt;
+    throw UsageError(file.string() + ": the settings file " + why);
+  }
+  std::istringstream in(*text);
+  return parseSettings(in, file.string());
+}
+
 std::vector<std::filesystem::path> settingsFiles(const CommandLine& cl,
                                                  const std::function<const char*(const char*)>& env,
                                                  bool& explicitFile) {
@@ -514,8 +527,9 @@ std::string usageText(const ProgramInfo& info) {
       "scale (N|fit), fullscreen (yes|no), speed (N|max), machine (K=V,... as\n"
       "--machine), kiosk (yes|no) and export (FILE.csv, as --export). Options on the\n"
       "command line take precedence. A bad line stops the program with a message\n"
-      "naming the file and line (exit code 2). A headless run reads only a file named\n"
-      "by BRAKEMOOR_CONFIG.\n"
+      "naming the file and line (exit code 2), as does a file that is not a regular\n"
+      "file or is larger than 64 kB (event files: 8 MB). A headless run reads only a\n"
+      "file named by BRAKEMOOR_CONFIG.\n"
       "  --setting KEY          print the setting KEY (display, scale, fullscreen,\n"
       "                         speed or kiosk) as this command line and the settings\n"
       "                         files give it, one line for each --setting; runs\n"
@@ -524,8 +538,9 @@ std::string usageText(const ProgramInfo& info) {
       "\n"
       "Exit code: the program's own; 124 when --until ended the run; 2 for a bad\n"
       "command line, settings file or event file, or when no host can show the\n"
-      "program; 70 for an internal error or an output file (--tones, a snapshot,\n"
-      "--export) that could not be written.\n";
+      "program; 70 for an internal error, a lost display (the X server ended or\n"
+      "refused the window) or an output file (--tones, a snapshot, --export) that\n"
+      "could not be written; 129, as SIGHUP, when the terminal hung up.\n";
   return text;
 }
 
@@ -536,6 +551,7 @@ int runOnHost(Host& host, const PcOptions& options, const ProgramInfo& info,
     main(pc);
     return 0;
   } catch (const Halt& halt) {
+    if (!halt.hostFailure.empty()) err << info.name << ": " << printable(halt.hostFailure) << "\n";
     return halt.exitCode;
   } catch (const std::exception& e) {
     err << info.name << ": internal error: " << printable(e.what()) << "\n";
@@ -574,20 +590,12 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
   bool explicitSettings = false;
   Settings settings;
   for (const auto& file : settingsFiles(cl, std::getenv, explicitSettings)) {
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(file, ec);
-    if (exists || explicitSettings) {
-      std::ifstream in(file, std::ios::binary);
-      if (!in || std::filesystem::is_directory(file, ec)) {
-        say(err, file.string() + ": cannot read the settings file");
-        return 2;
-      }
-      try {
-        settings = mergeSettings(settings, parseSettings(in, file.string()));
-      } catch (const UsageError& e) {
-        say(err, e.what());
-        return 2;
-      }
+    try {
+      if (auto read = readSettingsFile(file, explicitSettings))
+        settings = mergeSettings(settings, *read);
+    } catch (const UsageError& e) {
+      say(err, e.what());
+      return 2;
     }
   }
   try {

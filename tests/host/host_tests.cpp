@@ -1,6 +1,7 @@
 // The headless host, its event files and snapshots, and the command line shared by every
 // program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -259,7 +260,7 @@ TEST(CommandLine, BadOptionsGiveOneLineAndExitCode2WithoutRunning) {
       {{"--snapshots", (dir / "afile").string() + "/\x1b[31m"}, "afile/\\x1B[31m"},
       {{"--machine", "adapter=\xc2\x9b\x9bx"}, "\\xC2\\x9B\\x9Bx"},  // C1 controls
       {{"--events", (dir / "long.ev").string()}, "long.ev:1: snapshot: bad name"},
-      {{"--events", (dir / "missing.ev").string()}, "cannot open"},
+      {{"--events", (dir / "missing.ev").string()}, "missing.ev: the event file cannot be opened"},
       {{"--events", bad}, bad + ":2: unknown verb 'fly'"},
       {{"--display", "window", "--until", "1"}, "--until needs --display headless"},
       {{"--display", "terminal", "--events", bad}, "--events needs --display headless"},
@@ -559,7 +560,9 @@ TEST(SettingsFile, AProgramRunReadsItAndTheCommandLineOverridesIt) {
   withEnv("BRAKEMOOR_CONFIG", (dir / "missing.conf").string(), [&] {
     auto r = support::runCli({"--display", "headless"}, [](pc::Pc&) {});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("missing.conf: cannot read the settings file"), std::string::npos);
+    EXPECT_NE(
+        r.err.find("missing.conf: the settings file cannot be opened (No such file or directory)"),
+        std::string::npos);
   });
 }
 
@@ -624,6 +627,41 @@ TEST(Programs, WithNoDisplayAndNoTerminalTheySaySoInsteadOfRunningUnseen) {
   // Asked for, headless still runs.
   auto asked = execute("zantrell", "--display headless --until 1", environment);
   EXPECT_EQ(asked->exitCode, 124) << asked->err;
+}
+
+// What a user may point the settings and event files at by mistake: a device that never
+// ends, a FIFO nobody writes, a folder, a file over the limit. Each is refused at once in one
+// line naming it, exit code 2, before anything runs (a run that hung or grew would be stopped
+// by timeout, or by the limit on its memory).
+TEST(Programs, SettingsAndEventFilesAreReadWithinLimitsWithoutBlocking) {
+  support::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder");
+  dir.write("big.conf", std::string(64 * 1024 + 1, '#'));
+  dir.write("big.ev", std::string((8u << 20) + 1, '#'));
+  const std::string d = dir.path().string() + "/";
+  const std::string limits = "timeout -s KILL 20 prlimit --as=2000000000 ";
+  struct Case {
+    std::string environment, args, mentions;
+  } cases[] = {
+      {"BRAKEMOOR_CONFIG=/dev/zero", "", "/dev/zero: the settings file is not a regular file"},
+      {"BRAKEMOOR_CONFIG=" + d + "fifo", "", "fifo: the settings file is not a regular file"},
+      {"BRAKEMOOR_CONFIG=" + d + "folder", "", "folder: the settings file is a folder"},
+      {"BRAKEMOOR_CONFIG=" + d + "big.conf", "",
+       "big.conf: the settings file is larger than 64 kB"},
+      {"", "--events /dev/zero", "/dev/zero: the event file is not a regular file"},
+      {"", "--events " + d + "fifo", "fifo: the event file is not a regular file"},
+      {"", "--events " + d + "big.ev", "big.ev: the event file is larger than 8 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment + c.args);
+    auto r = execute("zantrell", "--display headless --until 1 " + c.args,
+                     "env " + c.environment + " " + limits);
+    if (!r) GTEST_SKIP() << "the programs are not built";
+    EXPECT_EQ(r->exitCode, 2);
+    EXPECT_EQ(lines(r->err).size(), 1u) << r->err;
+    EXPECT_NE(r->err.find(c.mentions), std::string::npos) << r->err;
+  }
 }
 
 // ---- the headless clock and input ----------------------------------------------------------

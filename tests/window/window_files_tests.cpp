@@ -3,6 +3,8 @@
 // Built with the window host only (BRAKEMOOR_WINDOW=ON, which defines BRAKEMOOR_HAVE_WINDOW).
 #ifdef BRAKEMOOR_HAVE_WINDOW
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -80,6 +82,25 @@ TEST(WindowFiles, SessionFileIsWrittenWholeAndReadBack) {
   EXPECT_EQ(readWindowSession(file), s);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no leftovers
   EXPECT_FALSE(writeWindowSession(dir / "no-such-folder" / "session", s));
+  // What is not a small regular file is refused at once, with the reason, and not read.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  {
+    std::ofstream big(dir / "big");
+    big << formatWindowSession(s) << std::string(4096, '#');
+  }
+  const std::pair<std::filesystem::path, std::string> refused[] = {
+      {"/dev/zero", "is not a regular file"},
+      {dir / "fifo", "is not a regular file"},
+      {dir, "is a folder"},
+      {dir / "big", "is larger than 4 kB"}};
+  for (const auto& [path, why] : refused) {
+    std::string said;
+    EXPECT_EQ(readWindowSession(path, &said), std::nullopt) << path;
+    EXPECT_EQ(said, why) << path;
+  }
+  std::string said;
+  EXPECT_EQ(readWindowSession(dir / "missing", &said), std::nullopt);
+  EXPECT_EQ(said, "");  // a missing file is no fault: the first window of a run has none
   std::filesystem::remove_all(dir);
 }
 

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/file_text.h"
 
 namespace pc::headless {
 
@@ -197,8 +199,10 @@ std::vector<Event> parseEvents(std::istream& in, const std::string& name) {
 }
 
 std::vector<Event> readEventFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EventError(path.string() + ": cannot open the event file");
+  std::string why;
+  const std::optional<std::string> text = readFileText(path, kEventFileLimit, why);
+  if (!text) throw EventError(path.string() + ": the event file " + why);
+  std::istringstream in(*text);
   return parseEvents(in, path.string());
 }
 

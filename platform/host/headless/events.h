@@ -46,7 +46,9 @@ class EventError : public std::runtime_error {
 // them, so that NAME.json is a file name the file system can hold), quit.
 // `name` is the file name used in messages. Throws EventError for the first malformed line.
 std::vector<Event> parseEvents(std::istream& in, const std::string& name);
-// The same for a file on disk; throws EventError when it cannot be read.
+// The same for a file on disk: a regular file of at most kEventFileLimit bytes (opened without
+// blocking); throws EventError, naming the file, when it cannot be read or is refused.
+inline constexpr std::size_t kEventFileLimit = 8u << 20;
 std::vector<Event> readEventFile(const std::filesystem::path& path);
 
 // The longest snapshot name: NAME.json must fit the 255 bytes of a file name.

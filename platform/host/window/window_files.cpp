@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_text.h"
+
 namespace pc::host {
 
 namespace {
@@ -26,12 +28,8 @@ std::optional<std::string> environment(const char* name) {
 }
 
 std::optional<std::string> fileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
+  std::string why;
+  return readFileText(path, 64 * 1024, why);
 }
 
 // The value of XDG_PICTURES_DIR in a user-dirs.dirs text, "$HOME" expanded; nullopt when
@@ -131,9 +129,15 @@ std::string formatWindowSession(const WindowSession& session) {
   return text;
 }
 
-std::optional<WindowSession> readWindowSession(const std::filesystem::path& path) {
-  const std::optional<std::string> text = fileText(path);
-  if (!text || text->size() > 4096) return std::nullopt;
+std::optional<WindowSession> readWindowSession(const std::filesystem::path& path,
+                                               std::string* refused) {
+  std::string why;
+  bool missing = false;
+  const std::optional<std::string> text = readFileText(path, kWindowSessionLimit, why, &missing);
+  if (!text) {
+    if (refused && !missing) *refused = why;
+    return std::nullopt;
+  }
   return parseWindowSession(*text);
 }
 

@@ -39,9 +39,14 @@ struct WindowSession {
 std::optional<WindowSession> parseWindowSession(std::string_view text);
 std::string formatWindowSession(const WindowSession& session);
 
-// Reading a missing or unreadable file gives nullopt; writing replaces the file whole (a
-// temporary file beside it, renamed) and reports whether that worked.
-std::optional<WindowSession> readWindowSession(const std::filesystem::path& path);
+// Reading a missing or unreadable file gives nullopt. Only a regular file of at most
+// kWindowSessionLimit bytes is read (opened without blocking); one refused for that sets
+// `refused` to why ("is not a regular file", ...), and is neither used nor written over.
+// Writing replaces the file whole (a temporary file beside it, renamed) and reports whether
+// that worked.
+inline constexpr std::size_t kWindowSessionLimit = 4096;
+std::optional<WindowSession> readWindowSession(const std::filesystem::path& path,
+                                               std::string* refused = nullptr);
 bool writeWindowSession(const std::filesystem::path& path, const WindowSession& session);
 
 }  // namespace pc::host

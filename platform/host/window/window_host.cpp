@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -60,6 +61,13 @@ bool startVideo(std::string& whyNot) {
     whyNot = driverNamed ? std::string("SDL: ") + SDL_GetError() : noDisplayReason();
     return false;
   }
+  // SDL makes a quit request of SIGTERM, which a program busy elsewhere (running a command,
+  // reading a file) or a kiosk, which ignores a close, would take late or never: SIGTERM
+  // keeps its default and ends the program at once. (SIGINT stays SDL's request to close.)
+  struct sigaction term {};
+  if (::sigaction(SIGTERM, nullptr, &term) == 0 && term.sa_handler != SIG_DFL &&
+      term.sa_handler != SIG_IGN)
+    std::signal(SIGTERM, SIG_DFL);
   // SDL falls back to drivers that show nothing when no display answers; a window nobody
   // can see is only wanted when asked for by name (SDL_VIDEODRIVER, as the tests do).
   if (const char* driver = SDL_GetCurrentVideoDriver();
@@ -146,8 +154,16 @@ std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options,
   if (!startVideo(whyNot)) return nullptr;
   auto impl = std::make_unique<Impl>();
   impl->options = options;
+  std::string refused;
   const std::optional<WindowSession> session =
-      options.sessionFile.empty() ? std::nullopt : readWindowSession(options.sessionFile);
+      options.sessionFile.empty() ? std::nullopt : readWindowSession(options.sessionFile, &refused);
+  if (!refused.empty()) {
+    // Not a file of ours (a device, a FIFO, something huge): neither read nor replaced.
+    std::fprintf(stderr, "%s: the session file %s %s; the window opens at its own size\n",
+                 options.programName.c_str(), printable(options.sessionFile).c_str(),
+                 refused.c_str());
+    impl->options.sessionFile.clear();
+  }
   const Size size = openingSize(options, session);
   const bool fullscreen =
       options.fullscreen || options.kiosk || (session && session->fullscreen.value_or(false));

@@ -2,10 +2,14 @@
 // something.
 #include <dlfcn.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -114,6 +118,52 @@ void WindowHost::Impl::setFullscreen(bool on) {
   needPresent = true;
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+// Xlib's error handlers belong to the whole process, and they cannot be given any state of
+// ours: what they need lives here, for the one window of a process. Left as they are, they
+// end the program with exit code 1, which the start script would read as entry A chosen.
+struct XFailure {
+  char program[64] = "brakemoor";
+  char display[64] = "";
+  std::atomic<bool> failed{false};
+  char why[192] = "";
+};
+XFailure gX;
+
+const char* xErrorName(int code) {
+  static const char* const names[] = {
+      "",          "BadRequest", "BadValue",    "BadWindow",   "BadPixmap", "BadAtom",
+      "BadCursor", "BadFont",    "BadMatch",    "BadDrawable", "BadAccess", "BadAlloc",
+      "BadColor",  "BadGC",      "BadIDChoice", "BadName",     "BadLength", "BadImplementation"};
+  return code > 0 && code < 18 ? names[code] : "an extension's error";
+}
+
+// A request the server refused (a window destroyed behind the program's back, ...): what the
+// window shows can no longer be trusted; the run ends at the host's next poll.
+int onXError(Display*, XErrorEvent* e) {
+  if (!gX.failed.exchange(true))
+    std::snprintf(gX.why, sizeof gX.why,
+                  "the X server %s refused a request of the window (%s, request %d.%d)", gX.display,
+                  xErrorName(e->error_code), e->request_code, e->minor_code);
+  return 0;
+}
+
+// The connection is gone (the server ended, the forwarding of ssh -X broke): Xlib will not
+// go on after this handler, so the program ends here, in one line, with 70, the exit code
+// of a host that failed. Files the program wrote are whole: it writes each record at once.
+int onXConnectionLost(Display*) {
+  char line[256];
+  const int n = std::snprintf(line, sizeof line, "%s: lost the connection to the X display %s\n",
+                              gX.program, gX.display);
+  if (n > 0) (void)!::write(2, line, std::min<std::size_t>(std::size_t(n), sizeof line - 1));
+  ::_exit(70);
+}
+
+}  // namespace
+#endif
+
 void WindowHost::Impl::findXConnection() {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
@@ -123,7 +173,30 @@ void WindowHost::Impl::findXConnection() {
     return;
   xDisplay = info.info.x11.display;
   xFd = ConnectionNumber(xDisplay);
+  // Our handlers over Xlib's defaults (and SDL's, which hands on to them).
+  std::snprintf(gX.program, sizeof gX.program, "%s",
+                options.programName.empty() ? "brakemoor" : options.programName.c_str());
+  const char* name = std::getenv("DISPLAY");
+  std::snprintf(gX.display, sizeof gX.display, "%s", name ? name : "");
+  void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!xlib) return;
+  using ErrorHandler = int (*)(Display*, XErrorEvent*);
+  using IOErrorHandler = int (*)(Display*);
+  using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+  using SetIOErrorHandler = IOErrorHandler (*)(IOErrorHandler);
+  if (auto set = reinterpret_cast<SetErrorHandler>(::dlsym(xlib, "XSetErrorHandler")))
+    set(onXError);
+  if (auto set = reinterpret_cast<SetIOErrorHandler>(::dlsym(xlib, "XSetIOErrorHandler")))
+    set(onXConnectionLost);
+  ::dlclose(xlib);
 #endif
+}
+
+std::string WindowHost::Impl::hostFailure() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (xDisplay && gX.failed) return gX.why;
+#endif
+  return "";
 }
 
 bool WindowHost::Impl::eventsPending() const {

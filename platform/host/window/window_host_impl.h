@@ -157,7 +157,11 @@ struct WindowHost::Impl {
   // ---- The desktop: fullscreen, the X server's connection, sleeping until the window system sends
   // something
   void setFullscreen(bool on);
+  // Also puts the host's handlers in the place of Xlib's, which end the program with exit
+  // code 1: a lost connection ends it at once with 70 and one line; a request the server
+  // refused makes hostFailure() say so, and the next poll ends the run with 70.
   void findXConnection();
+  std::string hostFailure() const;  // "" while the window system has not failed
   // Whether the window system may have something for SDL's pump: events in SDL's own queue
   // or read by Xlib already, or bytes on the X connection. Without the connection there is
   // no telling: yes.

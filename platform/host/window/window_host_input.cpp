@@ -35,6 +35,7 @@ double WindowHost::Impl::service(Pc& pc, bool waiting, bool pumpNow) {
     if (eventsPending()) pump(pc, t);
   }
   if (closed) throw Halt{0};
+  if (std::string why = hostFailure(); !why.empty()) throw Halt{70, std::move(why)};
   if (messageUntil >= 0 && t >= messageUntil) {
     messageUntil = -1;
     updateTitle();
