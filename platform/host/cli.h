@@ -41,6 +41,7 @@ struct CommandLine {
   std::optional<double> untilSeconds;  // --until
   std::string tonesFile;               // --tones
   std::string exportFile;              // --export
+  std::string recordFile;              // --record
   bool fullscreen = false;             // --fullscreen (--fullscreen=no: off)
   bool fullscreenGiven = false;
   int scale = 0;          // --scale N; 0 = the host chooses

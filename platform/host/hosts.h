@@ -20,6 +20,8 @@ struct InteractiveOptions {
   // program of a brakemoor run ("width = N", "height = N", "fullscreen = yes|no" lines); read
   // when the window opens, written when it closes. Empty: none (BRAKEMOOR_SESSION unset).
   std::string sessionFile;
+  // window: --record, a clip (GifClip) of the whole run; empty: none (Shift+F12 records).
+  std::string recordFile;
 };
 
 std::unique_ptr<Host> makeWindowHost(const InteractiveOptions& options, std::string& whyNot);

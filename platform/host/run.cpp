@@ -272,6 +272,8 @@ CommandLine parseHostOptions(const std::vector<std::string>& args) {
       cl.tonesFile = value();
     } else if (name == "--export") {
       cl.exportFile = value();
+    } else if (name == "--record") {
+      cl.recordFile = value();
     } else if (name == "--fullscreen") {
       cl.fullscreen = inlineValue ? yesNo(name, *inlineValue) : true;
       cl.fullscreenGiven = true;
@@ -506,6 +508,10 @@ std::string usageText(const ProgramInfo& info) {
       "                         time, angle, velocity, drive phase and parameters;\n"
       "                         mirbolt: its series); a new block, after an empty line,\n"
       "                         when the parameters change or the run restarts\n"
+      "  --record FILE.gif      a clip of the screen as the window shows it (4:3, 640 x\n"
+      "                         480 or, for a Hercules card, 960 x 720), a frame each\n"
+      "                         time the screen changed, with its true delay; no sound.\n"
+      "                         Window or headless (the same run gives the same bytes)\n"
       "\n"
       "Headless runs (virtual clock, no screen, no sound):\n"
       "  --events FILE          timed input: lines \"SECONDS VERB ARGS\", verbs key NAME,\n"
@@ -539,8 +545,9 @@ std::string usageText(const ProgramInfo& info) {
       "Exit code: the program's own; 124 when --until ended the run; 2 for a bad\n"
       "command line, settings file or event file, or when no host can show the\n"
       "program; 70 for an internal error, a lost display (the X server ended or\n"
-      "refused the window) or an output file (--tones, a snapshot, --export) that\n"
-      "could not be written; 129, as SIGHUP, when the terminal hung up.\n";
+      "refused the window) or an output file (--tones, a snapshot, --export,\n"
+      "--record) that could not be written; 129, as SIGHUP, when the terminal hung\n"
+      "up.\n";
   return text;
 }
 
@@ -640,12 +647,17 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
   interactive.scaleFit = cl.scaleFit;
   interactive.machineHasMouse = !cl.mouseGiven || cl.profile.mouse;
   interactive.programName = n;
+  interactive.recordFile = cl.recordFile;
   if (const char* session = std::getenv("BRAKEMOOR_SESSION")) interactive.sessionFile = session;
 
   std::unique_ptr<Host> host;
   headless::HeadlessHost* headlessHost = nullptr;
   // An interactive host that cannot start hands over to the next one, unless it was asked for.
   while (display == "window" || display == "terminal") {
+    if (display == "terminal" && !cl.recordFile.empty()) {
+      say(err, "--record needs the window or --display headless");
+      return 2;
+    }
     std::string why;
     host =
         display == "window" ? makeWindowHost(interactive, why) : makeTerminalHost(interactive, why);
@@ -699,6 +711,7 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
     }
     ho.untilSeconds = cl.untilSeconds;
     ho.tonesFile = cl.tonesFile;
+    ho.recordFile = cl.recordFile;
     try {
       auto h = std::make_unique<headless::HeadlessHost>(std::move(ho));
       headlessHost = h.get();

@@ -32,6 +32,8 @@ HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options
     if (!tones_)
       throw std::runtime_error("cannot write the tones log " + options_.tonesFile.string());
   }
+  if (!options_.recordFile.empty())
+    clip_ = std::make_unique<host::GifClip>(options_.recordFile, clock_);
 }
 
 HeadlessHost::~HeadlessHost() {
@@ -43,6 +45,8 @@ HeadlessHost::~HeadlessHost() {
 }
 
 void HeadlessHost::finish() {
+  if (clip_ && !clip_->finished() && !clip_->finish(clock_))
+    throw std::runtime_error(clip_->failure());
   if (!tones_.is_open()) return;
   for (; tonesWritten_ < notes_.size(); ++tonesWritten_) {
     tones_ << toneLine(notes_[tonesWritten_]) << '\n';
@@ -79,7 +83,18 @@ void HeadlessHost::addEvent(Event event) {
 
 void HeadlessHost::poll(Pc& pc) {
   clock_ += options_.pollStepSeconds;
+  if (clip_) record(pc);
   applyDue(pc);
+}
+
+void HeadlessHost::record(Pc& pc, double untilSeconds) {
+  HostPort::takeChanges(pc.video(), changes_);
+  if (changes_.any()) clip_->changed(clock_);
+  clip_->offer(pc.video(), clock_, untilSeconds);
+  if (!clip_->failure().empty()) {
+    failure_ = clip_->failure();
+    throw Halt{70};
+  }
 }
 
 void HeadlessHost::idle(Pc& pc, double untilSeconds) {
@@ -89,6 +104,7 @@ void HeadlessHost::idle(Pc& pc, double untilSeconds) {
   // Never backwards, and always forwards a little, so a wait that is already over (or an
   // event that is due) cannot stall the run.
   if (!(target > clock_)) target = clock_ + options_.pollStepSeconds;
+  if (clip_) record(pc, target);
   clock_ = target;
   applyDue(pc);
 }

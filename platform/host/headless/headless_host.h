@@ -10,12 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/host.h"
 #include "platform/host/headless/events.h"
+#include "platform/host/pictures/gif_clip.h"
+#include "platform/video.h"
 
 namespace pc::headless {
 
@@ -24,12 +27,14 @@ struct HeadlessOptions {
   std::filesystem::path snapshotDirectory = ".";
   std::optional<double> untilSeconds;  // --until: end the run with exit code 124
   std::filesystem::path tonesFile;     // --tones: empty = no log
+  std::filesystem::path recordFile;    // --record: a clip of the run (GifClip); empty = none
   double pollStepSeconds = 20e-6;      // the clock step of a poll that finds nothing
 };
 
 class HeadlessHost : public Host {
  public:
-  // Opens the tones file when one is given; throws std::runtime_error when it cannot.
+  // Opens the tones file and the clip when they are given; throws std::runtime_error when it
+  // cannot.
   explicit HeadlessHost(HeadlessOptions options = {});
   ~HeadlessHost() override;
 
@@ -53,8 +58,8 @@ class HeadlessHost : public Host {
   void at(double seconds, std::function<void(Pc&)> callback);
   void addEvent(Event event);
 
-  // Writes the tones log out (also done by the destructor). Throws std::runtime_error when
-  // the log cannot be written.
+  // Writes the tones log out and ends the clip at the clock's time (also done by the
+  // destructor). Throws std::runtime_error when either cannot be written.
   void finish();
 
   // Why the run ended with Halt{70}, or "".
@@ -67,6 +72,9 @@ class HeadlessHost : public Host {
   void applyDue(Pc& pc);
   void apply(Pc& pc, const Event& event);
   void checkLimit();
+  // The clip's look at the screen at a poll point (before a jump of the clock to
+  // `untilSeconds`, when given).
+  void record(Pc& pc, double untilSeconds = 0);
 
   HeadlessOptions options_;
   std::vector<Event> events_;  // in time order; events_[next_] is the next one to apply
@@ -75,6 +83,8 @@ class HeadlessHost : public Host {
   std::vector<Note> notes_;
   std::ofstream tones_;
   std::size_t tonesWritten_ = 0;
+  std::unique_ptr<host::GifClip> clip_;
+  Video::Changes changes_;
   std::string failure_;
 };
 
