@@ -171,8 +171,21 @@ void Launcher::startScreenLoop() {
     if (key == keys::enter) {
       menuSequence();
     } else if (key == keys::esc) {
+      // A kiosk's visitor cannot leave: the start screen comes back.
+      if (pc_.kiosk()) {
+        drawIntroScreen();
+        continue;
+      }
       selectedEntry_ = 0;
       exitSequence();
+    } else if (key == keys::extended(pc::key::ctrlHome) && pc_.kiosk()) {
+      // The operator's key, as in a repeat run of the programs: Ctrl+Home, then Esc within
+      // half a second. Anything else is passed over without a sound.
+      pc_.sleepSeconds(0.5);
+      if (pc_.inkey() == keys::esc) {
+        selectedEntry_ = 0;
+        exitSequence();
+      }
     } else if (key == keys::extended(pc::key::f1)) {
       viewDocument(0);
       drawIntroScreen();

@@ -47,6 +47,10 @@ struct PcOptions {
   std::string commandInterpreter = "/bin/sh";
   // Where the program's numbers go (--export); null: nowhere. Not owned; outlives the Pc.
   DataExport* dataExport = nullptr;
+  // Kiosk mode (--kiosk): an unattended exhibit that no visitor may end. The launcher's start
+  // screen then takes Esc as "the start screen again"; the operator's Ctrl+Home, then Esc
+  // ends it.
+  bool kiosk = false;
 };
 
 struct DosVersion {
@@ -75,6 +79,7 @@ class Pc final : private PacedMachine {
 
   const Profile& profile() const { return options_.profile; }
   const std::string& commandTail() const { return options_.commandTail; }
+  bool kiosk() const { return options_.kiosk; }
 
   Video& video() { return video_; }
   const Video& video() const { return video_; }

@@ -636,6 +636,7 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
   options.profile = cl.profile;
   options.commandTail = cl.commandTail;
   options.passesPerSecond = cl.passesPerSecond;
+  options.kiosk = cl.kiosk;
   std::error_code ec;
   options.currentDirectory = std::filesystem::current_path(ec);
   if (ec) options.currentDirectory = ".";

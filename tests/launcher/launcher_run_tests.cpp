@@ -169,6 +169,31 @@ TEST(LauncherStart, EscQuitsAndRestoresNumLock) {
   EXPECT_EQ(end.attrAt(1, 1), 0x17);  // grey on the blue background
 }
 
+// In kiosk mode no visitor's key ends the launcher: Esc and the right button bring the start
+// screen back, from the menu too; only the operator's Ctrl+Home, then Esc within half a
+// second, ends it with 0 (Ctrl+Home with another key or a late Esc does nothing).
+TEST(LauncherStart, AKiosksStartScreenComesBackAfterEscAndOnlyTheOperatorsKeyEndsIt) {
+  Launch run;
+  run.kiosk = true;
+  run.until = 60;
+  run.key(0.5, "Esc").capture(1.0, "after Esc").click(1.5, "right");
+  run.key(2.0, "Enter").key(2.5, "Esc").key(3.0, "Esc");
+  run.key(3.5, "Ctrl+Home").key(3.6, "x").key(4.0, "Esc");
+  run.key(5.0, "Ctrl+Home").key(5.7, "Esc").capture(6.5, "late Esc");
+  run.key(7.0, "Ctrl+Home").key(7.2, "Esc");
+  EXPECT_EQ(run.go(), 0);
+  EXPECT_GT(run.endSeconds(), 7.2);
+  EXPECT_LT(run.endSeconds(), 8.0);
+  EXPECT_TRUE(run.shot("after Esc").contains("to run program."));
+  EXPECT_TRUE(run.shot("late Esc").contains("to run program."));
+  EXPECT_EQ(run.screen().trimmedRow(22), "");  // the exit sequence cleared the screen
+
+  Launch plain;  // without kiosk mode Ctrl+Home is any other key, and Esc ends it
+  plain.key(0.5, "Ctrl+Home").key(0.6, "Esc");
+  EXPECT_EQ(plain.go(), 0);
+  EXPECT_LT(plain.endSeconds(), 1.0);
+}
+
 TEST(LauncherStart, ArgumentROpensTheMenuAtOnce) {
   for (const char* tail : {"R", "r", "   r"}) {
     Launch run("DOS 9.0\r\nA,a\r\nB,b\r\n");  // a failing requirement: R skips the check

@@ -281,16 +281,20 @@ TEST_F(InstalledPackage, EveryMenuFileLeadsOutWithEscAndRunsOnlyThePackagesProgr
 
 TEST_F(InstalledPackage, AKioskStartsAgainAtTheStartScreenWhenAProgramDoesNotEndWell) {
   // mirbolt (run 2) gets no events and ends by --until, with 124. In a kiosk that is a fault
-  // and the package starts again at the start screen; otherwise the menu comes back.
+  // and the package starts again at the start screen, where Esc brings the start screen back
+  // and only Ctrl+Home, then Esc ends the package; otherwise the menu comes back.
   for (const bool kiosk : {true, false}) {
     SCOPED_TRACE(kiosk ? "--kiosk" : "no --kiosk");
-    const ScriptRun r =
-        run({"0.5 key Enter\n1.0 key b\n", "", "0.5 snapshot final\n1.0 key Esc\n1.5 key Esc\n"},
-            kiosk ? "--kiosk" : "");
+    const ScriptRun r = run({"0.5 key Enter\n1.0 key b\n", "",
+                             kiosk ? "0.5 snapshot final\n1.0 key Esc\n1.5 snapshot again\n"
+                                     "2.0 key Ctrl+Home\n2.1 key Esc\n"
+                                   : "0.5 snapshot final\n1.0 key Esc\n1.5 key Esc\n"},
+                            kiosk ? "--kiosk" : "");
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(screen("final").find(kiosk ? "to run program." : "B: Time-series analysis"),
               std::string::npos)
         << screen("final");
+    if (kiosk) EXPECT_NE(screen("again").find("to run program."), std::string::npos);
     EXPECT_EQ(r.err, kiosk ? "brakemoor: mirbolt ended with exit status 124; starting the "
                              "package again in 1 s\n"
                            : "");

@@ -199,6 +199,7 @@ int HeadlessRun::run(const pc::host::ProgramMain& main) {
   po.startSecondsOfDay = startSecondsOfDay;
   po.startDate = date;
   po.passesPerSecond = passesPerSecond;
+  po.kiosk = kiosk;
   po.currentDirectory = dir.path();
   po.dataExport = dataExport;
   pc_ = std::make_unique<pc::Pc>(*host_, po);

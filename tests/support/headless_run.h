@@ -89,6 +89,7 @@ struct HeadlessRun {
   pc::Date date{};                       // --date
   bool tones = false;                    // keep a tones log in dir / "tones.txt"
   pc::DataExport* dataExport = nullptr;  // where the program's numbers go (--export)
+  bool kiosk = false;                    // --kiosk
   TempDir dir;                           // current directory and snapshot folder
 
   HeadlessRun();

@@ -58,6 +58,9 @@ int runPackage(const pc::web::PageRequest& request) {
       r.speed = request.speed;
     }
     r.program = name;
+    // The page has nowhere to go back to: its launcher is a kiosk's, whose start screen comes
+    // back after Esc (the operator's Ctrl+Home, then Esc still ends the package).
+    r.kiosk = name == "launcher";
     const int code = pc::web::runOnPage(r, p->info, p->main);
     if (name != "launcher") pc::web::programEnded(name, code);
     return code;

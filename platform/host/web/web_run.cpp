@@ -179,6 +179,7 @@ int runOnPage(const PageRequest& request, const host::ProgramInfo& info,
     options.passesPerSecond = v;
   }
   options.commandTail = request.tail;
+  options.kiosk = request.kiosk;
   options.currentDirectory = kFilesFolder;
   options.commandInterpreter = "COMMAND.COM";  // looked for on the PATH, and never found
 

@@ -15,6 +15,7 @@ struct PageRequest {
   std::string machine;  // the machine profile, as --machine takes it
   std::string time, date, speed;
   std::string events;  // URL of an event file: a replay on the virtual clock
+  bool kiosk = false;  // kiosk mode (the package's launcher on the page: Esc never ends it)
 };
 
 // The request of a URL query ("a=b&c=d", with or without its "?"): %XX and "+" decoded.
