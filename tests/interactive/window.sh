@@ -342,7 +342,39 @@ window_part() {
     if [ "$size" = 1920x1080 ]; then pass "--kiosk ignores F11"; else fail "--kiosk: F11 made the window $size"; fi
     if ls "$pictures_dir"/brakemoor-*.png >/dev/null 2>&1; then fail "--kiosk: F12 wrote a screenshot"; else pass "--kiosk ignores F12"; fi
     if [ "$(title)" = zantrell ]; then pass "--kiosk ignores Ctrl+F12 (the title names no speed)"; else fail "--kiosk: the title says $(title)"; fi
+    # A window manager's close request (WM_DELETE_WINDOW, as for Alt+F4) does nothing in a
+    # kiosk; SIGTERM (systemctl stop) still ends it at once, with 0.
+    if [ "$have_python" = 1 ]; then
+      python3 "$here/close_request.py" "$wid"
+      sleep 1.5
+      if kill -0 "$program_pid" 2>/dev/null; then
+        pass "--kiosk ignores a window manager's close request"
+      else
+        fail "--kiosk: a close request ended zantrell"
+      fi
+    fi
+    local before after
+    before=$(date +%s%N)
     stop_zantrell
+    after=$(date +%s%N)
+    if [ "$rc" = 0 ] && [ $(((after - before) / 1000000)) -lt 1000 ]; then
+      pass "--kiosk: SIGTERM ends it at once with 0 ($(((after - before) / 1000000)) ms)"
+    else
+      fail "--kiosk: SIGTERM ended it with $rc after $(((after - before) / 1000000)) ms"
+    fi
+  fi
+  # Without --kiosk the close request ends the program with 0.
+  if [ "$have_python" = 1 ] && start_zantrell "$work/kiosk"; then
+    python3 "$here/close_request.py" "$wid"
+    if wait_for 5 sh -c "! kill -0 $program_pid 2>/dev/null"; then
+      rc=0
+      wait "$program_pid" || rc=$?
+      program_pid=""
+      if [ "$rc" = 0 ]; then pass "a close request ends zantrell with 0"; else fail "a close request ended zantrell with $rc"; fi
+    else
+      fail "a close request did not end zantrell"
+      stop_zantrell
+    fi
   fi
 
   if [ -n "${KEEP_SHOTS:-}" ]; then

@@ -7,6 +7,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -164,6 +165,27 @@ TEST_F(WindowOptionsTest, KioskIsFullscreenAndIgnoresTheHostKeys) {
   press("Ctrl+F11");
   EXPECT_EQ(machine->pacer().passesPerSecond(), passes);
   EXPECT_EQ(machine->inkey(), "");  // and none of them reached the program
+}
+
+// A kiosk takes no close request from the window manager; SIGTERM (SDL's quit request)
+// still ends it at once.
+TEST_F(WindowOptionsTest, KioskIgnoresACloseRequestButNotSigterm) {
+  options.kiosk = true;
+  if (!open()) GTEST_SKIP() << "no SDL window";
+  host->pushClose();
+  const double deadline = host->now() + 1;
+  while (host->now() < deadline) machine->inkey();  // no Halt
+  struct sigaction now {};
+  ::sigaction(SIGTERM, nullptr, &now);
+  if (now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN) GTEST_SKIP() << "SDL took no SIGTERM";
+  ::raise(SIGTERM);
+  try {
+    const double end = host->now() + 2;
+    while (host->now() < end) machine->inkey();
+    FAIL() << "SIGTERM did not end the kiosk";
+  } catch (const Halt& h) {
+    EXPECT_EQ(h.exitCode, 0);
+  }
 }
 
 TEST_F(WindowOptionsTest, SessionFileGivesTheSizeAtOpenAndKeepsTheWindowedSizeAtClose) {

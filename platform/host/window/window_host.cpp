@@ -55,6 +55,11 @@ bool startVideo(std::string& whyNot) {
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+#ifdef SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE
+  // A close request comes as the window's own event only, so a kiosk can ignore it; SDL's
+  // quit request then means SIGINT or SIGTERM, which end every program.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+#endif
   int initialised = -1;
   withoutStandardError([&] { initialised = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); });
   if (initialised != 0) {

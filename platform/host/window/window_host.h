@@ -34,8 +34,8 @@
 // Host keys (never seen by the program): Alt+Enter or F11 fullscreen, F12 screenshot
 // (brakemoor-<program>-N.png in the user's pictures folder), Ctrl+F12 faster and Ctrl+F11
 // slower demonstration pacing. In kiosk mode (InteractiveOptions::kiosk) the window is
-// fullscreen, the host keys do nothing, and the pointer is hidden when the machine has no
-// mouse.
+// fullscreen, the host keys do nothing, the pointer is hidden when the machine has no mouse,
+// and a window manager's close request is ignored (SIGTERM and SIGINT still end it).
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -52,11 +52,13 @@ void WindowHost::Impl::pump(Pc& pc, double t) {
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     switch (e.type) {
-      case SDL_QUIT:
+      case SDL_QUIT:  // SIGINT or SIGTERM
         closed = true;
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
+        // A window manager's close request (Alt+F4, the title bar's button) ends the program,
+        // except in a kiosk, which no visitor may end.
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE && !options.kiosk) closed = true;
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED)
           needPresent = true;
