@@ -22,10 +22,24 @@ namespace {
 // The standard 6-bit EGA value (rgbRGB) of each of the 16 colour numbers.
 constexpr std::array<int, 16> kStandardPalette = {0,  1,  2,  3,  4,  5,  20, 7,
                                                   56, 57, 58, 59, 60, 61, 62, 63};
-// Colours 1..3 of the two CGA palettes of mode 1.
-constexpr int kCgaPalettes[2][3] = {{2, 4, 6}, {3, 5, 15}};
+// The registers of the 200-line 16-colour modes as the BIOS mode set loads them: colour n
+// in the form a CGA-compatible display reads (bits 0-2 blue, green, red; bit 4 intensity).
+constexpr std::array<int, 16> kCgaFormPalette = {0,  1,  2,  3,  4,  5,  6,  7,
+                                                 16, 17, 18, 19, 20, 21, 22, 23};
+// Colours 1..3 of the two CGA palettes of mode 1. A CGA shows each palette in one intensity,
+// chosen by bit 4 of its colour select register; the BIOS mode set writes 30h there for the
+// 320 x 200 modes (palette 1, intensity on), and the EGA and VGA BIOS load the same bright
+// set into their palette registers. So palette 1 is light cyan, light magenta and white, and
+// palette 0, of the same intensity, light green, light red and yellow.
+constexpr int kCgaPalettes[2][3] = {{10, 12, 14}, {11, 13, 15}};
 
 bool monoDisplay(const Profile& p) { return monoAdapter(p.adapter) || !p.colourDisplay; }
+
+// The 200-line 16-colour modes (7, 8): their display is CGA-compatible and takes bit 4 of a
+// palette value as the intensity (bits 3 and 5 are not wired to it).
+bool cgaFormModes(const ModeInfo& info) {
+  return !info.text && info.colours == 16 && info.height == 200;
+}
 
 inline Rgb fromDac(const std::array<std::uint8_t, 3>& e) {
   auto c = [](std::uint8_t v) { return static_cast<std::uint8_t>((v * 255 + 31) / 63); };
@@ -134,7 +148,7 @@ void Video::setWidth(int columns) {
 // ---- colours ----------------------------------------------------------------------------
 
 void Video::loadDefaultPalette() {
-  for (std::size_t i = 0; i < 16; ++i) paletteRegisters_[i] = kStandardPalette[i];
+  paletteRegisters_ = cgaFormModes(info_) ? kCgaFormPalette : kStandardPalette;
   if (info_.mode == 1) {
     paletteRegisters_[0] = kStandardPalette[static_cast<std::size_t>(background_ & 15)];
     for (std::size_t i = 0; i < 3; ++i)
@@ -159,7 +173,13 @@ void Video::color(std::optional<int> a, std::optional<int> b, std::optional<int>
   } else if (info_.mode == 1) {
     check(a, 15, "background");
     check(b, 255, "palette");
+    // One colour register holds the background and the border on the CGA, and the BIOS call
+    // behind this sets both on the EGA and VGA: the border is the background.
     if (a) background_ = *a;
+    if (a && border_ != *a) {
+      border_ = *a;
+      markAll();
+    }
     if (b) cgaPalette_ = *b & 1;
     const std::array<int, 16> before = paletteRegisters_;
     loadDefaultPalette();
@@ -170,9 +190,9 @@ void Video::color(std::optional<int> a, std::optional<int> b, std::optional<int>
     if (a) foreground_ = *a;
     if (b) {
       background_ = *b;
-      if (info_.colours == 16 &&
-          paletteRegisters_[0] != kStandardPalette[static_cast<std::size_t>(*b)]) {
-        paletteRegisters_[0] = kStandardPalette[static_cast<std::size_t>(*b)];
+      const auto& standard = cgaFormModes(info_) ? kCgaFormPalette : kStandardPalette;
+      if (info_.colours == 16 && paletteRegisters_[0] != standard[static_cast<std::size_t>(*b)]) {
+        paletteRegisters_[0] = standard[static_cast<std::size_t>(*b)];
         markAll();
       }
     }
@@ -282,7 +302,21 @@ Rgb Video::colourOf(int index) const {
     return fromDac(dac_[c == 0 ? 0 : c == 3 ? 63 : 7]);
   }
   const int reg = paletteRegisters_[static_cast<std::size_t>(index & (info_.colours - 1) & 15)];
+  if (cgaFormModes(info_)) {
+    // The display's colour n (intensity from bit 4), as the DAC holds it at n's EGA value.
+    const int n = (reg & 7) | ((reg & 16) >> 1);
+    return fromDac(dac_[static_cast<std::size_t>(kStandardPalette[static_cast<std::size_t>(n)])]);
+  }
   return fromDac(dac_[static_cast<std::size_t>(reg & 63)]);
+}
+
+Rgb Video::borderColour() const {
+  // Mode 1's border is a colour number of its own (its background's), not a pixel's colour
+  // through the four palette registers.
+  if (info_.mode == 1)
+    return fromDac(
+        dac_[static_cast<std::size_t>(kStandardPalette[static_cast<std::size_t>(border_ & 15)])]);
+  return colourOf(border_);
 }
 
 // ---- text -------------------------------------------------------------------------------

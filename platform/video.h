@@ -15,7 +15,12 @@
 //
 // Colours: a pixel keeps colour AND (colours of the mode - 1). In 16-colour modes a colour
 // number goes through its palette register (a 6-bit EGA value rgbRGB) and then through the
-// 256-entry DAC (6 bits per component; entries 0..63 hold the 64 EGA colours at start).
+// 256-entry DAC (6 bits per component; entries 0..63 hold the 64 EGA colours at start). In
+// the 200-line 16-colour modes (7, 8) the display behind the palette is CGA-compatible: it
+// takes bit 4 of a palette value as the intensity (value 20 is light red there, brown in the
+// 350- and 480-line modes), and those modes' registers start as 0..7, 16..23. Mode 1 shows the
+// two CGA palettes in the bright intensity the BIOS mode set chooses; its background is also
+// the border.
 //
 // Sections of this header, and where they are implemented:
 //   ModeInfo, modeInfo   the facts of each mode on each adapter        video_modes.cpp
@@ -103,9 +108,10 @@ class Video {
   // ---- colours ---------------------------------------------------------------------------
   // COLOR with its per-mode meaning; an absent argument keeps the current value.
   //  text: a = foreground 0..31 (16 added = blink), b = background (taken modulo 8), c = border.
-  //  mode 1: a = background colour 0..15 (palette register 0), b = palette 0 or 1.
+  //  mode 1: a = background colour 0..15 (palette register 0, and the border), b = palette 0
+  //  (light green, light red, yellow) or 1 (light cyan, light magenta, white).
   //  16-colour graphics modes: a = foreground, b = background: palette register 0 is loaded
-  //  with the standard EGA value of that colour.
+  //  with the standard value of that colour (in modes 7 and 8 in the form their display reads).
   //  modes 2, 3, 10, 11: a = foreground (b is accepted, 0..15, and has no visible effect).
   // Out-of-range values throw DosError(5).
   void color(std::optional<int> a, std::optional<int> b = std::nullopt,
@@ -264,7 +270,7 @@ class Video {
   }
   // What colour number `index` looks like now (palette registers, DAC, CGA palettes).
   Rgb colourOf(int index) const;
-  Rgb borderColour() const { return colourOf(border_); }
+  Rgb borderColour() const;
 
   void applyMode(const ModeInfo& info);
   void loadDefaultPalette();

@@ -200,7 +200,15 @@ void setPalette(Shell& shell, int step) {
   }
 }
 
-void colourCycle(Shell& shell, bool deferToScript) {
+bool modeHoldsForeground(int mode) { return mode == 1 || mode == 2 || mode == 11; }
+
+void releaseTextForeground(ShellState& s) {
+  if (s.textForeground < 0) return;
+  s.foregroundColour = s.textForeground;
+  s.textForeground = -1;
+}
+
+void colourCycle(Shell& shell, bool deferToScript, bool restoring) {
   auto& s = shell.state;
   const int mode = s.screenMode;
   if (mode == 2) return;
@@ -212,7 +220,10 @@ void colourCycle(Shell& shell, bool deferToScript) {
     s.foregroundColour = 7;
     s.axisColour = 7;
     s.shadowColour = 7;
-    if (s.backgroundColour == 0) s.backgroundColour = 1;
+    // On a colour display the step below moves the background on by one, which is what gives
+    // startDemoScreen's lowered background back: raising 0 to 1 there as well would leave the
+    // background one above where it was (1, the default, would become 2).
+    if (s.backgroundColour == 0 && !(restoring && s.isColourDisplay)) s.backgroundColour = 1;
   }
   while (s.backgroundColour < 0) s.backgroundColour += 16;
   if (!s.isColourDisplay) {
@@ -324,6 +335,9 @@ void startDemoScreen(Shell& shell) {
     mode = fallbackMode(mode);
   }
   s.screenMode = mode;
+  // The text screens' foreground, kept aside while this screen holds foregroundColour (it is
+  // a text screen's here: the menu's, or the defaults the Graphics command has just set).
+  s.textForeground = modeHoldsForeground(mode) ? s.foregroundColour : -1;
   // 2. No graphics at all.
   if (mode == 0) {
     video.setScreen(0);
@@ -353,7 +367,7 @@ void startDemoScreen(Shell& shell) {
   // 6. Labels and title.
   buildCommandLabels(shell);
   // 7. Colours.
-  colourCycle(shell, false);
+  colourCycle(shell, false, true);
   shell.rebuildDemoScreen = [&shell] { rebuildDemoScreen(shell); };
   // 8. Leading script commands.
   while (!s.commandScript.empty()) {

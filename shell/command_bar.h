@@ -63,8 +63,14 @@ void buildCommandLabels(Shell& shell);
 // The palette set-up (step 0) and cycling (+1, -1) of 16-colour modes.
 void setPalette(Shell& shell, int step);
 // The Color command: moves the colour set on; the colours are applied at once unless
-// `deferToScript` and the script's next step is another "C".
-void colourCycle(Shell& shell, bool deferToScript);
+// `deferToScript` and the script's next step is another "C". `restoring`: the Color step of
+// startDemoScreen, which gives back the colours its preparation took.
+void colourCycle(Shell& shell, bool deferToScript, bool restoring = false);
+// Modes whose demonstration screen holds foregroundColour for a colour of its own: mode 1
+// (the CGA background), 2 and 11 (their one colour).
+bool modeHoldsForeground(int mode);
+// Gives the text screens their foreground back after a demonstration (see textForeground).
+void releaseTextForeground(ShellState& state);
 // Sets the current colours of the screen mode (COLOR).
 void applyColours(Shell& shell);
 // Draws or removes the highlight mark of highlightIndex: in modes 1 and 2 the entry's

@@ -8,6 +8,7 @@
 #include "platform/cp437.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
+#include "shell/command_bar.h"
 #include "shell/error_screens.h"
 #include "shell/pager.h"
 #include "shell/script.h"
@@ -504,6 +505,9 @@ void afterItem(Shell& shell) {
   auto& s = shell.state;
   if (s.dataFileNumber != 0) closeDataFileAfterDemo(shell);
   s.rememberedCgaColour = s.screenMode < 3 ? s.foregroundColour : -1;
+  // The four-colour screen's colour waits in rememberedCgaColour; the menu and the other text
+  // screens get their own foreground back.
+  releaseTextForeground(s);
   if (s.isColourDisplay && s.repeatMode && s.scriptDeadline - shell.pc.timer() < 0.5) {
     s.screenMode = 12;
     s.foregroundColour = s.defaultForeground;
@@ -561,6 +565,7 @@ void runMenu(Shell& shell) {
       if (s.functionKey < pc::key::f1 || s.functionKey > pc::key::f5) afterItem(shell);
     } catch (const BackToMenu&) {
       if (s.dataFileNumber != 0) closeDataFileAfterDemo(shell);
+      releaseTextForeground(s);
       shell.rebuildDemoScreen = nullptr;
     }
     // 16. Back to the menu.

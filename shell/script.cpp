@@ -30,9 +30,8 @@ void waitUntilOffset(pc::Pc& pc, double start, double offset) {
   if (remaining > 0) pc.sleepSeconds(remaining);
 }
 
-// Blanks `count` cells of a text row from `column`. The bottom-right cell of the screen is
-// left alone: the text output scrolls the screen after writing it, which would undo the
-// curtain.
+// Blanks `count` cells of a text row from `column`, the bottom-right cell of the screen too
+// (written in place: the text output would scroll the screen after it and undo the curtain).
 void blankCells(pc::Video& video, int row, int column, int count) {
   const int columns = video.info().columns;
   const int rows = video.info().rows;
@@ -42,9 +41,8 @@ void blankCells(pc::Video& video, int row, int column, int count) {
     column = 1;
   }
   count = std::min(count, columns - column + 1);
-  if (row == rows && column + count - 1 == columns) --count;
   if (count <= 0) return;
-  video.printAt(row, column, std::string(static_cast<std::size_t>(count), ' '));
+  video.printInPlace(row, column, std::string(static_cast<std::size_t>(count), ' '));
 }
 
 void textCurtain(Shell& shell) {

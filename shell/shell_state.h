@@ -37,6 +37,10 @@ struct ShellState {
   std::string explanationText;         // searched by the explanation viewer
   int currentItem = 0;                 // menu item whose demonstration/action runs; 0 = none
   std::string seriesFileName;          // the data file under analysis (the menu's file line)
+  // The text screens' foreground (menu, notice, directory, explanation page), kept aside
+  // while a demonstration screen in mode 1, 2 or 11 holds foregroundColour for a colour of
+  // its own; it comes back when the demonstration returns to the menu. -1 = none kept.
+  int textForeground = -1;
 
   // --- Menu --------------------------------------------------------------------------------
   int halfCount = 11;       // floor(lastMenuIndex / 2 + 0.6)

@@ -63,15 +63,19 @@ TEST(Transition, TextScreensCloseWithACurtainInFourTenths) {
     auto& video = t.m.pc.video();
     video.setScreen(0);
     video.color(15, 1);
+    video.cls();  // every cell 1Fh, the bottom-right one too
     for (int r = 1; r <= 24; ++r) video.printAt(r, 1, std::string(80, 'X'));
+    video.putCell(25, 80, 'X');
     EXPECT_NEAR(t.run(), 0.4, 0.06) << machine;
-    int left = 0;
+    // Every cell is blank afterwards, the bottom-right one included, and on a colour display
+    // on background 0 (the curtain is black).
     for (int r = 1; r <= 25; ++r)
-      for (int c = 1; c <= 80; ++c) left += video.charAt(r, c) != ' ';
-    EXPECT_EQ(left, 0) << machine;
-    if (t.sh.state.isColourDisplay) {
-      EXPECT_EQ(video.attrAt(12, 40) >> 4, 0) << "black curtain";
-    }
+      for (int c = 1; c <= 80; ++c) {
+        EXPECT_EQ(video.charAt(r, c), ' ') << machine << " " << r << "," << c;
+        if (t.sh.state.isColourDisplay) {
+          EXPECT_EQ(video.attrAt(r, c) >> 4, 0) << r << "," << c;
+        }
+      }
   }
 }
 

@@ -335,17 +335,23 @@ TEST(VideoColour, PaletteRegistersAndDacDecideWhatAColourLooksLike) {
 }
 
 TEST(VideoColour, CgaPalettesTwoColourModesAndMonoText) {
-  Video v = screen(1);
-  EXPECT_EQ(pc::HostPort::colourOf(v, 3),
-            (Rgb{255, 255, 255}));  // palette 1: cyan, magenta, bright white
-  EXPECT_EQ(pc::HostPort::colourOf(v, 1), (Rgb{0, 170, 170}));
-  pc::HostPort::takeChanges(v);
-  v.color(1, 0);  // background blue, palette 0: green, red, brown
-  EXPECT_TRUE(pc::HostPort::takeChanges(v).all);
-  EXPECT_EQ(pc::HostPort::colourOf(v, 0), (Rgb{0, 0, 170}));
-  EXPECT_EQ(pc::HostPort::colourOf(v, 1), (Rgb{0, 170, 0}));
-  EXPECT_EQ(pc::HostPort::colourOf(v, 2), (Rgb{170, 0, 0}));
-  EXPECT_EQ(pc::HostPort::colourOf(v, 3), (Rgb{170, 85, 0}));
+  // Mode 1 as the BIOS mode set leaves it on every colour adapter: palette 1 of the bright
+  // set (light cyan, light magenta, white), palette 0 of the same intensity (light green,
+  // light red, yellow).
+  for (Adapter adapter : {Adapter::cga, Adapter::ega, Adapter::mcga, Adapter::vga}) {
+    SCOPED_TRACE(static_cast<int>(adapter));
+    Video v = screen(1, adapter);
+    EXPECT_EQ(pc::HostPort::colourOf(v, 1), (Rgb{85, 255, 255}));
+    EXPECT_EQ(pc::HostPort::colourOf(v, 2), (Rgb{255, 85, 255}));
+    EXPECT_EQ(pc::HostPort::colourOf(v, 3), (Rgb{255, 255, 255}));
+    pc::HostPort::takeChanges(v);
+    v.color(1, 0);  // background blue, palette 0
+    EXPECT_TRUE(pc::HostPort::takeChanges(v).all);
+    EXPECT_EQ(pc::HostPort::colourOf(v, 0), (Rgb{0, 0, 170}));
+    EXPECT_EQ(pc::HostPort::colourOf(v, 1), (Rgb{85, 255, 85}));
+    EXPECT_EQ(pc::HostPort::colourOf(v, 2), (Rgb{255, 85, 85}));
+    EXPECT_EQ(pc::HostPort::colourOf(v, 3), (Rgb{255, 255, 85}));
+  }
 
   Video m11 = screen(11);
   EXPECT_EQ(pc::HostPort::colourOf(m11, 0), (Rgb{0, 0, 0}));
@@ -366,6 +372,62 @@ TEST(VideoColour, CgaPalettesTwoColourModesAndMonoText) {
   EXPECT_EQ(pc::HostPort::colourOf(mono, 1), (Rgb{170, 170, 170}));
   EXPECT_EQ(pc::HostPort::colourOf(mono, 2), (Rgb{170, 170, 170}));
   EXPECT_EQ(pc::HostPort::colourOf(mono, 3), (Rgb{255, 255, 255}));
+}
+
+TEST(VideoColour, ModeOneBackgroundIsAlsoTheBorder) {
+  // One colour register on the CGA, one BIOS call on the EGA and VGA: the background set by
+  // the colour call of mode 1 is the border too, shown in the same colour.
+  for (Adapter adapter : {Adapter::cga, Adapter::ega, Adapter::mcga, Adapter::vga}) {
+    SCOPED_TRACE(static_cast<int>(adapter));
+    Video v = screen(1, adapter);
+    EXPECT_EQ(v.border(), 0);
+    for (int background : {1, 2, 6, 14}) {
+      pc::HostPort::takeChanges(v);
+      v.color(background, 1);
+      EXPECT_EQ(v.border(), background);
+      EXPECT_TRUE(pc::HostPort::takeChanges(v).all);
+      EXPECT_EQ(pc::HostPort::borderColour(v), pc::HostPort::colourOf(v, 0));
+    }
+    EXPECT_EQ(pc::HostPort::borderColour(v), (Rgb{255, 255, 85}));  // 14: yellow
+    v.color(std::nullopt, 0);                                       // the palette alone leaves both
+    EXPECT_EQ(v.border(), 14);
+    v.setScreen(1);
+    EXPECT_EQ(v.border(), 0);
+  }
+}
+
+TEST(VideoColour, TwoHundredLineModesReadBitFourOfAPaletteValueAsIntensity) {
+  // Palette value 20 (the standard value of brown in rgbRGB form) is light red where a
+  // CGA-compatible display reads the palette (modes 7 and 8), brown in the 350- and 480-line
+  // modes; colour 6 of the mode's own registers and a background of 6 are brown in all of
+  // them.
+  struct Case {
+    int mode;
+    Rgb twenty;
+  } cases[] = {{7, {255, 85, 85}}, {8, {255, 85, 85}}, {9, {170, 85, 0}}, {12, {170, 85, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Video v = screen(c.mode);
+    EXPECT_EQ(pc::HostPort::colourOf(v, 6), (Rgb{170, 85, 0}));
+    for (int n = 0; n < 16; ++n) {
+      Video standard = screen(0);
+      EXPECT_EQ(pc::HostPort::colourOf(v, n), pc::HostPort::colourOf(standard, n)) << n;
+    }
+    v.color(15, 6);
+    EXPECT_EQ(pc::HostPort::colourOf(v, 0), (Rgb{170, 85, 0}));
+    v.palette(6, 20);
+    EXPECT_EQ(pc::HostPort::colourOf(v, 6), c.twenty);
+    v.palette(6, 56);  // rgbRGB 111000: dark grey in both readings
+    EXPECT_EQ(pc::HostPort::colourOf(v, 6), (Rgb{85, 85, 85}));
+    v.paletteReset();
+    EXPECT_EQ(pc::HostPort::colourOf(v, 6), (Rgb{170, 85, 0}));
+  }
+  // The DAC is still behind the palette: a fade of its entries darkens modes 7 and 8 too.
+  Video v = screen(7);
+  const auto brown = v.dacEntry(20);
+  v.setDacEntry(20, 0, 0, 0);
+  EXPECT_EQ(pc::HostPort::colourOf(v, 6), (Rgb{0, 0, 0}));
+  v.setDacEntry(20, brown[0], brown[1], brown[2]);
 }
 
 // ---- modes ------------------------------------------------------------------------------
