@@ -12,10 +12,12 @@ terminal_part() {
     return
   fi
   terminal_launcher
+  terminal_hang_up
   if [ -x "$zantrell" ]; then
     terminal_size
     terminal_menu_mouse_and_keys
     terminal_quit_key
+    terminal_stop_and_continue
   else
     fail "no zantrell at $zantrell"
   fi
@@ -291,3 +293,124 @@ terminal_launcher() {
   "${t[@]}" kill-session -t signal 2>/dev/null
 }
 
+
+# descendants PID: the pids of the processes below PID, children first.
+descendants() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+
+# cpu_ticks PID: the processor time (user + system, in clock ticks) the process has used.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null; }
+
+# The terminal goes away: the tmux session is killed, or the tmux server itself (then only
+# the system's hang-up comes, as when an SSH connection drops, and only to the session's
+# first process). The launcher, under brakemoor or under a shell that traps SIGHUP and waits
+# for it (bash defers the trap until the program ends), is gone within a second, and the
+# shell or script above it too, instead of polling a dead terminal for ever. Each case on a
+# tmux server of its own.
+terminal_hang_up() {
+  local script="$top/package/brakemoor" n=0 how what
+  if [ ! -f "$script" ] || [ ! -x "$launcher" ]; then
+    fail "hang-up: no start script or launcher"
+    return
+  fi
+  local env="HOME='\$PWD' XDG_CONFIG_HOME='' BRAKEMOOR_PROGRAMS='$(dirname "$launcher")' TERM=xterm-256color"
+  for how in "session|brakemoor|$env sh '$script' --display terminal" \
+             "server|brakemoor|$env sh '$script' --display terminal" \
+             "server|bash that traps SIGHUP|$env bash -c 'trap \"echo hang-up\" HUP; \"\$0\" --display terminal' '$launcher'"; do
+    n=$((n + 1))
+    local way="${how%%|*}" rest="${how#*|}"
+    what="${rest%%|*}"
+    local command="${rest#*|}"
+    local sock="$tmux_socket-hangup-$n" s=hangup dir="$work/hangup-$n"
+    local t=(tmux -L "$sock")
+    mkdir -p "$dir"
+    cp "$top/package/BRKDRVR.MNU" "$top/package/README.TXT" "$dir/" 2>/dev/null
+    "${t[@]}" new-session -d -s "$s" -x 80 -y 25 "cd '$dir'; $command"
+    if ! wait_for 10 sh -c "tmux -L '$sock' capture-pane -p -t $s | grep -q BRAKEMOOR"; then
+      fail "hang-up: the launcher did not start under $what:"; "${t[@]}" capture-pane -p -t "$s"
+      "${t[@]}" kill-server
+      continue
+    fi
+    local pane pids pid program="" server
+    pane="$("${t[@]}" display -p -t "$s" '#{pane_pid}')"
+    server="$("${t[@]}" display -p -t "$s" '#{pid}')"
+    pids="$pane $(descendants "$pane")"
+    for pid in $pids; do
+      case "$(cat "/proc/$pid/comm" 2>/dev/null)" in launcher) program=$pid ;; esac
+    done
+    if [ -z "$program" ]; then
+      fail "hang-up: no launcher process under the tmux pane ($pids)"
+      "${t[@]}" kill-server
+      continue
+    fi
+    if [ "$way" = session ]; then "${t[@]}" kill-session -t "$s"; else kill -KILL "$server"; fi
+    sleep 1
+    local alive=""
+    for pid in $pids; do
+      # A zombie has ended (where the container's first process reaps nobody it stays one).
+      case "$(ps -o stat= -p "$pid" 2>/dev/null)" in
+        "" | Z*) ;;
+        *) alive="$alive $pid($(cat "/proc/$pid/comm" 2>/dev/null))" ;;
+      esac
+    done
+    if [ -z "$alive" ]; then
+      pass "hang-up (tmux $way killed, the launcher under $what): all gone within a second"
+    else
+      local before after
+      before="$(cpu_ticks "$program")"; sleep 1; after="$(cpu_ticks "$program")"
+      fail "hang-up (tmux $way killed, the launcher under $what): still running after a second:$alive (the launcher used $(( ${after:-0} - ${before:-0} )) of 100 ticks in the next second)"
+      for pid in $alive; do kill -KILL "${pid%%(*}" 2>/dev/null; done
+    fi
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"
+  done
+}
+
+# A job stopped from outside (kill -TSTP) gives the terminal back: the shell's line mode,
+# the main screen, no mouse reports; fg takes it again: the alternate screen, the mouse
+# reports, a screen drawn anew, and keys that reach the program without Enter.
+terminal_stop_and_continue() {
+  local s=stop dir="$work/stop" t=(tmux -L "$tmux_socket")
+  mkdir -p "$dir"
+  "${t[@]}" new-session -d -s "$s" -x 80 -y 25 "cd '$dir'; HOME='$dir' PS1='prompt$ ' bash --norc --noprofile -i"
+  wait_for 5 tz_shows "$s" 'prompt$' || { fail "stop: no shell prompt"; return; }
+  "${t[@]}" send-keys -t "$s" "XDG_CONFIG_HOME='' COLORTERM='' TERM=xterm-256color sh -c 'echo \$\$ > pid.txt; exec \"\$0\" --display terminal' '$zantrell'" Enter
+  if ! tz_wait "$s" 10 "MENU OF ZANTRELL"; then
+    fail "stop: no zantrell menu"; tz_screen "$s"
+    return
+  fi
+  local flags
+  flags() { "${t[@]}" display -p -t "$s" '#{alternate_on} #{mouse_any_flag}'; }
+  [ "$(flags)" = "1 1" ] || fail "stop: before the stop the pane is '$(flags)' (alternate screen, mouse reports)"
+  kill -TSTP "$(cat "$dir/pid.txt")"
+  if wait_for 5 tz_shows "$s" "Stopped"; then
+    if [ "$(flags)" = "0 0" ]; then
+      pass "kill -TSTP: the main screen and no mouse reports again"
+    else
+      fail "kill -TSTP: the pane is '$(flags)' (alternate screen, mouse reports)"
+    fi
+    "${t[@]}" send-keys -t "$s" "echo typed-\$((20 + 22))" Enter
+    if wait_for 5 tz_shows "$s" "typed-42"; then pass "kill -TSTP: the shell has its line mode (echo, Enter)"; else fail "kill -TSTP: the shell cannot be used:"; tz_screen "$s"; fi
+  else
+    fail "kill -TSTP: the job did not stop:"; tz_screen "$s"
+  fi
+  # fg gives the job's exit code when it ends.
+  "${t[@]}" send-keys -t "$s" "fg; echo \"rc=\$?\" > rc.txt" Enter
+  if tz_wait "$s" 5 "MENU OF ZANTRELL" && tz_gone "$s" "typed-42"; then
+    pass "fg: the menu drawn anew"
+  else
+    fail "fg: the menu is not drawn again:"; tz_screen "$s"
+  fi
+  [ "$(flags)" = "1 1" ] && pass "fg: the alternate screen and the mouse reports again" || fail "fg: the pane is '$(flags)'"
+  "${t[@]}" send-keys -t "$s" a
+  if tz_wait "$s" 5 "Parameters"; then pass "fg: a key reaches zantrell without Enter (raw mode again)"; else fail "fg: the key A did not reach zantrell:"; tz_screen "$s"; fi
+  "${t[@]}" send-keys -t "$s" x
+  tz_wait "$s" 5 "MENU OF ZANTRELL"
+  "${t[@]}" send-keys -t "$s" Escape
+  if wait_for 5 test -s "$dir/rc.txt" && [ "$(cat "$dir/rc.txt")" = rc=0 ]; then pass "after the stop Esc ends zantrell with 0"; else fail "after the stop: $(cat "$dir/rc.txt" 2>/dev/null)"; fi
+  "${t[@]}" kill-session -t "$s"
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -113,6 +114,30 @@ TEST_F(HeldTerminalTest, CtrlCEndsTheProgramAtTheSizeMessage) {
   ASSERT_TRUE(pty.type("q\x1b\x03"));
   worker.join();
   EXPECT_EQ(exitCode, 130);
+}
+
+// The terminal goes away (a closed terminal window, a killed tmux session, a dropped SSH
+// connection) while the program runs: it ends as a SIGHUP ends it, 129, instead of polling
+// a terminal that will never send anything again (within 2 s, or it is counted as not ended).
+int endAfterHangUp(PseudoTerminal& pty, const std::atomic<int>& exitCode,
+                   const std::string& shown) {
+  std::string seen;
+  if (!drainUntil(pty, shown, &seen)) return -2;
+  pty.hangUp();
+  for (int i = 0; i < 200 && exitCode == -1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return exitCode;
+}
+
+TEST_F(HeldTerminalTest, AHangUpEndsTheProgramWith129) {
+  pty.resize(25, 80);
+  run();
+  EXPECT_EQ(endAfterHangUp(pty, exitCode, "OTTOM ROW"), 129);
+}
+
+TEST_F(HeldTerminalTest, AHangUpAtTheSizeMessageEndsItToo) {
+  run();
+  EXPECT_EQ(endAfterHangUp(pty, exitCode, "needs 80 x 25"), 129);
 }
 
 TEST_F(TerminalHostTest, TextReachesTheTerminalAndKeysTheProgram) {

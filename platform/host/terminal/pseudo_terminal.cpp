@@ -26,6 +26,11 @@ PseudoTerminal::~PseudoTerminal() {
   if (slave_ >= 0) close(slave_);
 }
 
+void PseudoTerminal::hangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
 std::string PseudoTerminal::drain() {
   std::string out;
   char buf[4096];

@@ -24,6 +24,9 @@ class PseudoTerminal {
   // Gives the terminal a new size and tells this process so (SIGWINCH), as the system tells
   // the programs of a terminal whose window was resized.
   void resize(int rows, int columns);
+  // Closes the terminal's side, as a terminal window, a tmux session or an SSH connection
+  // that goes away: the slave side hangs up.
+  void hangUp();
   // True when the terminal's line settings (local, input and output modes, VMIN) are those
   // it had when it was opened.
   bool settingsAsOpened() const;

@@ -48,6 +48,7 @@ struct Restore {
 };
 Restore gRestore;
 volatile std::sig_atomic_t gResized = 0;
+volatile std::sig_atomic_t gContinued = 0;  // SIGCONT came: take the terminal back, redraw
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                             SIGBUS, SIGFPE,  SIGILL, SIGABRT};
@@ -87,6 +88,27 @@ void onSignal(int sig) {
 
 void onResize(int) { gResized = 1; }
 
+// A job control stop (kill -TSTP, or the shell's): the terminal is given back as it was,
+// then the process stops as SIGTSTP's default would have it; SIGCONT wakes it here.
+void onStop(int sig) {
+  const int saved = errno;
+  restoreTerminal();
+  struct sigaction dfl {
+  }, ours{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, &ours);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::raise(sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);  // the stop happens here
+  ::sigaction(sig, &ours, nullptr);
+  errno = saved;
+}
+
+void onContinue(int) { gContinued = 1; }
+
 void restoreAtExit() { restoreTerminal(); }
 
 class TerminalHost : public Host {
@@ -115,6 +137,17 @@ class TerminalHost : public Host {
     wa.sa_flags = SA_RESTART;
     sigemptyset(&wa.sa_mask);
     ::sigaction(SIGWINCH, &wa, &previousWinch_);
+    struct sigaction stop {};
+    stop.sa_handler = onStop;
+    stop.sa_flags = SA_RESTART;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGTSTP, &stop, &previousStop_);
+    struct sigaction cont {};
+    cont.sa_handler = onContinue;
+    cont.sa_flags = SA_RESTART;
+    sigemptyset(&cont.sa_mask);
+    ::sigaction(SIGCONT, &cont, &previousContinue_);
+    gContinued = 0;
     enter();
   }
 
@@ -122,6 +155,8 @@ class TerminalHost : public Host {
     restoreTerminal();
     for (int s : kSignals) ::sigaction(s, &gRestore.previous[s], nullptr);
     ::sigaction(SIGWINCH, &previousWinch_, nullptr);
+    ::sigaction(SIGTSTP, &previousStop_, nullptr);
+    ::sigaction(SIGCONT, &previousContinue_, nullptr);
     gRestore.owned = false;
   }
 
@@ -166,6 +201,7 @@ class TerminalHost : public Host {
 
   void resume() override {
     gRestore.suspended = false;
+    gContinued = 0;
     enter();
     forceRedraw_ = true;
   }
@@ -197,11 +233,28 @@ class TerminalHost : public Host {
     }
   }
 
+  // The terminal hung up (the SSH connection dropped, the terminal window or the tmux
+  // session was closed): the program ends as SIGHUP ends it, with 129 and one line. In raw
+  // mode a read finds 0 bytes also when nothing was typed; poll tells the two apart.
+  [[noreturn]] void hungUp() { throw Halt{129, "the terminal hung up"}; }
+
+  // Whether the terminal has something to read; ends the run when it hung up.
+  bool readable() {
+    pollfd p{inFd_, POLLIN, 0};
+    int n;
+    do {
+      n = ::poll(&p, 1, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp();
+    return (p.revents & POLLIN) != 0;
+  }
+
   void readInput(Pc& pc, double t) {
     char buf[512];
-    for (;;) {
+    while (readable()) {
       const ssize_t n = ::read(inFd_, buf, sizeof buf);
-      if (n <= 0) break;
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
+      if (n <= 0) hungUp();  // readable, yet the end of input (or an error): it is gone
       input_.feed(std::string_view(buf, static_cast<std::size_t>(n)), t);
       if (n < static_cast<ssize_t>(sizeof buf)) break;
     }
@@ -335,14 +388,15 @@ class TerminalHost : public Host {
     while (layout_.tooSmall && !gRestore.suspended) {
       pollfd p{inFd_, POLLIN, 0};
       timespec ts{0, 100'000'000};
-      if (::ppoll(&p, 1, &ts, nullptr) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
-        ::nanosleep(&ts, nullptr);  // the terminal is gone: no busy wait for it
+      ::ppoll(&p, 1, &ts, nullptr);
       char buf[256];
-      for (;;) {
+      while (readable()) {
         const ssize_t n = ::read(inFd_, buf, sizeof buf);
-        if (n <= 0) break;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
+        if (n <= 0) hungUp();
         if (std::memchr(buf, 0x03, static_cast<std::size_t>(n))) throw Halt{130};
       }
+      takeBackAfterStop();
       input_ = TerminalInput{};
       if (gResized) {
         lastPresent_ = -1;
@@ -358,7 +412,19 @@ class TerminalHost : public Host {
            (want && (v.cursorRow() != cursorRow_ || v.cursorColumn() != cursorColumn_));
   }
 
+  // After a stop (SIGCONT): raw mode, the mouse reports and the alternate screen again, in
+  // the settings the terminal has now, and everything drawn anew. (Continued in the
+  // background, the process is stopped again by the terminal until it is in front.)
+  void takeBackAfterStop() {
+    if (!gContinued || gRestore.suspended) return;
+    gContinued = 0;
+    if (!gRestore.active) ::tcgetattr(inFd_, &gRestore.saved);
+    enter();
+    lastPresent_ = -1;
+  }
+
   double service(Pc& pc, bool waiting = false) {
+    takeBackAfterStop();
     const double t = now();
     if (lastRead_ < 0 || t - lastRead_ >= kReadSeconds) {
       lastRead_ = t;
@@ -373,7 +439,8 @@ class TerminalHost : public Host {
   int inFd_, outFd_;
   ColourDepth depth_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  struct sigaction previousWinch_ {};
+  struct sigaction previousWinch_ {
+  }, previousStop_{}, previousContinue_{};
   TerminalInput input_;
   TermLayout layout_;
   std::vector<TermCell> grid_, frame_, shown_;  // the screen; with the pointer; on show

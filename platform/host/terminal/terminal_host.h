@@ -12,8 +12,11 @@
 // it (exit code 130). Colours are truecolour when COLORTERM says so, else the 256-colour
 // palette. The terminal is given back as it was on every way out: the destructor, exit(),
 // and the signals SIGINT, SIGTERM, SIGHUP, SIGQUIT and the fatal ones (restored, then the
-// signal is raised again with its default action). The terminal is one per process, so at
-// most one terminal host runs at a time.
+// signal is raised again with its default action). A job control stop (SIGTSTP) gives the
+// terminal back first, and SIGCONT takes it again (raw mode, mouse reports, the alternate
+// screen) and draws everything anew. A terminal that hangs up (its end of input, POLLHUP)
+// ends the program as SIGHUP does: exit code 129 with one line. The terminal is one per
+// process, so at most one terminal host runs at a time.
 //
 // Keys the terminal cannot send as such: Ctrl+\ gives Ctrl+Break.
 #include <memory>
