@@ -75,10 +75,16 @@ window_part() {
   # window_or_end: true when zantrell's window is there or zantrell has ended.
   window_or_end() { xdotool search --name '^zantrell' >/dev/null 2>&1 || ! kill -0 "$program_pid" 2>/dev/null; }
   title_is_the_name() { [ "$(title)" = zantrell ]; }
-  # stop_zantrell: closes the window (SDL turns SIGTERM into its quit request); sets rc.
+  # stop_zantrell [term]: closes the window as a window manager does (without python3, or
+  # with "term", SIGTERM ends it at once instead); sets rc.
   stop_zantrell() {
     rc=0
-    kill -TERM "$program_pid" 2>/dev/null
+    if [ "$have_python" = 1 ] && [ "${1:-}" != term ]; then
+      python3 "$here/close_request.py" "$wid"
+      wait_for 5 sh -c "! kill -0 $program_pid 2>/dev/null" || kill -TERM "$program_pid" 2>/dev/null
+    else
+      kill -TERM "$program_pid" 2>/dev/null
+    fi
     wait "$program_pid" || rc=$?
     program_pid=""
     wait_for 5 sh -c '! xdotool search --name "^zantrell"' || true
@@ -355,25 +361,12 @@ window_part() {
     fi
     local before after
     before=$(date +%s%N)
-    stop_zantrell
+    stop_zantrell term
     after=$(date +%s%N)
-    if [ "$rc" = 0 ] && [ $(((after - before) / 1000000)) -lt 1000 ]; then
-      pass "--kiosk: SIGTERM ends it at once with 0 ($(((after - before) / 1000000)) ms)"
+    if [ "$rc" = 143 ] && [ $(((after - before) / 1000000)) -lt 1000 ]; then
+      pass "--kiosk: SIGTERM ends it at once ($(((after - before) / 1000000)) ms)"
     else
       fail "--kiosk: SIGTERM ended it with $rc after $(((after - before) / 1000000)) ms"
-    fi
-  fi
-  # Without --kiosk the close request ends the program with 0.
-  if [ "$have_python" = 1 ] && start_zantrell "$work/kiosk"; then
-    python3 "$here/close_request.py" "$wid"
-    if wait_for 5 sh -c "! kill -0 $program_pid 2>/dev/null"; then
-      rc=0
-      wait "$program_pid" || rc=$?
-      program_pid=""
-      if [ "$rc" = 0 ]; then pass "a close request ends zantrell with 0"; else fail "a close request ended zantrell with $rc"; fi
-    else
-      fail "a close request did not end zantrell"
-      stop_zantrell
     fi
   fi
 

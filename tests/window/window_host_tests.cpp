@@ -7,7 +7,6 @@
 #include <png.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -167,25 +166,14 @@ TEST_F(WindowOptionsTest, KioskIsFullscreenAndIgnoresTheHostKeys) {
   EXPECT_EQ(machine->inkey(), "");  // and none of them reached the program
 }
 
-// A kiosk takes no close request from the window manager; SIGTERM (SDL's quit request)
-// still ends it at once.
-TEST_F(WindowOptionsTest, KioskIgnoresACloseRequestButNotSigterm) {
+// A kiosk takes no close request from the window manager (SIGTERM, with its default action,
+// still ends it at once: see tests/interactive/window.sh).
+TEST_F(WindowOptionsTest, KioskIgnoresACloseRequest) {
   options.kiosk = true;
   if (!open()) GTEST_SKIP() << "no SDL window";
   host->pushClose();
   const double deadline = host->now() + 1;
   while (host->now() < deadline) machine->inkey();  // no Halt
-  struct sigaction now {};
-  ::sigaction(SIGTERM, nullptr, &now);
-  if (now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN) GTEST_SKIP() << "SDL took no SIGTERM";
-  ::raise(SIGTERM);
-  try {
-    const double end = host->now() + 2;
-    while (host->now() < end) machine->inkey();
-    FAIL() << "SIGTERM did not end the kiosk";
-  } catch (const Halt& h) {
-    EXPECT_EQ(h.exitCode, 0);
-  }
 }
 
 TEST_F(WindowOptionsTest, SessionFileGivesTheSizeAtOpenAndKeepsTheWindowedSizeAtClose) {
