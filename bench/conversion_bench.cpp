@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "platform/host/window/window_picture.h"
+#include "platform/host/pixels/pixels.h"
 #include "platform/host_port.h"
 #include "platform/video.h"
 

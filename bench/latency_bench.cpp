@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/window/window_picture.h"
-#include "platform/host/x_desktop/x_desktop.h"
+#include "bench/x_desktop/x_desktop.h"
+#include "platform/host/pixels/pixels.h"
 
 namespace {
 

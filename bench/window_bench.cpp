@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
+#include "platform/host/pixels/pixels.h"
 #include "platform/host/window/window_host.h"
-#include "platform/host/window/window_picture.h"
 #include "platform/pc.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "platform/cp437.h"
 #include "platform/errors.h"
+#include "platform/host/pixels/pixels.h"
 #include "platform/host/web/web_page.h"
-#include "platform/host/window/window_picture.h"
 #include "platform/host_port.h"
 #include "platform/keys.h"
 #include "platform/pc.h"

@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/pixels/pixels.h"
 #include "platform/host/window/window_audio.h"
 #include "platform/host/window/window_host.h"
 #include "platform/host/window/window_layout.h"
-#include "platform/host/window/window_picture.h"
 #include "platform/pc.h"
 
 namespace pc::host {

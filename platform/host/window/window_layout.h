@@ -7,7 +7,7 @@
 // scale 3 is 960 x 720, scale 4 is 1280 x 960. Around the picture lies a border of 1/64 of its
 // size on every side, in the PC's border colour, as on a monitor; whatever the window has
 // beyond that is letterboxed in the same colour.
-#include "platform/host/window/window_picture.h"
+#include "platform/host/pixels/pixels.h"
 
 namespace pc::host {
 

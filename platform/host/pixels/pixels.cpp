@@ -1,4 +1,4 @@
-#include "platform/host/window/window_picture.h"
+#include "platform/host/pixels/pixels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/window/window_picture.h"
+#include "platform/host/pixels/pixels.h"
 #include "platform/host_port.h"
 
 namespace pc::host {

@@ -1,8 +1,8 @@
 #pragma once
-// The window host's copy of the visible screen as 32-bit pixels (0xAARRGGBB), kept up to
-// date from the screen's record of changes (HostPort::takeChanges): only the rows that
-// changed are converted again, and nothing at all is done when nothing changed. The text
-// cursor (an underline in the cell's foreground colour) and blinking characters are drawn
+// The screen as the window and the page show it: a copy of the visible screen as 32-bit pixels
+// (0xAARRGGBB), kept up to date from the screen's record of changes (HostPort::takeChanges): only
+// the rows that changed are converted again, and nothing at all is done when nothing changed. The
+// text cursor (an underline in the cell's foreground colour) and blinking characters are drawn
 // here, at the phase the caller gives, so the conversion needs no window and can be measured
 // and tested on its own.
 #include <cstdint>

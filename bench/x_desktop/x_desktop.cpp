@@ -1,5 +1,5 @@
 // An X display as a person at it meets it: see x_desktop.h.
-#include "platform/host/x_desktop/x_desktop.h"
+#include "bench/x_desktop/x_desktop.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
