@@ -294,7 +294,9 @@ TEST_F(InstalledPackage, AKioskStartsAgainAtTheStartScreenWhenAProgramDoesNotEnd
     EXPECT_NE(screen("final").find(kiosk ? "to run program." : "B: Time-series analysis"),
               std::string::npos)
         << screen("final");
-    if (kiosk) EXPECT_NE(screen("again").find("to run program."), std::string::npos);
+    if (kiosk) {
+      EXPECT_NE(screen("again").find("to run program."), std::string::npos);
+    }
     EXPECT_EQ(r.err, kiosk ? "brakemoor: mirbolt ended with exit status 124; starting the "
                              "package again in 1 s\n"
                            : "");
