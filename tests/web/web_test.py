@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """The page in headless Chromium: the pendulum from a URL with a tail, keys typed into the
 page, the launcher's choice starting a program, and event-file replays whose canvas equals
-the headless host's snapshots index for index. Prints the page's figures: load time to the
-first picture, compressed weight, renderer processor time while a menu waits, key latency.
+the headless host's snapshots index for index; the page in a classroom: blocked and full
+storage, two tabs, a redeploy, bad links, phones and tablets by touch (CDP's touch and device
+emulation), keyboard-only use, screen readers (the accessibility tree), reduced motion, the
+manifest. Prints the page's figures: load time to the first picture, compressed weight,
+renderer processor time while a menu waits, key latency.
 
   web_test.py PAGE_DIR NATIVE_PROGRAMS_DIR
 Exit 0 when every check passes, 1 otherwise."""
@@ -89,7 +92,7 @@ def browser():
     o = webdriver.ChromeOptions()
     for a in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
               "--disable-background-networking", "--disable-component-update", "--disable-sync",
-              "--window-size=1400,1100", "--user-data-dir=" + tempfile.mkdtemp(prefix="brk-chrome-")]:
+              "--autoplay-policy=user-gesture-required", "--window-size=1400,1100", "--user-data-dir=" + tempfile.mkdtemp(prefix="brk-chrome-")]:
         o.add_argument(a)
     if os.getuid() == 0:
         o.add_argument("--no-sandbox")
@@ -226,6 +229,240 @@ def menu_row(native, program, events, text):
     return None
 
 
+def load(driver, url, what="Module.brk.firstPicture", seconds=20):
+    driver.get(url)
+    return wait_for(driver, "return window.Module && Module.brk && " + what, seconds)
+
+
+def overlay(driver):
+    """The text of the page's message over the picture, when it shows."""
+    return driver.execute_script(
+        "var o=document.getElementById('overlay');"
+        "return o.classList.contains('shown') && o.offsetWidth > 0 ? "
+        "document.getElementById('overlaytext').textContent : ''")
+
+
+def notices(driver):
+    return driver.execute_script(
+        "return document.getElementById('notices').textContent")
+
+
+def record(driver, base, name):
+    """zantrell records the pendulum into NAME.DAT, then its menu's Esc ends it."""
+    load(driver, base + "?program=zantrell&tail={%s}A" % name)
+    time.sleep(2.0)
+    ActionChains(driver).send_keys("x").perform()
+    time.sleep(1.0)
+    ActionChains(driver).send_keys("\ue00c").perform()
+    return wait_for(driver, "return Module.brk.lastEnded", 10)
+
+
+def stored_names(driver):
+    """The names of the files kept in the page's IndexedDB store."""
+    return driver.execute_async_script("""
+        var done = arguments[arguments.length - 1];
+        var r = indexedDB.open('brakemoor', 1);
+        r.onupgradeneeded = function () { r.result.createObjectStore('files'); };
+        r.onsuccess = function () {
+          var k = r.result.transaction('files').objectStore('files').getAllKeys();
+          k.onsuccess = function () { r.result.close(); done(k.result); };
+          k.onerror = function () { done(null); };
+        };
+        r.onerror = function () { done(null); };""") or []
+
+
+def storage_faults(driver, base):
+    # A store that the browser's policy blocks: the page runs with its files in memory and
+    # says so once.
+    blocked = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+        IDBFactory.prototype.open = function () {
+          throw new DOMException('access to the Indexed Database API is denied in this context.',
+                                 'SecurityError');
+        };"""})
+    ran = load(driver, base + "?program=zantrell&tail={NOSTORE}A", "Module.brk.firstPicture", 15)
+    time.sleep(2.0)
+    ActionChains(driver).send_keys("x").perform()
+    time.sleep(1.0)
+    names = driver.execute_script("return Module.brk.files().map(function (f) { return f.name; })")
+    said = notices(driver)
+    check(bool(ran) and "NOSTORE.DAT" in names and "not kept" in said,
+          "with IndexedDB blocked the pendulum runs, records in memory and the page says so "
+          "(files: %s; notice: %r)" % (names, said))
+    driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                           {"identifier": blocked["identifier"]})
+
+    # A full store: the save that fails is reported, the file stays in memory, and the save
+    # is tried again once there is room. (The browser keeps the quota of a store it has open:
+    # the page runs from another origin, whose store is new.)
+    fresh = base.replace("127.0.0.1", "localhost")
+    origin = fresh.rstrip("/")
+    driver.execute_cdp_cmd("Storage.overrideQuotaForOrigin", {"origin": origin, "quotaSize": 1})
+    load(driver, fresh + "?program=zantrell&tail={FULL}A")
+    time.sleep(2.0)
+    ActionChains(driver).send_keys("x").perform()
+    failed = wait_for(driver, "return /Could not keep .*FULL.DAT/.test("
+                      "document.getElementById('notices').textContent)", 10)
+    in_memory = driver.execute_script(
+        "return Module.brk.files().some(function (f) { return f.name == 'FULL.DAT'; })")
+    driver.execute_cdp_cmd("Storage.overrideQuotaForOrigin", {"origin": origin})
+    saved = wait_for(driver, "return !Module.brk.saveFailed && "
+                     "!/Could not keep/.test(document.getElementById('notices').textContent)", 10)
+    check(bool(failed) and in_memory and bool(saved) and "FULL.DAT" in stored_names(driver),
+          "a full store: the failed save of FULL.DAT shows on the page (%s), the file stays in "
+          "memory (%s) and is saved once there is room (%s)" % (bool(failed), in_memory, bool(saved)))
+
+    # Two tabs: each keeps the other's recording.
+    first = driver.current_window_handle
+    load(driver, base + "?program=launcher")
+    driver.switch_to.new_window("tab")
+    second = driver.current_window_handle
+    load(driver, base + "?program=launcher")
+    driver.switch_to.window(first)
+    record(driver, base, "TABONE")
+    wait_for(driver, "return Module.brk.saveFiles(), true", 5)
+    time.sleep(2.5)
+    driver.switch_to.window(second)
+    ActionChains(driver).send_keys("\ue00c").perform()  # the launcher's start screen: Esc
+    record(driver, base, "TABTWO")
+    time.sleep(2.5)
+    driver.close()
+    driver.switch_to.window(first)
+    names = stored_names(driver)
+    check("TABONE.DAT" in names and "TABTWO.DAT" in names,
+          "two tabs keep each other's recordings (stored: %s)" % names)
+
+
+def bad_links(driver, base, site):
+    with open(os.path.join(site, "bad.events"), "w") as f:
+        f.write("1.0 key a\n2.0 jump Up\n")
+    cases = [("?program=zantrell&machine=adapter=xyz", "bad value 'xyz' for machine key 'adapter'"),
+             ("?program=zantrell&speed=abc", "bad value 'abc' for speed"),
+             ("?program=zantrell&time=25:99:00", "bad value '25:99:00' for time"),
+             ("?program=zantrell&events=missing.events", "missing.events"),
+             ("?program=zantrell&events=bad.events", "bad.events:2")]
+    for query, reason in cases:
+        driver.get(base + query)
+        shown = wait_for(driver, "return window.Module && Module.brk && Module.brk.lastEnded && "
+                         "document.getElementById('overlay').classList.contains('shown') && "
+                         "document.getElementById('overlaytext').textContent", 15) or ""
+        check(reason in shown and "exit code" not in shown,
+              "%s shows the program's reason on the page (%r)" % (query, shown))
+    ran = load(driver, base + "?program=ZANTRELL", "Module.brk.current == 'zantrell' && "
+               "Module.brk.firstPicture && !Module.brk.lastEnded")
+    check(bool(ran), "?program=ZANTRELL runs zantrell")
+
+
+def layout(driver, base):
+    """The picture at 4:3 within the stage from the first screen on, on a phone and a desktop."""
+    rect = ("var c=document.getElementById('screen'),r=c.getBoundingClientRect(),"
+            "s=document.getElementById('stage').getBoundingClientRect();"
+            "return [r.left, r.top, r.width, r.height, s.width, s.height, c.width, c.height]")
+    results = []
+    for name, metrics in (("a 390x844 phone", {"width": 390, "height": 844, "deviceScaleFactor": 3,
+                                              "mobile": True}),
+                          ("a 1920x1080 desktop", {"width": 1920, "height": 1080,
+                                                   "deviceScaleFactor": 1, "mobile": False})):
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", metrics)
+        load(driver, base + "?program=zantrell")
+        time.sleep(0.5)
+        left, top, w, h, sw, sh, cw, ch = driver.execute_script(rect)
+        fits = left >= -0.5 and w <= sw + 0.5 and h <= sh + 0.5
+        fills = w >= 0.85 * min(sw, sh * 4 / 3)
+        check(cw == 640 and ch == 400 and abs(w * 3 - h * 4) <= 4 and fits and fills,
+              "on %s zantrell's first (text) screen is laid out at 4:3 filling the stage "
+              "(%.0f x %.0f CSS px at %.0f,%.0f in a %.0f x %.0f stage)" % (name, w, h, left, top,
+                                                                          sw, sh))
+        results.append(driver.execute_script("return Module.brk.scale"))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    return results
+
+
+def keyboard_only(driver, base):
+    load(driver, base + "?program=zantrell")
+    time.sleep(0.5)
+    driver.execute_script("document.getElementById('screen').focus()")
+    ActionChains(driver).key_down("\ue008").send_keys("\ue004").key_up("\ue008").perform()
+    time.sleep(0.2)
+    left = driver.execute_script("var a=document.activeElement; return a && a.id !== 'screen' && "
+                                 "a.closest('nav') ? a.textContent : ''")
+    hint = driver.execute_script("return document.getElementById('hint').textContent")
+    check(bool(left) and "Shift+Tab" in hint,
+          "Shift+Tab moves the focus from the picture to the page's controls (to %r; the page "
+          "says: %r)" % (left, hint))
+    driver.execute_script("document.getElementById('download').focus()")
+    ActionChains(driver).send_keys("\ue007").perform()  # Enter on Files...
+    time.sleep(0.3)
+    opened = driver.execute_script("return document.getElementById('files').classList.contains('shown')")
+    ActionChains(driver).send_keys("\ue00c").perform()  # Esc closes it
+    time.sleep(0.3)
+    back = driver.execute_script("return document.activeElement.id")
+    check(bool(opened) and back == "screen",
+          "the Files panel opens by keyboard and Esc closes it, the focus back on the picture (%s)" % back)
+
+
+def package_again(driver, base):
+    load(driver, base + "?", "Module.brk.current == 'launcher' && Module.brk.firstPicture")
+    time.sleep(0.8)
+    ActionChains(driver).send_keys("\ue00c").perform()  # Esc on the start screen
+    offered = wait_for(driver, "return document.getElementById('overlay').classList.contains('shown')"
+                       " && document.getElementById('again').offsetWidth > 0", 5)
+    driver.execute_script("window.brkBefore = 1")
+    ActionChains(driver).send_keys("\ue007").perform()  # Enter
+    again = wait_for(driver, "return !window.brkBefore && window.Module && Module.brk && "
+                     "Module.brk.current == 'launcher' && Module.brk.firstPicture", 15)
+    check(bool(offered) and bool(again),
+          "Esc on the package's start screen offers to start it again, and Enter does")
+
+
+def from_disk(driver, site):
+    driver.get("file://" + os.path.join(site, "index.html"))
+    said = wait_for(driver, "return document.getElementById('overlaytext').textContent", 5) or ""
+    check("must be served" in said and "./build.sh serve" in said,
+          "opened from disk the page says it must be served, and how (%r)" % said[:80])
+
+
+def touch_sound(driver, base):
+    """The first tap starts the sound (a touch is a gesture at its end)."""
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    load(driver, base + "?program=launcher")
+    time.sleep(0.8)
+    tap(driver, 320, 300)
+    running = wait_for(driver, "return Module.brk.audio && Module.brk.audio.state == 'running'", 3)
+    check(bool(running), "the first tap starts the page's sound (%s)" %
+          driver.execute_script("return Module.brk.audio && Module.brk.audio.state"))
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+
+
+def age(folder):
+    """Files dated a year back, as a deploy that keeps their times leaves them (browsers then
+    treat a response without Cache-Control as fresh for weeks)."""
+    then = time.time() - 365 * 86400
+    for f in os.listdir(folder):
+        os.utime(os.path.join(folder, f), (then, then))
+
+
+def redeploy(driver, base, site, page):
+    """A new build put where the old one was: a reload shows it at once."""
+    load(driver, base + "?program=launcher", "navigator.serviceWorker.controller && "
+         "Module.brk.firstPicture")
+    module = tempfile.mkdtemp(prefix="brk-module-")
+    source = os.path.join(HERE, "..", "..", "platform", "host", "web")
+    built = os.path.join(os.path.dirname(os.path.abspath(page)), "module")
+    shutil.copy(os.path.join(built, "brakemoor.wasm"), module)
+    with open(os.path.join(built, "brakemoor.js")) as f, \
+            open(os.path.join(module, "brakemoor.js"), "w") as out:
+        out.write(f.read() + "\nModule.brkBuild = 'rebuilt';\n")
+    subprocess.run(["cmake", "-DMODULE=" + module, "-DSOURCE=" + source, "-DPAGE=" + site,
+                    "-P", os.path.join(source, "stamp_page.cmake")], check=True,
+                   stdout=subprocess.DEVNULL)
+    age(site)
+    driver.refresh()
+    shown = wait_for(driver, "return window.Module && Module.brk && Module.brk.firstPicture && "
+                     "Module.brkBuild", 20)
+    check(shown == "rebuilt", "after a deploy a reload runs the new build at once (%s)" % shown)
+    shutil.rmtree(module, ignore_errors=True)
+
+
 def main():
     page, native = sys.argv[1], os.path.abspath(sys.argv[2])
     site = tempfile.mkdtemp(prefix="brk-site-")
@@ -233,6 +470,7 @@ def main():
         shutil.copy(os.path.join(page, f), site)
     for f in glob.glob(os.path.join(HERE, "*.events")):
         shutil.copy(f, site)
+    age(site)
     server, base = serve(site)
     driver = browser()
     try:
@@ -328,6 +566,20 @@ def main():
         shown = wait_for(driver, "var c=document.getElementById('screen');"
                          "return c.width==320 && c.height==200", 10)
         check(bool(shown), "fenwire started from the launcher shows its 320x200 screen")
+        # Back in the launcher the page shows no word of the program that ended, and the bar
+        # above the picture keeps its height.
+        bar = driver.execute_script("return document.querySelector('nav').offsetHeight")
+        for _ in range(4):
+            ActionChains(driver).send_keys("\ue00c").perform()
+            if wait_for(driver, "return Module.brk.current == 'launcher'", 2):
+                break
+        time.sleep(1.0)
+        said = driver.execute_script("return [document.getElementById('status').textContent, "
+                                     "document.querySelector('nav').offsetHeight, "
+                                     "document.getElementById('overlay').classList.contains('shown')]")
+        check(driver.execute_script("return Module.brk.current") == "launcher" and
+              said[0] == "" and said[1] == bar and not said[2],
+              "after fenwire the launcher runs with no 'ended' line and the bar unmoved (%s)" % said)
 
         # mirbolt from the page's own menu of programs.
         driver.find_element("link text", "Time series (mirbolt)").click()
@@ -411,9 +663,11 @@ def main():
         full = wait_for(driver, "var e=document.fullscreenElement,c=document.getElementById('screen');"
                         "var w=parseFloat(c.style.width),h=parseFloat(c.style.height);"
                         "return e && e.id == 'stage' && w > 0 && h > 0 && "
-                        "[w / 640, h / 480, innerWidth, innerHeight]", 5)
-        check(bool(full) and full[0] == full[1] and full[0] >= 1 and full[0] == int(full[0]),
-              "the Full screen button shows the stage full screen, the picture scaled %s" % full)
+                        "[w, h, innerWidth, innerHeight, Module.brk.scale.mode]", 5)
+        check(bool(full) and abs(full[0] * 3 - full[1] * 4) <= 4 and
+              max(full[0] / full[2], full[1] / full[3]) >= 0.85,
+              "the Full screen button shows the stage full screen, the picture at 4:3 "
+              "filling it %s" % full)
         driver.execute_script("document.exitFullscreen && document.exitFullscreen()")
 
         # Replays on the virtual clock against the headless host's snapshots.
@@ -422,6 +676,15 @@ def main():
         replay(driver, base, native, "fenwire", "fenwire.events", "reaction")
 
         errors = [l for l in driver.get_log("browser") if l.get("level") == "SEVERE"]
+        # The page in a classroom.
+        layout(driver, base)
+        bad_links(driver, base, site)
+        keyboard_only(driver, base)
+        package_again(driver, base)
+        touch_sound(driver, base)
+        storage_faults(driver, base)
+        from_disk(driver, site)
+        redeploy(driver, base, site, page)
         check(not errors, "no errors in the page's console" +
               ("" if not errors else ": " + errors[0]["message"][:200]))
 

@@ -5,7 +5,8 @@
 #   platform/host/web/build.sh          build (Debian package: emscripten)
 #   platform/host/web/build.sh serve [PORT]
 #                                       build, then serve build-web/page on localhost
-#                                       (default port 8014) and print the address
+#                                       (default port 8014, with the page's cache headers:
+#                                       serve.py) and print the address
 set -eu
 top=$(CDPATH= cd -- "$(dirname -- "$0")/../../.." && pwd)
 out="$top/build-web"
@@ -19,13 +20,12 @@ fi
 if [ ! -f "$out/CMakeCache.txt" ]; then
   emcmake cmake -S "$top" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
-cmake --build "$out" --target brakemoor_page
+cmake --build "$out" --target brakemoor_site
 
 case "${1:-}" in
   serve)
     port=${2:-8014}
-    echo "Serving the page at http://localhost:$port/  (Ctrl+C stops)"
-    cd "$out/page" && exec python3 -m http.server "$port" --bind 127.0.0.1
+    exec python3 "$top/platform/host/web/serve.py" "$out/page" "$port"
     ;;
   "") ;;
   *) echo "usage: $0 [serve [PORT]]" >&2; exit 2 ;;

@@ -26,6 +26,8 @@ constexpr double kLongestWaitSeconds = 0.25;
 // the screen then is what a person sees), not at every poll while it draws: a menu that
 // hides the cursor to write its clock and shows it again costs the page nothing.
 constexpr double kSettleSeconds = 0.1;
+// The screen's text goes to the page (for screen readers and touch) at most this often.
+constexpr double kTextSeconds = 0.25;
 
 class WebHost : public Host {
  public:
@@ -63,7 +65,10 @@ class WebHost : public Host {
     // clock ten times a second converts the screen once a wake, not at every poll point of
     // the reprint); one that has not waited for a while shows its picture as it computes.
     if (t - lastIdle_ > kSettleSeconds) present(pc, t, false, true);
-    if (page::nowSeconds() - lastTurn_ >= kTurnSeconds) turn(0);
+    if (page::nowSeconds() - lastTurn_ >= kTurnSeconds) {
+      sendText(pc.video(), t);
+      turn(0);
+    }
   }
 
   void idle(Pc& pc, double untilSeconds) override {
@@ -75,7 +80,9 @@ class WebHost : public Host {
     deliverInput(pc);
     double t = now();
     lastIdle_ = t;
+    reducedMotion_ = page::reducedMotion();
     present(pc, t, false, true);
+    sendText(pc.video(), t);
     if (inputDelivered_) {
       inputDelivered_ = false;
       return;
@@ -84,7 +91,7 @@ class WebHost : public Host {
     // or the next blink of text; input wakes the page's wait early.
     double until = std::min(untilSeconds, t + kLongestWaitSeconds);
     if (pendingPicture_) until = std::min(until, lastPresent_ + kFrameSeconds);
-    if (blinkingText(pc.video())) until = std::min(until, nextBlink(t));
+    if (!reducedMotion_ && blinkingText(pc.video())) until = std::min(until, nextBlink(t));
     turn(until - t);
     deliverInput(pc);
     inputDelivered_ = false;
@@ -119,6 +126,32 @@ class WebHost : public Host {
           blinkingText_ = (v.attrAtVisible(r, c) & 0x80) != 0;
     }
     return blinkingText_;
+  }
+
+  // The screen's text to the page when it changed (looked at again only after the screen
+  // changed, and at most every kTextSeconds).
+  void sendText(const Video& v, double t) {
+    if (HostPort::drawCount(v) == textDrawCount_ || t - lastText_ < kTextSeconds) return;
+    textDrawCount_ = HostPort::drawCount(v);
+    lastText_ = t;
+    const ModeInfo& mi = v.info();
+    std::string utf8, cells;
+    for (int r = 1; r <= mi.rows; ++r) {
+      cells.clear();
+      for (int c = 1; c <= mi.columns; ++c) {
+        const int code = v.charAtVisible(r, c) & 0xFF;
+        cells.push_back(static_cast<char>(code == 0 ? 32 : code));
+      }
+      if (r > 1) utf8 += '\n';
+      utf8 += cp437ToUtf8(cells);
+    }
+    if (utf8 == text_ && mi.columns == textColumns_ && mi.rows == textRows_ && mi.text == textMode_)
+      return;
+    text_ = std::move(utf8);
+    textColumns_ = mi.columns;
+    textRows_ = mi.rows;
+    textMode_ = mi.text;
+    page::text(text_, mi.columns, mi.rows, !mi.text);
   }
 
   // The time of the next change of the blink phases after `t`.
@@ -183,6 +216,7 @@ class WebHost : public Host {
     // a blinking cursor costs the canvas nothing; blinking text goes through the picture.
     host::BlinkPhase blink = phase ? *phase : host::BlinkPhase::at(t);
     blink.cursorOn = false;
+    if (reducedMotion_ && !phase) blink.textOff = false;
     if (!force && !screenMoved(v) && (!v.info().text || blink == blink_) && !pointerMoved &&
         !(settled && cursorStale_))
       return;
@@ -284,6 +318,12 @@ class WebHost : public Host {
   std::uint64_t blinkScanDrawCount_ = ~std::uint64_t{0};
   bool blinkingText_ = false;
   bool inputDelivered_ = false;
+  bool reducedMotion_ = false;
+  std::uint64_t textDrawCount_ = ~std::uint64_t{0};
+  double lastText_ = -1;
+  std::string text_;
+  int textColumns_ = 0, textRows_ = 0;
+  bool textMode_ = true;
   host::Picture picture_;
   std::vector<std::uint8_t> rgba_;
   std::uint64_t drawCount_ = ~std::uint64_t{0};

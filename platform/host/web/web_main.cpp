@@ -9,6 +9,7 @@
 #include "launcher/package_rules.h"
 #include "platform/dos.h"
 #include "platform/host/web/web_run.h"
+#include "programs/about.h"
 #include "programs/launcher_run.h"
 #include "programs/tables.h"
 
@@ -21,18 +22,20 @@ struct Program {
 };
 
 const Program* findProgram(const std::string& name) {
-  // A page has no --help to print, and the programs' help texts live in their native entry
-  // points: the page's programs carry none.
+  // A page has no --help to print: the programs' own part of it is the page's Keys panel.
   static const Program programs[] = {
       {"zantrell",
-       {"zantrell", "2.0", "Demonstrations of chaotic systems", ""},
+       {"zantrell", "2.0", "Demonstrations of chaotic systems", programs::zantrellAbout()},
        programs::zantrellMain},
-      {"mirbolt", {"mirbolt", "1.0", "Analysis of a time series", ""}, programs::mirboltMain},
+      {"mirbolt",
+       {"mirbolt", "1.0", "Analysis of a time series", programs::mirboltAbout()},
+       programs::mirboltMain},
       {"fenwire",
-       {"fenwire", "1.2", "Demonstrations of physics experiments", ""},
+       {"fenwire", "1.2", "Demonstrations of physics experiments", programs::fenwireAbout()},
        programs::fenwireMain},
       {"launcher",
-       {"launcher", "1.0", "Start screen and menu of the BRAKEMOOR package", ""},
+       {"launcher", "1.0", "Start screen and menu of the BRAKEMOOR package",
+        programs::launcherAbout()},
        programs::launcherMain},
   };
   for (const Program& p : programs)

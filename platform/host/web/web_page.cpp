@@ -40,6 +40,12 @@ EM_JS(void, js_cursor, (int x, int y, int w, int h, unsigned colour, int width, 
   Module.brk.cursor(x, y, w, h, colour, width, height);
 });
 
+EM_JS(void, js_text, (const char* text, int columns, int rows, int graphics), {
+  Module.brk.text(UTF8ToString(text), columns, rows, graphics !== 0);
+});
+
+EM_JS(int, js_reduced_motion, (), { return Module.brk.reducedMotion() ? 1 : 0; });
+
 EM_JS(void, js_keep_snapshot, (const char* name), {
   Module.brk.keepSnapshot(UTF8ToString(name));
 });
@@ -100,6 +106,11 @@ void present(const std::uint8_t* rgba, int width, int height, int firstRow, int 
 void cursor(int x, int y, int w, int h, std::uint32_t colour, int width, int height) {
   js_cursor(x, y, w, h, colour, width, height);
 }
+
+void text(const std::string& utf8, int columns, int rows, bool graphics) {
+  js_text(utf8.c_str(), columns, rows, graphics ? 1 : 0);
+}
+bool reducedMotion() { return js_reduced_motion() != 0; }
 
 void keepSnapshot(const std::string& name) { js_keep_snapshot(name.c_str()); }
 void replayFinished() { js_replay_finished(); }

@@ -34,6 +34,13 @@ void present(const std::uint8_t* rgba, int width, int height, int firstRow, int 
 // The text cursor over the canvas at picture pixels (x, y, w, h) of a width x height picture,
 // colour 0xRRGGBB, blinking at the PC's rate (8 frames of 60 Hz on, 8 off); w = 0 hides it.
 void cursor(int x, int y, int w, int h, std::uint32_t colour, int width, int height);
+// The screen's text for the page (its mirror for screen readers, its touch labels): `rows`
+// lines of `columns` characters as UTF-8, joined by "\n"; in graphics modes the characters
+// printed there.
+void text(const std::string& utf8, int columns, int rows, bool graphics);
+// Whether the reader asked for reduced motion (prefers-reduced-motion): blinking text stays
+// on.
+bool reducedMotion();
 // Keeps the canvas read back (RGBA) under `name` for the page.
 void keepSnapshot(const std::string& name);
 // The replay's clock stopped at its last event.

@@ -1,7 +1,8 @@
 // The page side of the web host (linked in front of the generated module): the program's
-// folder in the browser's storage, the input queue, the canvas, Web Audio and the browser's
-// turns. The page (index.html) may set Module.brkHooks = {ended, message, files, printed,
-// replayFinished, picture} to hear of these.
+// folder in the browser's storage, the input queue (keys, mouse, touch), the canvas and its
+// layout, the text of the screen for screen readers, Web Audio and the browser's turns. The
+// page (index.html) may set Module.brkHooks = {started, ended, message, notice, files,
+// printed, replayFinished, picture, layout, text} to hear of these.
 Module.brk = (function () {
   var folder = "/brakemoor";
   var packageFiles = ["BRKDRVR.MNU", "README.TXT"];
@@ -13,7 +14,11 @@ Module.brk = (function () {
     firstPicture: 0,
     frames: 0,
     running: true,
-    lastEnded: null
+    lastEnded: null,
+    storage: null,     // "indexeddb" once the folder is kept, "none" without storage
+    saveFailed: null,  // the reason of the last failed save, until a save succeeds
+    muted: false,
+    screen: {text: "", columns: 80, rows: 25, graphics: false, width: 640, height: 400}
   };
   var hooks = function (name) {
     var h = Module.brkHooks && Module.brkHooks[name];
@@ -28,6 +33,8 @@ Module.brk = (function () {
     var r = turnResolvers.shift();
     if (r) r();
   };
+  var reducedMotion = window.matchMedia ? window.matchMedia("(prefers-reduced-motion: reduce)")
+                                        : {matches: false};
 
   // ---- the browser's turns ---------------------------------------------------------------
   // A timer may fire a little early (the page rounds its delay to whole milliseconds): it
@@ -65,6 +72,13 @@ Module.brk = (function () {
     if (e && e.time !== undefined) deliveredKeys.push(e.time);
     return e;
   };
+  // A key for the program from the page itself (the key strip): an event-file key name
+  // ("Esc", "Up") or one character.
+  brk.sendKey = function (name) {
+    startAudio();
+    if ([...name].length === 1) queue({kind: 2, a: name.codePointAt(0), time: performance.now()});
+    else queue({kind: 1, name: name, time: performance.now()});
+  };
 
   var named = {
     Enter: "Enter", NumpadEnter: "Enter", Escape: "Esc", Tab: "Tab", Backspace: "Backspace",
@@ -74,7 +88,8 @@ Module.brk = (function () {
     F10: "F10"
   };
   // The PC's key for a keyboard event: {kind, name | a}, or null for keys the page leaves
-  // to the browser.
+  // to the browser. Shift+Tab is the browser's: it moves the focus out of the picture to the
+  // page's controls (the PC has no use for it), so keyboard users are never trapped.
   function pcKey(e) {
     var code = e.code || "", key = e.key || "";
     if (e.ctrlKey && !e.altKey) {
@@ -84,6 +99,7 @@ Module.brk = (function () {
       return null;
     }
     if (e.metaKey) return null;
+    if (code === "Tab" && e.shiftKey) return null;
     var m = /^Numpad([0-9])$/.exec(code);
     if (m) return {kind: 3, a: +m[1]};
     if (code === "NumpadDecimal") return {kind: 3, a: 10};
@@ -94,19 +110,33 @@ Module.brk = (function () {
     return null;
   }
   // Web Audio starts at the first gesture, as browsers require; between notes the context
-  // is suspended, so a silent page runs no audio rendering at all.
+  // is suspended, so a silent page runs no audio rendering at all. A touch is a gesture only
+  // at its end (the browser allows sound from touchend/pointerup, not from touchstart), so
+  // the context is resumed there too.
   function startAudio() {
-    if (brk.audio) return;
+    if (brk.audio) {
+      if (brk.audio.state === "suspended" && !brk.audioUnlocked)
+        brk.audio.resume().then(function () { brk.audioUnlocked = true; restAudio(); });
+      return;
+    }
     var A = window.AudioContext || window.webkitAudioContext;
     if (!A) return;
     brk.audio = new A();
     brk.gain = brk.audio.createGain();
-    brk.gain.gain.value = 0.12;
+    brk.gain.gain.value = brk.muted ? 0 : 0.12;
     brk.gain.connect(brk.audio.destination);
-    brk.audio.resume().then(restAudio);
+    brk.audio.resume().then(function () {
+      if (brk.audio.state === "running") brk.audioUnlocked = true;
+      restAudio();
+    });
   }
+  brk.setMuted = function (muted) {
+    brk.muted = !!muted;
+    if (brk.gain) brk.gain.gain.value = brk.muted ? 0 : 0.12;
+  };
   function onKey(e) {
     if (e.target && /^(INPUT|TEXTAREA|SELECT|BUTTON|A)$/.test(e.target.tagName)) return;
+    if (e.target && e.target.closest && e.target.closest("[data-brk-own-keys]")) return;
     startAudio();
     var k = pcKey(e);
     if (!k) return;
@@ -114,51 +144,145 @@ Module.brk = (function () {
     k.time = e.timeStamp;
     queue(k);
   }
-  function pointer(e, kind, down) {
+  function mouseAt(kind, x, y, button, down) {
     var r = canvas.getBoundingClientRect();
-    queue({kind: kind, a: Math.floor(e.clientX - r.left), b: Math.floor(e.clientY - r.top),
+    queue({kind: kind, a: Math.floor(x - r.left), b: Math.floor(y - r.top),
            c: Math.max(1, Math.round(r.width)), d: Math.max(1, Math.round(r.height)),
-           e: e.button === 2 ? 1 : 0, f: down ? 1 : 0});
+           e: button, f: down ? 1 : 0});
+  }
+  function pointer(e, kind, down) { mouseAt(kind, e.clientX, e.clientY, e.button === 2 ? 1 : 0, down); }
+
+  // Touch: a tap chooses what it touches, a long press is the right button (Esc), a drag
+  // does nothing. In a text mode the emulated mouse goes to the tapped cell and clicks there
+  // (menus, the pager's bar and the launcher choose by the pointer's cell); in a graphics
+  // mode a tap on a command label ("X: Word") or a parameter ("A = 0.4") sends its key,
+  // since the demonstration's highlight follows the mouse's motion, not its place.
+  var touch = null;
+  var longPressMs = 500, dragPx = 12;
+  function cellAt(x, y) {
+    var r = canvas.getBoundingClientRect(), s = brk.screen;
+    var column = Math.floor((x - r.left) / r.width * s.columns) + 1;
+    var row = Math.floor((y - r.top) / r.height * s.rows) + 1;
+    if (column < 1 || row < 1 || column > s.columns || row > s.rows) return null;
+    return {row: row, column: column};
+  }
+  // The key of the label at (row, column) of the screen's text, or "".
+  brk.labelKeyAt = function (row, column) {
+    var line = brk.screen.text.split("\n")[row - 1] || "";
+    var re = /(^|\s)>?([A-Za-z0-9+\-])(: \S| = [-0-9.])/g, m, best = "";
+    while ((m = re.exec(line))) {
+      var start = m.index + m[1].length;
+      var end = line.indexOf("  ", start);
+      if (end < 0) end = line.length;
+      if (column - 1 >= start - 1 && column - 1 <= end) best = m[2];
+    }
+    return best.toUpperCase();
+  };
+  function tapAt(x, y) {
+    var cell = cellAt(x, y);
+    var key = cell && brk.screen.graphics ? brk.labelKeyAt(cell.row, cell.column) : "";
+    if (key) return brk.sendKey(key);
+    clickAt(x, y, 0);
+  }
+  // A click of the emulated mouse: moved there first, then pressed and released a little
+  // later, so a program sees the pointer on the cell before the button.
+  function clickAt(x, y, button) {
+    mouseAt(4, x, y, 0, false);
+    setTimeout(function () { mouseAt(5, x, y, button, true); }, 40);
+    setTimeout(function () { mouseAt(5, x, y, button, false); }, 90);
+  }
+  function touchDown(e) {
+    touch = {id: e.pointerId, x: e.clientX, y: e.clientY, done: false, timer: 0};
+    touch.timer = setTimeout(function () {
+      if (!touch || touch.done) return;
+      touch.done = true;
+      clickAt(touch.x, touch.y, 1);
+    }, longPressMs);
+  }
+  function touchMove(e) {
+    if (!touch || e.pointerId !== touch.id) return;
+    if (Math.abs(e.clientX - touch.x) > dragPx || Math.abs(e.clientY - touch.y) > dragPx) {
+      touch.done = true;
+      clearTimeout(touch.timer);
+    }
+  }
+  function touchUp(e, cancelled) {
+    if (!touch || e.pointerId !== touch.id) return;
+    clearTimeout(touch.timer);
+    if (!touch.done && !cancelled) tapAt(touch.x, touch.y);
+    touch = null;
   }
   brk.attach = function (c) {
     canvas = c;
     ctx = canvas.getContext("2d", {alpha: false});
     document.addEventListener("keydown", onKey, true);
-    canvas.addEventListener("pointermove", function (e) { pointer(e, 4, false); });
+    var isTouch = function (e) { return e.pointerType === "touch" || e.pointerType === "pen"; };
+    canvas.addEventListener("pointermove", function (e) {
+      if (isTouch(e)) touchMove(e); else pointer(e, 4, false);
+    });
     canvas.addEventListener("pointerdown", function (e) {
-      startAudio();
       try { canvas.setPointerCapture(e.pointerId); } catch (x) {}
       e.preventDefault();
+      if (isTouch(e)) {
+        hooks("touched")();
+        return touchDown(e);
+      }
+      startAudio();
       pointer(e, 5, true);
     });
-    canvas.addEventListener("pointerup", function (e) { pointer(e, 5, false); });
-    canvas.addEventListener("pointercancel", function (e) { pointer(e, 5, false); });
+    canvas.addEventListener("pointerup", function (e) {
+      if (isTouch(e)) {
+        startAudio();
+        return touchUp(e, false);
+      }
+      pointer(e, 5, false);
+    });
+    canvas.addEventListener("pointercancel", function (e) {
+      if (isTouch(e)) return touchUp(e, true);
+      pointer(e, 5, false);
+    });
+    canvas.addEventListener("touchend", function () { startAudio(); });
     canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });
     window.addEventListener("resize", brk.layout);
     document.addEventListener("fullscreenchange", brk.layout);
+    if (window.ResizeObserver) new ResizeObserver(function () { brk.layout(); }).observe(canvas.parentElement);
+    brk.layout();
   };
 
   // ---- the picture ----------------------------------------------------------------------
-  // 4:3 at the largest whole number of device pixels per picture pixel that fits the stage
-  // (smaller stages: whatever fits), crisp.
+  // 4:3, crisp. A whole number of device pixels per picture pixel where that fills the stage
+  // well (at least `wholeFill` of what fits); otherwise, and on stages smaller than the
+  // picture, the largest size that fits ("fit"), its pixels kept sharp by the browser's
+  // pixelated scaling. ?scale=whole or ?scale=fit chooses one for good.
+  var wholeFill = 0.85;
+  var scaleChoice = (new URLSearchParams(location.search).get("scale") || "").toLowerCase();
   brk.layout = function () {
     if (!canvas || !canvas.width) return;
     var stage = canvas.parentElement;
     var dpr = window.devicePixelRatio || 1;
     var baseW = canvas.width <= 320 ? 640 : canvas.width, baseH = baseW * 3 / 4;
     var availW = stage.clientWidth * dpr, availH = stage.clientHeight * dpr;
+    if (!(availW > 0 && availH > 0)) return;
     var fit = Math.min(availW / baseW, availH / baseH);
-    var s = fit >= 1 ? Math.floor(fit) : fit;
-    canvas.style.width = (baseW * s / dpr) + "px";
-    canvas.style.height = (baseH * s / dpr) + "px";
+    var whole = Math.floor(fit);
+    var s = fit;
+    if (scaleChoice === "whole") s = Math.max(1, whole);
+    else if (scaleChoice !== "fit" && whole >= 1 && whole / fit >= wholeFill) s = whole;
+    var w = Math.floor(baseW * s) / dpr, h = Math.floor(baseH * s) / dpr;
+    brk.scale = {mode: s === whole ? "whole" : "fit", factor: s, width: w, height: h};
+    if (canvas.style.width !== w + "px") canvas.style.width = w + "px";
+    if (canvas.style.height !== h + "px") canvas.style.height = h + "px";
     placeCursor();
+    hooks("layout")(brk.scale);
   };
   brk.present = function (pixels, w, h, first, last, border, pointerShown) {
     if (!canvas) return;
-    if (canvas.width !== w || canvas.height !== h) {
-      canvas.width = w;
-      canvas.height = h;
+    if (canvas.width !== w || canvas.height !== h || !brk.frames) {
+      if (canvas.width !== w) canvas.width = w;
+      if (canvas.height !== h) canvas.height = h;
       image = null;
+      brk.screen.width = w;
+      brk.screen.height = h;
       brk.layout();
     }
     if (last > first) {
@@ -181,18 +305,36 @@ Module.brk = (function () {
     if (canvas.style.cursor !== pointerStyle) canvas.style.cursor = pointerStyle;
     brk.frames++;
   };
+  // The screen's text (rows joined by "\n", code page 437 as Unicode; in graphics modes the
+  // characters printed there) for the text mirror and the touch labels.
+  brk.text = function (text, columns, rows, graphics) {
+    var s = brk.screen;
+    if (s.text === text && s.columns === columns && s.rows === rows && s.graphics === graphics)
+      return;
+    s.text = text;
+    s.columns = columns;
+    s.rows = rows;
+    s.graphics = graphics;
+    hooks("text")(s);
+  };
+  // Whether blinking (text and cursor) stays still, as the reader asked of the system.
+  brk.reducedMotion = function () { return !!reducedMotion.matches; };
+
   // The text cursor: a one-pixel animated GIF over the canvas in the cell's foreground
   // colour, on and off 8 frames of 60 Hz each (13, 14, 13, 14, 13 and 13 hundredths of a
   // second: 0.8 s for three blinks). The browser's compositor runs an image's animation by
-  // itself, so neither the canvas nor the page's script does anything for a blink.
+  // itself, so neither the canvas nor the page's script does anything for a blink. Under
+  // reduced motion the image has one frame: the cursor shows steadily.
   var cursorBox = null, cursorAt = null, cursorColour = -1, blinkImages = {};
-  function blinkImage(colour) {
-    if (blinkImages[colour]) return blinkImages[colour];
+  function blinkImage(colour, steady) {
+    var id = colour + (steady ? "s" : "");
+    if (blinkImages[id]) return blinkImages[id];
     var gif = [0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 1, 0, 1, 0, 0x80, 0, 0,
-               colour >> 16 & 255, colour >> 8 & 255, colour & 255, 0, 0, 0,
-               0x21, 0xFF, 11, 0x4E, 0x45, 0x54, 0x53, 0x43, 0x41, 0x50, 0x45, 0x32, 0x2E, 0x30,
-               3, 1, 0, 0, 0];  // NETSCAPE2.0: loop for ever
-    [13, 14, 13, 14, 13, 13].forEach(function (delay, i) {
+               colour >> 16 & 255, colour >> 8 & 255, colour & 255, 0, 0, 0];
+    if (!steady)
+      gif.push(0x21, 0xFF, 11, 0x4E, 0x45, 0x54, 0x53, 0x43, 0x41, 0x50, 0x45, 0x32, 0x2E, 0x30,
+               3, 1, 0, 0, 0);  // NETSCAPE2.0: loop for ever
+    (steady ? [0] : [13, 14, 13, 14, 13, 13]).forEach(function (delay, i) {
       // Each frame restores the background (disposal 2); index 1 is transparent. The one
       // pixel is clear code 4, the colour's index, end code 5, in 3-bit codes.
       var index = i % 2;
@@ -202,14 +344,23 @@ Module.brk = (function () {
     });
     gif.push(0x3B);
     var url = "data:image/gif;base64," + btoa(String.fromCharCode.apply(null, gif));
-    blinkImages[colour] = url;
+    blinkImages[id] = url;
     return url;
   }
+  function cursorImage() {
+    var steady = brk.reducedMotion();
+    var src = blinkImage(cursorColour, steady);
+    if (cursorBox.src !== src) cursorBox.src = src;
+    cursorBox.dataset.steady = steady ? "1" : "0";
+  }
+  if (reducedMotion.addEventListener)
+    reducedMotion.addEventListener("change", function () { if (cursorBox) cursorImage(); });
   brk.cursor = function (x, y, w, h, colour, width, height) {
     if (!canvas) return;
     if (!cursorBox) {
       cursorBox = document.createElement("img");
       cursorBox.alt = "";
+      cursorBox.id = "brk-cursor";
       cursorBox.style.position = "absolute";
       cursorBox.style.pointerEvents = "none";
       cursorBox.style.imageRendering = "pixelated";
@@ -219,7 +370,7 @@ Module.brk = (function () {
     cursorBox.style.display = w > 0 ? "block" : "none";
     if (w > 0 && colour !== cursorColour) {
       cursorColour = colour;
-      cursorBox.src = blinkImage(colour);
+      cursorImage();
     }
     placeCursor();
   };
@@ -295,7 +446,14 @@ Module.brk = (function () {
   };
 
   // ---- files ------------------------------------------------------------------------------
-  var saving = false, printedSize = -1;
+  // The folder lives in memory (Emscripten's file system) and each file of it is kept as its
+  // own record of an IndexedDB store: a save writes the files that changed since this page
+  // last saw them and deletes only those this page removed, so two pages of the package (two
+  // tabs) keep each other's files. A save that fails (a full store) leaves the files in
+  // memory, says so on the page and is tried again at the next round. Without IndexedDB (a
+  // policy, a private mode) the page runs with its files in memory only and says so once.
+  var db = null, saving = false, printedSize = -1;
+  var known = {};  // name -> "size:time" of the file as the store holds it, as far as this page knows
   brk.files = function () {
     var out = [];
     try {
@@ -318,10 +476,60 @@ Module.brk = (function () {
     a.click();
     setTimeout(function () { URL.revokeObjectURL(a.href); a.remove(); }, 1000);
   };
-  // Keeps the folder in the browser's storage (IndexedDB) when it changed: a look at the
-  // in-memory folder is cheap, a store of it is not, so a waiting page stores nothing.
-  var storedFolder = "";
-  brk.saveFiles = function () {
+  function stampOf(f) { return f.size + ":" + f.time; }
+  function openStore(done) {
+    var finished = false;
+    // Always later than this call: the package's embedded files appear in a later preRun.
+    var finish = function (d, why) {
+      if (finished) return;
+      finished = true;
+      Promise.resolve().then(function () { done(d, why); });
+    };
+    // Some browsers never answer an open that their policy blocks: a few seconds is enough.
+    var timer = setTimeout(function () { finish(null, "the browser's storage does not answer"); }, 4000);
+    try {
+      if (!window.indexedDB) return finish(null, "this browser offers no storage to the page");
+      var req = indexedDB.open("brakemoor", 1);
+      req.onupgradeneeded = function () { req.result.createObjectStore("files"); };
+      req.onsuccess = function () { clearTimeout(timer); finish(req.result, ""); };
+      req.onerror = function (e) {
+        clearTimeout(timer);
+        if (e && e.preventDefault) e.preventDefault();
+        finish(null, "the browser's storage is blocked (" + (req.error && req.error.name || "error") + ")");
+      };
+      req.onblocked = function () {};
+    } catch (e) {
+      clearTimeout(timer);
+      finish(null, "the browser's storage is blocked (" + (e && e.name || e) + ")");
+    }
+  }
+  function loadStore(done) {
+    try {
+      var tx = db.transaction("files", "readonly"), store = tx.objectStore("files");
+      var req = store.openCursor();
+      req.onsuccess = function () {
+        var c = req.result;
+        if (!c) return;
+        var r = c.value, path = folder + "/" + c.key;
+        if (r && r.data && packageFiles.indexOf(c.key) < 0 && /^[^\/]+$/.test(c.key)) {
+          FS.writeFile(path, r.data);
+          var t = r.time || Date.now();
+          try { FS.utime(path, t, t); } catch (e) {}
+          var st = FS.stat(path);
+          known[c.key] = st.size + ":" + st.mtime.getTime();
+        }
+        c.continue();
+      };
+      tx.oncomplete = function () { done(""); };
+      tx.onerror = tx.onabort = function () { done("the browser's storage could not be read"); };
+    } catch (e) {
+      done("the browser's storage could not be read (" + (e && e.name || e) + ")");
+    }
+  }
+  // Keeps the files that changed: a look at the in-memory folder is cheap, a store is not, so
+  // a waiting page stores nothing. Calls `done(ok)` when finished (at once when nothing is due).
+  brk.saveFiles = function (done) {
+    done = done || function () {};
     var files = brk.files();
     var printed = files.filter(function (f) { return f.name === "PRINTED.TXT"; });
     var size = printed.length ? printed[0].size : -1;
@@ -329,21 +537,60 @@ Module.brk = (function () {
       if (printedSize >= 0 || size > 0) hooks("printed")(size);
       printedSize = size;
     }
-    var stamp = files.map(function (f) { return f.name + ":" + f.size + ":" + f.time; }).join("/");
-    if (stamp === storedFolder || saving) return;
+    if (!db) return done(true);
+    var own = files.filter(function (f) { return !f.package; });
+    var changed = own.filter(function (f) { return known[f.name] !== stampOf(f); });
+    var present = {};
+    own.forEach(function (f) { present[f.name] = true; });
+    var removed = Object.keys(known).filter(function (n) { return !present[n]; });
+    if (!changed.length && !removed.length) return done(true);
+    if (saving) return done(false);
     hooks("files")(files);
     saving = true;
-    FS.syncfs(false, function () {
+    var finished = false;
+    var finish = function (ok, why) {
+      if (finished) return;
+      finished = true;
       saving = false;
-      storedFolder = stamp;
-    });
+      if (ok) {
+        changed.forEach(function (f) { known[f.name] = stampOf(f); });
+        removed.forEach(function (n) { delete known[n]; });
+        if (brk.saveFailed) {
+          brk.saveFailed = null;
+          hooks("notice")("save", "");
+        }
+      } else {
+        brk.saveFailed = why;
+        hooks("notice")("save", "Could not keep " + changed.map(function (f) { return f.name; }).join(", ") +
+                        " in the browser's storage (" + why + "). The files stay in this page's " +
+                        "memory and are saved again shortly; download them from Files to be sure.");
+      }
+      done(ok);
+    };
+    try {
+      var tx = db.transaction("files", "readwrite"), store = tx.objectStore("files");
+      changed.forEach(function (f) {
+        store.put({data: FS.readFile(folder + "/" + f.name), time: f.time}, f.name);
+      });
+      removed.forEach(function (n) { store.delete(n); });
+      tx.oncomplete = function () { finish(true, ""); };
+      tx.onabort = tx.onerror = function (e) {
+        if (e && e.preventDefault) e.preventDefault();
+        var err = tx.error || (e && e.target && e.target.error);
+        finish(false, err && err.name === "QuotaExceededError" ? "the storage is full"
+                                                               : (err && err.name) || "an error");
+      };
+    } catch (e) {
+      finish(false, (e && e.name) || String(e));
+    }
   };
   setInterval(function () { if (brk.running) brk.saveFiles(); }, 2000);
   window.addEventListener("pagehide", function () { brk.saveFiles(); });
 
-  brk.started = function (name) {
+  brk.started = function (name, about) {
     brk.current = name;
-    hooks("started")(name);
+    brk.about = about;
+    hooks("started")(name, about);
   };
   brk.programEnded = function (name, code) {
     brk.lastEnded = {name: name, code: code};
@@ -352,6 +599,7 @@ Module.brk = (function () {
   };
   brk.message = function (text) {
     console.log(text);
+    brk.lastMessage = text;
     hooks("message")(text);
   };
 
@@ -359,8 +607,6 @@ Module.brk = (function () {
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     FS.mkdir(folder);
-    var storage = true;
-    try { FS.mount(IDBFS, {}, folder); } catch (e) { storage = false; }
     addRunDependency("brakemoor-files");
     var seed = function () {
       packageFiles.forEach(function (name) {
@@ -369,7 +615,20 @@ Module.brk = (function () {
       FS.chdir(folder);
       removeRunDependency("brakemoor-files");
     };
-    if (storage) FS.syncfs(true, function () { seed(); }); else seed();
+    openStore(function (d, why) {
+      if (!d) {
+        brk.storage = "none";
+        hooks("notice")("storage", "Files are not kept: " + why + ". This page runs with its " +
+                        "files in memory; download them from Files before you close it.");
+        return seed();
+      }
+      db = d;
+      loadStore(function (problem) {
+        brk.storage = "indexeddb";
+        if (problem) hooks("notice")("storage", problem + ".");
+        seed();
+      });
+    });
   });
   return brk;
 })();

@@ -46,7 +46,9 @@ EM_JS(void, js_program_ended, (const char* name, int code), {
   Module.brk.programEnded(UTF8ToString(name), code);
 });
 
-EM_JS(void, js_started, (const char* name), { Module.brk.started(UTF8ToString(name)); });
+EM_JS(void, js_started, (const char* name, const char* about), {
+  Module.brk.started(UTF8ToString(name), UTF8ToString(about));
+});
 
 EM_JS(void, js_message, (const char* text), { Module.brk.message(UTF8ToString(text)); });
 
@@ -76,6 +78,12 @@ std::string decoded(std::string_view s) {
   return out;
 }
 
+std::string lowerCase(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
 // Whether a machine profile text names the printer.
 bool namesPrinter(const std::string& machine) {
   std::string lower;
@@ -95,7 +103,7 @@ PageRequest requestFromQuery(std::string_view query) {
     const std::string key = decoded(item.substr(0, eq));
     const std::string value = eq == std::string_view::npos ? "" : decoded(item.substr(eq + 1));
     if (key == "program")
-      r.program = value;
+      r.program = lowerCase(value);
     else if (key == "tail")
       r.tail = value;
     else if (key == "machine")
@@ -148,7 +156,10 @@ int runOnPage(const PageRequest& request, const host::ProgramInfo& info,
     try {
       ho.events = headless::readEventFile(path);
     } catch (const std::exception& e) {
-      showMessage(n + ": " + std::string(e.what()));
+      // The reason names the file as the link does, not the page's copy of it.
+      std::string why = e.what();
+      if (why.rfind(path, 0) == 0) why = request.events + why.substr(path.size());
+      showMessage(n + ": " + why);
       return 2;
     }
     ho.replay = true;
@@ -164,16 +175,22 @@ int runOnPage(const PageRequest& request, const host::ProgramInfo& info,
   }
   try {
     if (!request.time.empty()) options.startSecondsOfDay = parseTimeOfDay(request.time);
+  } catch (const std::exception&) {
+    showMessage(n + ": bad value '" + request.time + "' for time (HH:MM:SS or HH:MM:SS.ss)");
+    return 2;
+  }
+  try {
     if (!request.date.empty()) options.startDate = parseDate(request.date);
   } catch (const std::exception&) {
-    showMessage(n + ": bad time or date (HH:MM:SS[.ss], MM-DD-YYYY)");
+    showMessage(n + ": bad value '" + request.date + "' for date (MM-DD-YYYY)");
     return 2;
   }
   if (!request.speed.empty()) {
     char* end = nullptr;
     const double v = request.speed == "max" ? 0 : std::strtod(request.speed.c_str(), &end);
     if (request.speed != "max" && (end == request.speed.c_str() || *end != '\0' || !(v > 0))) {
-      showMessage(n + ": bad speed '" + request.speed + "' (passes per second above 0, or max)");
+      showMessage(n + ": bad value '" + request.speed +
+                  "' for speed (passes per second above 0, or max)");
       return 2;
     }
     options.passesPerSecond = v;
@@ -184,7 +201,7 @@ int runOnPage(const PageRequest& request, const host::ProgramInfo& info,
   options.commandInterpreter = "COMMAND.COM";  // looked for on the PATH, and never found
 
   int code = 0;
-  js_started(n.c_str());
+  js_started(n.c_str(), info.about.c_str());
   {
     std::unique_ptr<Host> host = makeWebHost(std::move(ho));
     try {
