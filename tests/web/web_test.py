@@ -401,17 +401,25 @@ def keyboard_only(driver, base):
 
 
 def package_again(driver, base):
+    """Esc on the package's start screen never leaves a dead page: the start screen stays; the
+    operator's Ctrl+Home then Esc ends the package, and the page offers to start it again."""
     load(driver, base + "?", "Module.brk.current == 'launcher' && Module.brk.firstPicture")
     time.sleep(0.8)
     ActionChains(driver).send_keys("\ue00c").perform()  # Esc on the start screen
+    time.sleep(1.0)
+    stays = driver.execute_script("return Module.brk.current == 'launcher' && !Module.brk.lastEnded")
+    ActionChains(driver).key_down("\ue009").send_keys("\ue011").key_up("\ue009").send_keys(
+        "\ue00c").perform()  # Ctrl+Home, Esc
     offered = wait_for(driver, "return document.getElementById('overlay').classList.contains('shown')"
                        " && document.getElementById('again').offsetWidth > 0", 5)
     driver.execute_script("window.brkBefore = 1")
     ActionChains(driver).send_keys("\ue007").perform()  # Enter
     again = wait_for(driver, "return !window.brkBefore && window.Module && Module.brk && "
                      "Module.brk.current == 'launcher' && Module.brk.firstPicture", 15)
-    check(bool(offered) and bool(again),
-          "Esc on the package's start screen offers to start it again, and Enter does")
+    check(stays and bool(offered) and bool(again),
+          "Esc on the package's start screen keeps it (%s); after the operator's Ctrl+Home, Esc "
+          "the page offers to start it again (%s), and Enter does (%s)" % (stays, bool(offered),
+                                                                         bool(again)))
 
 
 def from_disk(driver, site):
