@@ -503,6 +503,11 @@ std::string usageText(const ProgramInfo& info) {
       "  --kiosk[=yes|no]       window: kiosk mode: full screen, the host keys off (no\n"
       "                         full-screen toggle, screenshot or speed change), the\n"
       "                         pointer hidden when the machine has no mouse\n"
+      "  Window keys (not in kiosk mode): Alt+Enter or F11 full screen, F12 a\n"
+      "                         screenshot (4:3, indexed PNG, at least 1280 x 960),\n"
+      "                         Shift+F12 starts or stops a clip (animated GIF), both\n"
+      "                         into the pictures folder; Ctrl+F12 faster, Ctrl+F11\n"
+      "                         slower\n"
       "  --export FILE.csv      the demonstration's numbers for a spreadsheet, one line\n"
       "                         a step under a header line (zantrell: the pendulum's\n"
       "                         time, angle, velocity, drive phase and parameters;\n"
@@ -664,7 +669,7 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
         display == "window" ? makeWindowHost(interactive, why) : makeTerminalHost(interactive, why);
     if (host) break;
     const char* what = display == "window" ? "cannot open a window" : "cannot use the terminal";
-    if (explicitDisplay) {
+    if (explicitDisplay || !cl.recordFile.empty()) {  // --record is the window's
       say(err, std::string(what) + ": " + why);
       return 2;
     }

@@ -9,7 +9,8 @@
   pictures.py layout W H           "X Y W H": where the window host puts the picture in a
                                    window (or screen) of W x H pixels
   pictures.py corners SHOT DUMP    exit 0 when the four corner cells of the frame of an
-                                   80 x 25 text screen (rows 1 and 25, columns 2 and 79) of
+                                   80 x 25 text screen (640 x 400 pixels, shown at 4:3 in
+                                   both) (rows 1 and 25, columns 2 and 79) of
                                    the host's screenshot SHOT appear in the window or screen
                                    dump DUMP where the layout puts them
   pictures.py cell SHOT DUMP R C   exit 0 when the text cell (R, C) of an 80 x 25 screen looks
@@ -129,15 +130,17 @@ def corners(shot_path, dump_path):
     sw, sh, shot = read(shot_path)
     dw, dh, dump = read(dump_path)
     x0, y0, w, h = layout(dw, dh)
-    cw, ch = sw // 80, sh // 25
     ok = True
     for row, column in ((1, 2), (1, 79), (25, 2), (25, 79)):
         same = total = 0
         colours = set()
-        for sy in range((row - 1) * ch, row * ch):
-            for sx in range((column - 1) * cw, column * cw):
-                dx = x0 + int((sx + 0.5) * w / sw)
-                dy = y0 + int((sy + 0.5) * h / sh)
+        # The centre of each of the cell's 8 x 16 pixels of the PC's screen, in the
+        # screenshot (at 4:3) and in the dump, each at its own scale.
+        for py in range((row - 1) * 16, row * 16):
+            for px in range((column - 1) * 8, column * 8):
+                sx, sy = int((px + 0.5) * sw / 640), int((py + 0.5) * sh / 400)
+                dx = x0 + int((px + 0.5) * w / 640)
+                dy = y0 + int((py + 0.5) * h / 400)
                 colours.add(shot[sy][sx])
                 total += 1
                 if 0 <= dx < dw and 0 <= dy < dh and dump[dy][dx] == shot[sy][sx]:
@@ -153,12 +156,12 @@ def cell_differs(shot_path, dump_path, row, column):
     sw, sh, shot = read(shot_path)
     dw, dh, dump = read(dump_path)
     x0, y0, w, h = layout(dw, dh)
-    cw, ch = sw // 80, sh // 25
     differ = total = 0
-    for sy in range((row - 1) * ch, row * ch):
-        for sx in range((column - 1) * cw, column * cw):
-            dx = x0 + int((sx + 0.5) * w / sw)
-            dy = y0 + int((sy + 0.5) * h / sh)
+    for py in range((row - 1) * 16, row * 16):
+        for px in range((column - 1) * 8, column * 8):
+            sx, sy = int((px + 0.5) * sw / 640), int((py + 0.5) * sh / 400)
+            dx = x0 + int((px + 0.5) * w / 640)
+            dy = y0 + int((py + 0.5) * h / 400)
             total += 1
             if not (0 <= dx < dw and 0 <= dy < dh) or dump[dy][dx] != shot[sy][sx]:
                 differ += 1

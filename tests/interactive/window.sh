@@ -120,17 +120,21 @@ window_part() {
     fi
   }
   # menu_shown NAME: the shot NAME shows the menu (its rows 5 to 15 are those of menu.png).
-  menu_shown() { ! python3 "$pictures" differ "$dir/menu.png" "$dir/$1.png" 64 240; }
+  menu_shown() {
+    local info; info="$(picture_info "$dir/menu.png")"
+    set -- "$1" $info
+    ! python3 "$pictures" differ "$dir/menu.png" "$dir/$1.png" $(($3 * 4 / 25)) $(($3 * 15 / 25))
+  }
   # back_to_menu NAME: from the screen of shot NAME back to the menu (Esc would end it there).
   back_to_menu() {
     menu_shown "$1" && return
     key Escape
     sleep 1.5
   }
+  # is_graphics NAME: the screenshot's comment names a graphics mode (F12 writes every
+  # screen at 4:3, so its size does not tell).
   is_graphics() {
-    local info; info="$(picture_info "$dir/$1.png")"
-    set -- $info
-    [ -n "${2:-}" ] && [ "$2" != 400 ]
+    grep -aq "screen mode [1-9]" "$dir/$1.png"
   }
 
   # ---- a window at 1920x1080: size, screenshots, keys, fullscreen and back -------------
@@ -187,7 +191,7 @@ window_part() {
   else
     fail "key A left the picture as it was"
   fi
-  if is_graphics demo; then pass "the demonstration runs in a graphics mode ($(picture_info "$dir/demo.png"))"; else fail "the demonstration screen is still 640x400 text"; fi
+  if is_graphics demo; then pass "the demonstration runs in a graphics mode ($(picture_info "$dir/demo.png"))"; else fail "the demonstration screen is still in text mode"; fi
   key v
   sleep 1.5
   shot view || fail "no screenshot after V"

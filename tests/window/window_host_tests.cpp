@@ -60,15 +60,16 @@ TEST_F(WindowHostTest, ScreenshotIsAPngOfTheScreen) {
   while (host->framesPresented() == frames && host->now() < deadline) machine->keysWaiting();
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / "window_host_tests_shot.png";
-  ASSERT_TRUE(host->screenshot(path.string()));
+  ASSERT_TRUE(host->screenshot(machine->video(), path.string()));
   FILE* f = std::fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, f);
   png_read_info(png, info);
-  EXPECT_EQ(png_get_image_width(png, info), 640u);
-  EXPECT_EQ(png_get_image_height(png, info), 350u);
+  EXPECT_EQ(png_get_image_width(png, info), 1280u);  // 640 x 350 at 4:3, scale 4
+  EXPECT_EQ(png_get_image_height(png, info), 960u);
+  EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_PALETTE);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
   std::filesystem::remove(path);
@@ -149,6 +150,30 @@ TEST_F(WindowOptionsTest, ScreenshotGoesToThePicturesFolderAndTheTitleNamesIt) {
   EXPECT_NE(host->title().find("no screenshot"), std::string::npos) << host->title();
 }
 
+TEST_F(WindowOptionsTest, ShiftF12RecordsAClipUntilShiftF12AgainAndTheTitleSaysSo) {
+  if (!open()) GTEST_SKIP() << "no SDL window";
+  machine->video().setScreen(12);
+  press("Shift+F12");
+  const std::filesystem::path clip = home / "brakemoor-window_host_tests-1.gif";
+  EXPECT_NE(host->title().find("recording brakemoor-window_host_tests-1.gif"), std::string::npos)
+      << host->title();
+  for (int k = 0; k < 5; ++k) {
+    machine->video().line(0, k * 40, 639, k * 40, 14);
+    const double until = host->now() + 0.1;
+    while (host->now() < until) machine->keysWaiting();
+  }
+  press("Shift+F12");
+  EXPECT_EQ(host->title().find("recording"), std::string::npos) << host->title();
+  EXPECT_NE(host->title().find("clip " + clip.string()), std::string::npos) << host->title();
+  // A clip of the pictures: the first whole, then one a line, at 640 x 480.
+  const std::string bytes = text(clip);
+  ASSERT_GT(bytes.size(), 13u);
+  EXPECT_EQ(bytes.substr(0, 6), "GIF89a");
+  EXPECT_EQ(static_cast<unsigned char>(bytes[6]) + 256 * static_cast<unsigned char>(bytes[7]), 640);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[8]) + 256 * static_cast<unsigned char>(bytes[9]), 480);
+  EXPECT_NE(host->title().find("(6 frames)"), std::string::npos) << host->title();
+}
+
 TEST_F(WindowOptionsTest, KioskIsFullscreenAndIgnoresTheHostKeys) {
   options.kiosk = true;
   if (!open()) GTEST_SKIP() << "no SDL window";
@@ -158,6 +183,7 @@ TEST_F(WindowOptionsTest, KioskIsFullscreenAndIgnoresTheHostKeys) {
   press("Alt+Return");
   EXPECT_TRUE(host->isFullscreen());
   press("F12");
+  press("Shift+F12");
   EXPECT_TRUE(std::filesystem::is_empty(home));
   const double passes = machine->pacer().passesPerSecond();
   press("Ctrl+F12");

@@ -49,6 +49,7 @@ TEST(WindowKeys, KeyPressesBecomeThePcsKeys) {
       {"F11", SDL_SCANCODE_F11, SDLK_F11, 0, nullptr, Kind::toggleFullscreen},
       {"F12", SDL_SCANCODE_F12, SDLK_F12, 0, nullptr, Kind::screenshot},
       {"Ctrl+F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_LCTRL, nullptr, Kind::faster},
+      {"Shift+F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT, nullptr, Kind::record},
       {"Ctrl+F11", SDL_SCANCODE_F11, SDLK_F11, KMOD_RCTRL, nullptr, Kind::slower},
   };
   for (const PressCase& c : cases) {

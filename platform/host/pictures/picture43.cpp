@@ -19,6 +19,9 @@ int leastScaleFor(int width, int height) {
 void takePicture43(const Video& video, int scale, Picture43& out) {
   scale = std::clamp(scale, 1, 16);
   const ModeInfo& info = video.info();
+  out.mode = info.mode;
+  out.screenWidth = info.width;
+  out.screenHeight = info.height;
   out.width = 320 * scale;
   out.height = 240 * scale;
   out.indices.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
@@ -74,6 +77,14 @@ bool encode(const Picture43& p, std::FILE* file) {
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, 16);
+  char comment[96];
+  std::snprintf(comment, sizeof comment, "screen mode %d, %d x %d pixels, shown at 4:3", p.mode,
+                p.screenWidth, p.screenHeight);
+  png_text text{};
+  text.compression = PNG_TEXT_COMPRESSION_NONE;
+  text.key = const_cast<png_charp>("Comment");
+  text.text = comment;
+  png_set_text(png, info, &text, 1);
   png_write_info(png, info);
   for (int y = 0; y < p.height; ++y)
     png_write_row(

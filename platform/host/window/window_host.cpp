@@ -99,6 +99,10 @@ Size openingSize(const InteractiveOptions& options, const std::optional<WindowSe
 }  // namespace
 
 WindowHost::Impl::~Impl() {
+  if (clip) {
+    clip->finish(now());  // a clip that fails here has nobody to tell any more
+    clip.reset();
+  }
   saveSession();
   closeAudio();
   if (texture) SDL_DestroyTexture(texture);
@@ -187,6 +191,9 @@ std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options,
   if (const char* driver = SDL_GetCurrentVideoDriver())
     impl->eventsWake = std::string(driver) != "dummy" && std::string(driver) != "offscreen";
   impl->findXConnection();
+  // --record: the clip of the whole run, from the window's first picture.
+  if (!options.recordFile.empty() && !impl->startRecording(options.recordFile, impl->now(), whyNot))
+    return nullptr;
   // The audio device opens with the first note (and closes when the speaker is quiet).
   return std::unique_ptr<WindowHost>(new WindowHost(std::move(impl)));
 }
@@ -276,6 +283,9 @@ bool WindowHost::pushKeyDown(const std::string& key) {
     } else if (name.rfind("Alt+", 0) == 0) {
       mod |= KMOD_LALT;
       name.erase(0, 4);
+    } else if (name.rfind("Shift+", 0) == 0) {
+      mod |= KMOD_LSHIFT;
+      name.erase(0, 6);
     } else {
       break;
     }
@@ -302,7 +312,9 @@ void WindowHost::pushClose() {
 }
 
 bool WindowHost::hasSound() const { return impl_->audio != 0; }
-bool WindowHost::screenshot(const std::string& path) const { return impl_->writePng(path); }
+bool WindowHost::screenshot(const Video& video, const std::string& path) const {
+  return impl_->writePng(video, path);
+}
 std::string WindowHost::title() const { return SDL_GetWindowTitle(impl_->window); }
 bool WindowHost::isFullscreen() const { return impl_->fullscreen; }
 

@@ -28,20 +28,23 @@
 //    keeps whole-number scales (any scale with InteractiveOptions::scaleFit).
 //  - Fullscreen covers the screen; on an X server without a window manager, where nobody
 //    acts on the fullscreen request, the host moves the window over the screen itself.
-//  - The title says for a few seconds which screenshot was written (or why none was), and
-//    once that there is no sound device when the first note finds none.
+//  - The title says for a few seconds which screenshot or clip was written (or why none
+//    was), "recording FILE" while a clip records, and once that there is no sound device
+//    when the first note finds none.
 //
 // Host keys (never seen by the program): Alt+Enter or F11 fullscreen, F12 screenshot
-// (brakemoor-<program>-N.png in the user's pictures folder), Ctrl+F12 faster and Ctrl+F11
-// slower demonstration pacing. In kiosk mode (InteractiveOptions::kiosk) the window is
-// fullscreen, the host keys do nothing, the pointer is hidden when the machine has no mouse,
-// and a window manager's close request is ignored (SIGTERM and SIGINT still end it).
+// (brakemoor-<program>-N.png in the user's pictures folder, at 4:3, indexed), Shift+F12 a
+// clip (brakemoor-<program>-N.gif beside them, until Shift+F12 again), Ctrl+F12 faster and
+// Ctrl+F11 slower demonstration pacing. In kiosk mode (InteractiveOptions::kiosk) the window
+// is fullscreen, the host keys do nothing, the pointer is hidden when the machine has no
+// mouse, and a window manager's close request is ignored (SIGTERM and SIGINT still end it).
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/host.h"
 #include "platform/host/hosts.h"
+#include "platform/video.h"
 
 namespace pc::host {
 
@@ -68,16 +71,16 @@ class WindowHost : public Host {
   // queue, as the window system would deliver a typed character.
   void pushText(const std::string& utf8);
   // For tests: puts a key press into SDL's event queue, as the window system would deliver
-  // it. `key` is SDL's name of the key ("F12", "Return"), optionally after "Ctrl+" or
-  // "Alt+" (the left one); false for a name SDL does not know.
+  // it. `key` is SDL's name of the key ("F12", "Return"), optionally after "Ctrl+",
+  // "Alt+" or "Shift+" (the left one); false for a name SDL does not know.
   bool pushKeyDown(const std::string& key);
   // For measurements and tests: asks the window to close, as the window manager would.
   void pushClose();
   // Whether the speaker is being played: an audio device is open (from the first note until
   // the speaker has been quiet for a few seconds).
   bool hasSound() const;
-  // Writes the picture as a PNG; false when it cannot be written.
-  bool screenshot(const std::string& path) const;
+  // Writes the screen of `video` as F12 does (at 4:3, indexed); false when it cannot.
+  bool screenshot(const Video& video, const std::string& path) const;
   // For tests: the window's title and whether it is fullscreen.
   std::string title() const;
   bool isFullscreen() const;

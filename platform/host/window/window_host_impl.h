@@ -10,7 +10,8 @@
 //   window_host_desktop.cpp  fullscreen (also on a bare X server), the X connection, the
 //                            sleep on it, what the machine offers (graphics device, OpenGL)
 //   window_host_audio.cpp    the audio device and its callback
-//   window_host_title.cpp    the title and its messages, F12 screenshots, the session file
+//   window_host_title.cpp    the title and its messages, F12 screenshots, Shift+F12 clips,
+//                            the session file
 //
 // Private to platform/host/window: nothing outside this folder includes it.
 #include <SDL.h>
@@ -20,9 +21,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/host/pictures/gif_clip.h"
 #include "platform/host/pixels/pixels.h"
 #include "platform/host/window/window_audio.h"
 #include "platform/host/window/window_host.h"
@@ -116,6 +120,9 @@ struct WindowHost::Impl {
   // at (a look only after something was drawn).
   std::uint64_t blinkLookDraws = ~std::uint64_t{0};
   bool blinkingText = false;
+  // The clip being recorded (Shift+F12, --record), and the draw count it last saw.
+  std::unique_ptr<GifClip> clip;
+  std::uint64_t clipDraws = ~std::uint64_t{0};
 
   // Audio: the notes the speaker queued, read by the audio callback under the device lock.
   SDL_AudioDeviceID audio = 0;
@@ -151,8 +158,20 @@ struct WindowHost::Impl {
   void saveSession();
   // F12: the picture into the user's pictures folder, and the title says where, or why not.
   void takeScreenshot(Pc& pc);
-  // Writes the picture as a PNG; false, with the reason in `why` when given, when it cannot.
-  bool writePng(const std::string& path, std::string* why = nullptr) const;
+  // Writes the screen at 4:3 as the window shows it, at the window's whole scale but at least
+  // 4 (1280 x 960), as an indexed PNG; false, with the reason in `why` when given, when it
+  // cannot.
+  bool writePng(const Video& video, const std::string& path, std::string* why = nullptr) const;
+  // The folder screenshots and clips go to, made when missing; empty with the reason in `why`.
+  std::filesystem::path picturesFolderOrWhy(std::string& why) const;
+  // Shift+F12: starts a clip in the pictures folder, or ends the one being recorded; the title
+  // says "recording FILE" while it records, and names the file (or the failure) at its end.
+  void toggleRecording(Pc& pc);
+  // Starts a clip into `file` at host time `t`; false, with the reason in `why`, when it cannot.
+  bool startRecording(const std::filesystem::path& file, double t, std::string& why);
+  void stopRecording(double t);
+  // At the poll points while recording: what changed since the last look goes to the clip.
+  void recordFrame(Pc& pc, double t);
 
   // ---- The desktop: fullscreen, the X server's connection, sleeping until the window system sends
   // something

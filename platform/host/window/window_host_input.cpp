@@ -42,6 +42,7 @@ double WindowHost::Impl::service(Pc& pc, bool waiting, bool pumpNow) {
   }
   if (audio && t >= std::max(soundUntil, 0.0) + kAudioQuietSeconds) closeAudio();
   followProgramPointer(pc);
+  if (clip) recordFrame(pc, t);
   present(pc, t, waiting);
   return t;
 }
@@ -115,6 +116,9 @@ void WindowHost::Impl::handleKey(Pc& pc, const SDL_KeyboardEvent& e) {
       break;
     case KeyAction::Kind::screenshot:
       if (!e.repeat) takeScreenshot(pc);
+      break;
+    case KeyAction::Kind::record:
+      if (!e.repeat) toggleRecording(pc);
       break;
     case KeyAction::Kind::faster:
     case KeyAction::Kind::slower: {

@@ -1,42 +1,31 @@
 // The title and its messages, screenshots, the session file.
-#include <png.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/host/pictures/picture43.h"
 #include "platform/host/window/window_files.h"
 #include "platform/host/window/window_host_impl.h"
+#include "platform/host_port.h"
 
 namespace pc::host {
 
 namespace {
 
-constexpr double kMessageSeconds = 4;  // how long the title shows a message
+constexpr double kMessageSeconds = 4;     // how long the title shows a message
+constexpr int kLeastScreenshotScale = 4;  // 1280 x 960
 
-// The picture as an RGB PNG through `png` into `f`, `row` holding one row; false when libpng
-// reports an error, which it does by longjmp back to the setjmp here: this function keeps
-// nothing that lives across that jump but its arguments.
-bool writeRgbRows(png_structp png, png_infop info, FILE* f, const Picture& picture, png_byte* row) {
-  if (setjmp(png_jmpbuf(png)) != 0) return false;
-  const int w = picture.width(), h = picture.height();
-  png_init_io(png, f);
-  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < h; ++y) {
-    const std::uint32_t* src = picture.row(y);
-    for (int x = 0; x < w; ++x) {
-      row[std::size_t(x) * 3] = png_byte(src[x] >> 16);
-      row[std::size_t(x) * 3 + 1] = png_byte(src[x] >> 8);
-      row[std::size_t(x) * 3 + 2] = png_byte(src[x]);
-    }
-    png_write_row(png, row);
+// The first brakemoor-<program>-N.gif that does not exist in `folder`.
+std::filesystem::path clipFile(const std::filesystem::path& folder, const std::string& program) {
+  const std::string base = "brakemoor-" + (program.empty() ? std::string("pc") : program) + "-";
+  for (int n = 1;; ++n) {
+    std::filesystem::path path = folder / (base + std::to_string(n) + ".gif");
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) || ec) return path;
   }
-  png_write_end(png, nullptr);
-  return true;
 }
 
 }  // namespace
@@ -45,6 +34,7 @@ void WindowHost::Impl::updateTitle() {
   std::string title = options.programName.empty() ? "brakemoor" : options.programName;
   if (passes != 60)
     title += passes <= 0 ? " - speed max" : " - speed " + std::to_string(std::lround(passes));
+  if (clip) title += " - recording " + clip->file().filename().string() + " (Shift+F12 stops)";
   if (messageUntil >= 0) title += " - " + message;
   SDL_SetWindowTitle(window, title.c_str());
 }
@@ -68,26 +58,29 @@ void WindowHost::Impl::saveSession() {
   writeWindowSession(options.sessionFile, s);
 }
 
-void WindowHost::Impl::takeScreenshot(Pc& pc) {
+std::filesystem::path WindowHost::Impl::picturesFolderOrWhy(std::string& why) const {
   const std::filesystem::path folder = userPicturesFolder();
-  std::string why;
   if (folder.empty()) {
     why = "no home folder (HOME is not set)";
-  } else {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder, ec))
-      why = "cannot make the folder " + folder.string();
+    return {};
   }
-  if (why.empty()) {
-    // The picture as the screen is now, even before the next frame shows it, without the
-    // mouse driver's cursor (the next frame draws it again), as screenshots leave out the
-    // pointer.
-    picture.update(pc.video(), BlinkPhase::at(now()));
-    uploadAll = true;
-    needPresent = true;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::is_directory(folder, ec)) {
+    why = "cannot make the folder " + folder.string();
+    return {};
+  }
+  return folder;
+}
+
+void WindowHost::Impl::takeScreenshot(Pc& pc) {
+  std::string why;
+  const std::filesystem::path folder = picturesFolderOrWhy(why);
+  if (!folder.empty()) {
+    // The screen as it is now, even before the next frame shows it, without the mouse
+    // driver's cursor and the text cursor.
     const std::filesystem::path path = screenshotFile(folder, options.programName);
-    if (writePng(path.string(), &why)) {
+    if (writePng(pc.video(), path.string(), &why)) {
       showMessage("screenshot " + path.string());
       return;
     }
@@ -95,31 +88,64 @@ void WindowHost::Impl::takeScreenshot(Pc& pc) {
   showMessage("no screenshot: " + why);
 }
 
-bool WindowHost::Impl::writePng(const std::string& path, std::string* why) const {
-  const int w = picture.width(), h = picture.height();
-  if (w <= 0 || h <= 0) {
-    if (why) *why = "nothing is shown yet";
-    return false;
-  }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    if (why) *why = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = png && info;
-  std::vector<png_byte> row(std::size_t(w) * 3);
-  if (ok) ok = writeRgbRows(png, info, f, picture, row.data());
-  const int writeError = ok ? 0 : errno;
-  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  const bool closedWell = std::fclose(f) == 0;
-  const int closeError = errno;
-  if (closedWell && ok) return true;
-  const int e = ok ? closeError : writeError;
-  if (why) *why = "cannot write " + path + (e ? ": " + std::string(std::strerror(e)) : "");
-  std::remove(path.c_str());
+bool WindowHost::Impl::writePng(const Video& video, const std::string& path,
+                                std::string* why) const {
+  // At the window's whole scale, but never smaller than 1280 x 960.
+  const int shown = window ? destination().h / 240 : 0;
+  Picture43 shot;
+  takePicture43(video, std::clamp(shown, kLeastScreenshotScale, kMaxScale), shot);
+  if (writeIndexedPng(shot, path)) return true;
+  if (why) *why = "cannot write " + path + (errno ? ": " + std::string(std::strerror(errno)) : "");
   return false;
+}
+
+void WindowHost::Impl::toggleRecording(Pc& pc) {
+  const double t = now();
+  if (clip) {
+    stopRecording(t);
+    return;
+  }
+  std::string why;
+  const std::filesystem::path folder = picturesFolderOrWhy(why);
+  if (!folder.empty() && startRecording(clipFile(folder, options.programName), t, why)) {
+    recordFrame(pc, t);
+    return;
+  }
+  showMessage("no clip: " + why);
+}
+
+bool WindowHost::Impl::startRecording(const std::filesystem::path& file, double t,
+                                      std::string& why) {
+  try {
+    clip = std::make_unique<GifClip>(file, t);
+  } catch (const std::exception& e) {
+    why = e.what();
+    return false;
+  }
+  clipDraws = ~std::uint64_t{0};
+  updateTitle();
+  return true;
+}
+
+void WindowHost::Impl::stopRecording(double t) {
+  if (!clip) return;
+  std::unique_ptr<GifClip> ended = std::move(clip);
+  if (ended->finish(t))
+    showMessage("clip " + ended->file().string() + " (" + std::to_string(ended->frames()) +
+                " frames)");
+  else
+    showMessage(ended->failure());
+}
+
+void WindowHost::Impl::recordFrame(Pc& pc, double t) {
+  const std::uint64_t draws = HostPort::drawCount(pc.video());
+  if (draws != clipDraws) {
+    clipDraws = draws;
+    clip->changed(t);
+  }
+  // A frame that falls due within a frame's time is taken now: the host need not wake for it.
+  clip->offer(pc.video(), t, t + GifClip::kFrameSeconds);
+  if (!clip->failure().empty()) stopRecording(t);
 }
 
 }  // namespace pc::host

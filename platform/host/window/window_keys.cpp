@@ -69,7 +69,9 @@ KeyAction mapKeyDown(SDL_Scancode sc, SDL_Keycode sym, std::uint16_t mod) {
   if (sc == SDL_SCANCODE_F11)
     return host(ctrl ? KeyAction::Kind::slower : KeyAction::Kind::toggleFullscreen);
   if (sc == SDL_SCANCODE_F12)
-    return host(ctrl ? KeyAction::Kind::faster : KeyAction::Kind::screenshot);
+    return host(ctrl    ? KeyAction::Kind::faster
+                : shift ? KeyAction::Kind::record
+                        : KeyAction::Kind::screenshot);
 
   if (const auto kp = keypadOf(sc)) {
     // With Ctrl the BIOS takes the keypad's cursor keys from its Ctrl table, whatever Num

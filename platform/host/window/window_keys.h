@@ -5,7 +5,9 @@
 //
 // Host keys, which never reach the program:
 //   Alt+Enter, F11   toggle fullscreen
-//   F12              screenshot: brakemoor-<program>-N.png in the user's pictures folder
+//   F12              screenshot: brakemoor-<program>-N.png in the user's pictures folder, the
+//                    picture at 4:3 as the window shows it (at least 1280 x 960), indexed
+//   Shift+F12        start or stop recording a clip: brakemoor-<program>-N.gif beside them
 //   Ctrl+F12         faster machine: twice the demonstration passes per second (up to no limit)
 //   Ctrl+F11         slower machine: half the passes per second
 // In kiosk mode the host keys do nothing at all (hostKey tells them apart).
@@ -20,7 +22,7 @@
 namespace pc::host {
 
 struct KeyAction {
-  enum class Kind { none, key, keypad, toggleFullscreen, screenshot, faster, slower };
+  enum class Kind { none, key, keypad, toggleFullscreen, screenshot, record, faster, slower };
   Kind kind = Kind::none;
   KeyCode code{};                    // Kind::key
   KeypadKey keypad = KeypadKey::k0;  // Kind::keypad
@@ -32,7 +34,8 @@ struct KeyAction {
 // Whether the action is one of the host's own keys rather than a key for the PC.
 inline bool hostKey(KeyAction::Kind kind) {
   return kind == KeyAction::Kind::toggleFullscreen || kind == KeyAction::Kind::screenshot ||
-         kind == KeyAction::Kind::faster || kind == KeyAction::Kind::slower;
+         kind == KeyAction::Kind::record || kind == KeyAction::Kind::faster ||
+         kind == KeyAction::Kind::slower;
 }
 
 // The meaning of a key press. Kind::none for keys that arrive as text (plain printable
