@@ -1,6 +1,7 @@
 # The window checks of run.sh (sourced by it): zantrell in a real window under Xvfb, a bare
 # X server of 1920 x 1080 with no window manager, as an exhibit runs it; keys and clicks sent
-# with xdotool, pictures taken with the program's own F12 and with xwd.
+# with xdotool, pictures taken with the program's own F12 and with xwd; faults of the X
+# connection and of the session file.
 # shellcheck shell=bash
 
 # ---- the window --------------------------------------------------------------------------
@@ -353,7 +354,7 @@ window_part() {
     if ls "$pictures_dir"/brakemoor-*.png >/dev/null 2>&1; then fail "--kiosk: F12 wrote a screenshot"; else pass "--kiosk ignores F12"; fi
     if [ "$(title)" = zantrell ]; then pass "--kiosk ignores Ctrl+F12 (the title names no speed)"; else fail "--kiosk: the title says $(title)"; fi
     # A window manager's close request (WM_DELETE_WINDOW, as for Alt+F4) does nothing in a
-    # kiosk; SIGTERM (systemctl stop) still ends it at once, with 0.
+    # kiosk; SIGTERM (systemctl stop) still ends it at once, as SIGTERM does (143).
     if [ "$have_python" = 1 ]; then
       python3 "$here/close_request.py" "$wid"
       sleep 1.5
@@ -380,7 +381,93 @@ window_part() {
       for f in "$work/$d"/*.png; do [ -e "$f" ] && cp "$f" "$KEEP_SHOTS/$d-$(basename "$f")"; done
     done
   fi
+  window_faults
   kill "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=""
+}
+
+# Faults as a person meets them: the X server goes away under the launcher that brakemoor
+# started (the launcher ends with 70 and one line, the script with it, no program is
+# started: Xlib's default would have ended it with 1, entry A); the X server kills the
+# window's connection (xdotool windowkill, as xkill); a session file that is a device is
+# refused in one line, and SIGTERM ends the program at once.
+window_faults() {
+  local script="$top/package/brakemoor" way
+  for way in "the X server ended" "the connection killed (xkill)"; do
+    local fdir="$work/xfault-${way%% *}-$RANDOM" fifo number="" xpid
+    mkdir -p "$fdir"
+    fifo="$fdir/display"
+    mkfifo "$fifo"
+    Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -noreset >"$fdir/xvfb.log" 2>&1 9>"$fifo" &
+    xpid=$!
+    read -r -t 10 number <"$fifo" || true
+    if [ -z "$number" ]; then
+      fail "X fault ($way): no second Xvfb"
+      kill "$xpid" 2>/dev/null
+      continue
+    fi
+    (cd "$fdir" && DISPLAY=":$number" HOME="$fdir" XDG_CONFIG_HOME="" BRAKEMOOR_CONFIG=none \
+      BRAKEMOOR_PROGRAMS="$(dirname "$zantrell")" exec sh "$script" --display window) \
+      >"$fdir/out.txt" 2>"$fdir/err.txt" </dev/null &
+    local spid=$! lwid=""
+    if wait_for 30 sh -c "DISPLAY=:$number xdotool search --name '^launcher' >/dev/null"; then
+      lwid="$(DISPLAY=":$number" xdotool search --name '^launcher' | head -1)"
+      sleep 1
+      if [ "$way" = "the X server ended" ]; then
+        kill "$xpid"
+      else
+        DISPLAY=":$number" xdotool windowkill "$lwid"
+      fi
+      local rc=""
+      if wait_for 5 sh -c "! kill -0 $spid 2>/dev/null"; then
+        rc=0
+        wait "$spid" || rc=$?
+      else
+        kill -KILL "$spid" 2>/dev/null
+        rc=timeout
+      fi
+      local said
+      said="$(cat "$fdir/err.txt")"
+      if [ "$rc" = 70 ] && [ "$said" = "launcher: lost the connection to the X display :$number" ]; then
+        pass "X fault ($way): brakemoor ended with 70 and the launcher's one line, no program started"
+      else
+        fail "X fault ($way): brakemoor ended with '$rc', saying: $said"
+      fi
+    else
+      fail "X fault ($way): no launcher window: $(cat "$fdir/err.txt")"
+      kill "$spid" 2>/dev/null
+    fi
+    kill "$xpid" 2>/dev/null
+    wait "$xpid" 2>/dev/null
+  done
+
+  # A session file that is a device that never ends: refused at once, the window opens, and
+  # SIGTERM ends zantrell at once (SDL would have taken SIGTERM for a close request, and
+  # the window never came while the file was read).
+  local sdir="$work/session-device"
+  mkdir -p "$sdir"
+  (cd "$sdir" && HOME="$sdir" XDG_CONFIG_HOME="" BRAKEMOOR_CONFIG=none BRAKEMOOR_SESSION=/dev/zero \
+    exec timeout -s KILL 60 prlimit --as=4000000000 "$zantrell" --display window) \
+    >"$sdir/out.txt" 2>"$sdir/err.txt" </dev/null &
+  local zpid=$!
+  if wait_for 20 sh -c "xdotool search --name '^zantrell' >/dev/null"; then
+    local before after rc=0
+    before=$(date +%s%N)
+    kill -TERM "$zpid"
+    wait "$zpid" || rc=$?
+    after=$(date +%s%N)
+    if [ "$rc" = 143 ] && [ $(((after - before) / 1000000)) -lt 1000 ]; then
+      pass "BRAKEMOOR_SESSION=/dev/zero: the window opens; SIGTERM ends it at once ($(((after - before) / 1000000)) ms)"
+    else
+      fail "BRAKEMOOR_SESSION=/dev/zero: SIGTERM ended zantrell with $rc after $(((after - before) / 1000000)) ms"
+    fi
+    case "$(cat "$sdir/err.txt")" in
+      "zantrell: the session file /dev/zero is not a regular file; the window opens at its own size") pass "BRAKEMOOR_SESSION=/dev/zero is refused in one line" ;;
+      *) fail "BRAKEMOOR_SESSION=/dev/zero: $(cat "$sdir/err.txt")" ;;
+    esac
+  else
+    fail "BRAKEMOOR_SESSION=/dev/zero: no window in 20 s: $(cat "$sdir/err.txt")"
+    kill -KILL "$zpid" 2>/dev/null
+  fi
 }

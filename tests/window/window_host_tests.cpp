@@ -111,7 +111,7 @@ class WindowOptionsTest : public ::testing::Test {
     std::string why;
     host = WindowHost::open(options, why);
     if (!host) return false;
-    machine = std::make_unique<Pc>(*host, PcOptions{});
+    machine = std::make_unique<Pc>(*host, pcOptions);
     return true;
   }
   void press(const std::string& key) {
@@ -128,6 +128,7 @@ class WindowOptionsTest : public ::testing::Test {
   }
   std::filesystem::path home;
   InteractiveOptions options;
+  PcOptions pcOptions;
   std::unique_ptr<WindowHost> host;
   std::unique_ptr<Pc> machine;
 };
@@ -200,6 +201,40 @@ TEST_F(WindowOptionsTest, KioskIgnoresACloseRequest) {
   host->pushClose();
   const double deadline = host->now() + 1;
   while (host->now() < deadline) machine->inkey();  // no Halt
+  struct sigaction now {};
+  ::sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// A speed other than the default shows in the title from the start (--speed, the settings
+// file), not only after Ctrl+F11 / Ctrl+F12.
+TEST_F(WindowOptionsTest, TheSpeedAtStartShowsInTheTitle) {
+  pcOptions.passesPerSecond = 120;
+  if (!open()) GTEST_SKIP() << "no SDL window";
+  machine->keysWaiting();
+  EXPECT_NE(host->title().find("speed 120"), std::string::npos) << host->title();
+  machine->pacer().setPassesPerSecond(0);
+  machine->keysWaiting();
+  EXPECT_NE(host->title().find("speed max"), std::string::npos) << host->title();
+}
+
+// --scale 16 on a desktop far smaller than 5280 x 3960: the window opens at the largest
+// whole step that fits the desktop, and says so once.
+TEST_F(WindowOptionsTest, AScaleLargerThanTheDesktopOpensAtTheLargestThatFits) {
+  const std::filesystem::path session = home / "session";
+  options.sessionFile = session.string();
+  options.scale = 16;
+  ::testing::internal::CaptureStderr();
+  const bool opened = open();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  if (!opened) GTEST_SKIP() << "no SDL window";
+  machine.reset();
+  host.reset();
+  // The dummy driver's desktop is 1024 x 768: scale 3, 990 x 743.
+  EXPECT_EQ(text(session), "width = 990\nheight = 743\nfullscreen = no\n");
+  EXPECT_EQ(said,
+            "window_host_tests: scale 16 (5280 x 3960) is larger than the desktop (1024 x 768); "
+            "the window opens at scale 3 (990 x 743)\n");
 }
 
 TEST_F(WindowOptionsTest, SessionFileGivesTheSizeAtOpenAndKeepsTheWindowedSizeAtClose) {

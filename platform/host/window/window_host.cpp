@@ -85,14 +85,34 @@ bool startVideo(std::string& whyNot) {
   return true;
 }
 
-// The size the window opens at: a scale the options force; else the size the window of the
-// program before had; else the largest whole-number scale that sits comfortably on the desktop.
-Size openingSize(const InteractiveOptions& options, const std::optional<WindowSession>& session) {
-  if (options.scale > 0) return windowSizeAtScale(options.scale);
-  if (session && session->width && session->height) return Size{*session->width, *session->height};
+// The usable area of the desktop (without panels and docks).
+SDL_Rect usableDesktop() {
   SDL_Rect usable{0, 0, 1024, 768};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
     usable = SDL_Rect{0, 0, 1024, 768};
+  return usable;
+}
+
+// The size the window opens at: a scale the options force, but no larger than the desktop
+// (the largest whole step that fits it, said once on standard error); else the size the
+// window of the program before had; else the largest whole-number scale that sits
+// comfortably on the desktop.
+Size openingSize(const InteractiveOptions& options, const std::optional<WindowSession>& session) {
+  if (options.scale > 0) {
+    const Size asked = windowSizeAtScale(options.scale);
+    const SDL_Rect usable = usableDesktop();
+    const int fits = scaleThatFits(usable.w, usable.h);
+    if (options.scale <= fits || fits < 1) return asked;
+    const Size size = windowSizeAtScale(fits);
+    std::fprintf(stderr,
+                 "%s: scale %d (%d x %d) is larger than the desktop (%d x %d); the window "
+                 "opens at scale %d (%d x %d)\n",
+                 options.programName.empty() ? "brakemoor" : options.programName.c_str(),
+                 options.scale, asked.w, asked.h, usable.w, usable.h, fits, size.w, size.h);
+    return size;
+  }
+  if (session && session->width && session->height) return Size{*session->width, *session->height};
+  const SDL_Rect usable = usableDesktop();
   return windowSizeAtScale(openingScale(usable.w, usable.h));
 }
 

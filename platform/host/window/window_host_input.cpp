@@ -34,6 +34,12 @@ double WindowHost::Impl::service(Pc& pc, bool waiting, bool pumpNow) {
     lastLook = t;
     if (eventsPending()) pump(pc, t);
   }
+  // The pacing shows in the title when it is not the default, also as the run started
+  // (--speed, the settings file) or as the program set it.
+  if (const double p = pc.pacer().passesPerSecond(); p != passes) {
+    passes = p;
+    updateTitle();
+  }
   if (closed) throw Halt{0};
   if (std::string why = hostFailure(); !why.empty()) throw Halt{70, std::move(why)};
   if (messageUntil >= 0 && t >= messageUntil) {
