@@ -47,6 +47,7 @@ TEST(ColoursAfterAVisit, MenuNoticeAndDirectoryKeepTheirColoursAfterAFourColourS
     const char* program;
     const char* machine;
     const char* visit;  // event lines of the visit, over by 5 s
+    int attr = 0x1F;    // the text screens' colours after it
   } cases[] = {
       {"zantrell on a CGA", "zantrell", "adapter=cga", "1 key A\n2 key X\n"},
       {"mirbolt on a CGA", "mirbolt", "adapter=cga", "1 key B\n2 key X\n"},
@@ -56,6 +57,8 @@ TEST(ColoursAfterAVisit, MenuNoticeAndDirectoryKeepTheirColoursAfterAFourColourS
        "1 key A\n1.5 key G\n2 key G\n2.5 key G\n3 key G\n3.5 key G\n4 key X\n"},
       {"zantrell on an MCGA (mode 11)", "zantrell", "adapter=mcga", "1 key A\n2 key X\n"},
       {"zantrell on an EGA (mode 9)", "zantrell", "adapter=ega", "1 key A\n2 key X\n"},
+      // C in a 16-colour mode is the user's choice of background, kept by the text screens.
+      {"zantrell on a VGA after C", "zantrell", "", "1 key A\n2 key C\n3 key X\n", 0x2F},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -69,11 +72,11 @@ TEST(ColoursAfterAVisit, MenuNoticeAndDirectoryKeepTheirColoursAfterAFourColourS
     EXPECT_EQ(run.run(mainOf(c.program)), 124) << run.errors;
     const Screen& menu = run.shot("menu");
     ASSERT_TRUE(menu.contains(" MENU OF ")) << menu.text();
-    // 15 on 1: every cell but the highlight's (the mouse cursor is the host's).
-    EXPECT_LE(cellsNotIn(menu, 0x1F), 1);
-    EXPECT_EQ(menu.border, 1);
-    EXPECT_EQ(commonAttribute(run.shot("notice")), 0x1F);
-    EXPECT_EQ(commonAttribute(run.shot("directory")), 0x1F);
+    // Every cell but the highlight's (the mouse cursor is the host's).
+    EXPECT_LE(cellsNotIn(menu, c.attr), 1);
+    EXPECT_EQ(menu.border, c.attr >> 4);
+    EXPECT_EQ(commonAttribute(run.shot("notice")), c.attr);
+    EXPECT_EQ(commonAttribute(run.shot("directory")), c.attr);
   }
 }
 
