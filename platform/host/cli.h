@@ -137,6 +137,9 @@ std::string printable(std::string_view text);
 
 // The --help text of a program.
 std::string usageText(const ProgramInfo& info);
+// The --version line of a program, its own version and the package's:
+// "zantrell 2.0 (Brakemoor 1.0.0)\n".
+std::string versionLine(const ProgramInfo& info);
 
 // Runs `main` on `host` with the exit-code rules of runProgram: Halt -> its exit code, a
 // normal return -> 0, any other exception -> one line "NAME: internal error: WHAT" on `err`

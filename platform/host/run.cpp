@@ -2,10 +2,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -13,6 +15,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "brakemoor_version.h"
 #include "platform/file_text.h"
 #include "platform/host/cli.h"
 #include "platform/host/csv_export.h"
@@ -461,6 +464,11 @@ std::string settingValue(const CommandLine& cl, const std::string& key) {
                    "' for --setting (display, scale, fullscreen, speed or kiosk)");
 }
 
+std::string versionLine(const ProgramInfo& info) {
+  return info.name + " " + info.version + " (" + brakemoor::kPackageName + " " +
+         brakemoor::kPackageVersion + ")\n";
+}
+
 std::string usageText(const ProgramInfo& info) {
   const std::string& n = info.name;
   std::string text;
@@ -531,7 +539,7 @@ std::string usageText(const ProgramInfo& info) {
       "  --tones FILE           log every note: \"SECONDS HZ TICKS\" per line\n"
       "\n"
       "  --help                 this text\n"
-      "  --version              the program's name and version\n"
+      "  --version              the program's name and version, and the package's\n"
       "\n"
       "Settings files: brakemoor.conf in $XDG_CONFIG_HOME, else in ~/.config, read at\n"
       "every start over the site's brakemoor.conf in $XDG_CONFIG_DIRS (/etc/xdg); or\n"
@@ -553,8 +561,8 @@ std::string usageText(const ProgramInfo& info) {
       "command line, settings file or event file, or when no host can show the\n"
       "program; 70 for an internal error, a lost display (the X server ended or\n"
       "refused the window) or an output file (--tones, a snapshot, --export,\n"
-      "--record) that could not be written; 129, as SIGHUP, when the terminal hung\n"
-      "up.\n";
+      "--record, the text of --help or --version) that could not be written; 129,\n"
+      "as SIGHUP, when the terminal hung up.\n";
   return text;
 }
 
@@ -590,12 +598,17 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
     say(err, e.what());
     return 2;
   }
-  if (cl.help) {
-    out << usageText(info);
-    return 0;
-  }
-  if (cl.version) {
-    out << n << " " << info.version << "\n";
+  if (cl.help || cl.version) {
+    // A text nobody can read is a failure: a full disk or a closed pipe ends with 70.
+    errno = 0;
+    out << (cl.help ? usageText(info) : versionLine(info)) << std::flush;
+    if (!out) {
+      const int error = errno;
+      say(err, std::string("cannot write the ") + (cl.help ? "--help" : "--version") +
+                   " text to standard output" +
+                   (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
+      return 70;
+    }
     return 0;
   }
 

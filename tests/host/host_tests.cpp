@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 
+#include "brakemoor_version.h"
 #include "platform/cp437.h"
 #include "platform/host/cli.h"
 #include "platform/host/headless/headless_host.h"
@@ -294,7 +296,8 @@ TEST(CommandLine, BadOptionsGiveOneLineAndExitCode2WithoutRunning) {
 TEST(CommandLine, HelpAndVersion) {
   auto v = support::runCli({"--version", "--bogus"}, waitForever);
   EXPECT_EQ(v.exitCode, 0);
-  EXPECT_EQ(v.out, "testprog 9.9\n");
+  // The program's own version, then the package's, from project(... VERSION).
+  EXPECT_EQ(v.out, std::string("testprog 9.9 (Brakemoor ") + brakemoor::kPackageVersion + ")\n");
   EXPECT_EQ(v.err, "");
 
   auto h = support::runCli({"--help"}, waitForever);
@@ -599,7 +602,20 @@ TEST(Programs, EveryProgramSharesTheCommandLine) {
     EXPECT_EQ(bogus->err, name + ": unknown option --bogus\n");
     auto version = execute(name, "--version");
     EXPECT_EQ(version->exitCode, 0);
-    EXPECT_EQ(version->out.rfind(name + " ", 0), 0u) << version->out;
+    EXPECT_TRUE(std::regex_match(version->out, std::regex(name + " [0-9]+\\.[0-9]+ \\(Brakemoor " +
+                                                          brakemoor::kPackageVersion + "\\)\n")))
+        << version->out;
+    // A text that cannot be written (a full disk) is a failure, said on standard error.
+    for (const std::string option : {"--version", "--help"}) {
+      support::TempDir dir;
+      const int status = std::system(
+          ("'" + (std::filesystem::path(BRAKEMOOR_BINARY_DIR) / "programs" / name).string() + "' " +
+           option + " >/dev/full 2>'" + (dir / "err").string() + "'")
+              .c_str());
+      EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 70) << option;
+      EXPECT_EQ(dir.read("err"), name + ": cannot write the " + option +
+                                     " text to standard output: No space left on device\n");
+    }
   }
   if (!any) GTEST_SKIP() << "the programs are not built";
   auto until = execute("zantrell", "--display headless --until 1");

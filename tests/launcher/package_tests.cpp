@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "brakemoor_version.h"
 #include "launcher/document.h"
 #include "launcher/machine.h"
 #include "launcher/menu_file.h"
@@ -68,7 +69,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 TEST(ManualPages, RenderWithoutWarnings) {
   if (runShell("command -v groff > /dev/null 2>&1") != 0) GTEST_SKIP() << "groff is missing";
   support::TempDir out;
-  for (const char* page : {"brakemoor", "launcher", "zantrell", "mirbolt", "fenwire"}) {
+  for (const char* page : {"brakemoor", "brakemoor-launcher", "zantrell", "mirbolt", "fenwire"}) {
     const fs::path file = kSource / "package/man" / (std::string(page) + ".6");
     ASSERT_TRUE(fs::exists(file)) << file;
     EXPECT_EQ(
@@ -303,12 +304,50 @@ TEST_F(InstalledPackage, AKioskStartsAgainAtTheStartScreenWhenAProgramDoesNotEnd
   }
 }
 
-TEST_F(InstalledPackage, InstallsTheManualPagesAndTheKioskUnitForItsPrefix) {
-  for (const char* page : {"brakemoor", "launcher", "zantrell", "mirbolt", "fenwire"})
-    EXPECT_TRUE(fs::exists(prefix_ / "share/man/man6" / (std::string(page) + ".6"))) << page;
+TEST_F(InstalledPackage, InstallsByConventionWithTheVersionInTheManualPages) {
+  // The demonstration programs and the start script on the PATH; the launcher, which only the
+  // script runs, off it.
+  for (const char* program : {"brakemoor", "zantrell", "mirbolt", "fenwire"})
+    EXPECT_TRUE(fs::exists(prefix_ / "bin" / program)) << program;
+  EXPECT_FALSE(fs::exists(prefix_ / "bin/launcher"));
+  EXPECT_TRUE(fs::exists(prefix_ / "libexec/brakemoor/launcher"));
+  // The manual pages compressed, each with the package's version on its .TH line.
+  for (const char* page : {"brakemoor", "brakemoor-launcher", "zantrell", "mirbolt", "fenwire"}) {
+    const fs::path file = prefix_ / "share/man/man6" / (std::string(page) + ".6.gz");
+    ASSERT_TRUE(fs::exists(file)) << page;
+    EXPECT_EQ(runShell("gzip -dc " + quoted(file) + " | head -1 | grep -q '\"Brakemoor " +
+                       brakemoor::kPackageVersion + "\"'"),
+              0)
+        << page;
+  }
   const std::string unit = support::readFile(prefix_ / "lib/systemd/user/brakemoor-kiosk.service");
   EXPECT_NE(unit.find("PATH=\"" + (prefix_ / "bin").string() + ":"), std::string::npos) << unit;
   EXPECT_NE(unit.find("Restart=on-failure"), std::string::npos);
+  // The unit is an installed file like the others, so the uninstall target removes it. (Other
+  // tests install too, each into its own prefix, so any prefix's line counts here.)
+  EXPECT_NE(support::readFile(kBinary / "install_manifest.txt")
+                .find("/lib/systemd/user/brakemoor-kiosk.service"),
+            std::string::npos);
+  for (const char* file : {"share/applications/io.github.brakemoor.Brakemoor.desktop",
+                           "share/metainfo/io.github.brakemoor.Brakemoor.metainfo.xml",
+                           "share/icons/hicolor/256x256/apps/io.github.brakemoor.Brakemoor.png",
+                           "share/icons/hicolor/scalable/apps/io.github.brakemoor.Brakemoor.svg",
+                           "share/doc/brakemoor/copyright", "share/doc/brakemoor/changelog.gz"})
+    EXPECT_TRUE(fs::exists(prefix_ / file)) << file;
+}
+
+TEST_F(InstalledPackage, VersionAndHelpNameThePackagesVersion) {
+  const std::string script = quoted(prefix_ / "bin/brakemoor");
+  EXPECT_EQ(runShell(script + " --version > " + quoted(output_ / "out")), 0);
+  EXPECT_EQ(output_.read("out"), std::string("brakemoor ") + brakemoor::kPackageVersion + "\n");
+  EXPECT_EQ(runShell(script + " --help > " + quoted(output_ / "out")), 0);
+  EXPECT_EQ(output_.read("out").rfind(
+                std::string("brakemoor ") + brakemoor::kPackageVersion + "\nUsage: brakemoor ", 0),
+            0u)
+      << output_.read("out");
+  // Neither text written (a full disk) is a failure.
+  EXPECT_EQ(runShell(script + " --version > /dev/full 2> /dev/null"), 70);
+  EXPECT_EQ(runShell(script + " --help > /dev/full 2> /dev/null"), 70);
 }
 
 // ---- the start script from the source tree, as build.sh runs it ---------------------------
