@@ -7,6 +7,9 @@
 #   ./build.sh web             install Emscripten when missing, build the web page into
 #                              build-web/page/
 #   ./build.sh serve [PORT]    the same, then serve the page on localhost (default port 8014)
+#   ./build.sh deb             install missing build packages, build with Debian's build
+#                              flags into build-deb/ (DEB_BUILD_DIR overrides it) and make
+#                              the package build-deb/brakemoor_VERSION_ARCH.deb (and a .tar.gz)
 #
 # Missing packages are installed with apt-get when this runs as root or sudo is at hand;
 # otherwise their names are printed and the script stops. The build goes to ./build
@@ -20,11 +23,15 @@ build_dir="${BUILD_DIR:-$here/build}"
 packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libpng-dev libgif-dev zlib1g-dev libxtst-dev console-data python3 xvfb xdotool
           x11-apps tmux)
+# The package's checks (desktop-file-validate, appstreamcli) and the .deb (dpkg-buildflags and
+# dpkg-shlibdeps from dpkg-dev, lintian, and gzip, file and fakeroot for them).
+packages+=(desktop-file-utils appstream dpkg-dev file)
+deb_packages=(lintian fakeroot gzip)
 # The web page: Debian's Emscripten (and Ninja and CMake, as above).
 web_packages=(cmake ninja-build emscripten python3)
 
 usage() {
-  echo "usage: ./build.sh run [ARGS...] | test | build | web | serve [PORT]" >&2
+  echo "usage: ./build.sh run [ARGS...] | test | build | deb | web | serve [PORT]" >&2
   exit 2
 }
 
@@ -75,6 +82,29 @@ build() {
   cmake --build "$build_dir"
 }
 
+# deb: the Debian package, from a build of its own with Debian's build flags (hardening
+# included), no tests and no benchmarks; lintian's verdict follows when lintian is there.
+deb() {
+  install_packages "${packages[@]}" "${deb_packages[@]}"
+  local deb_dir="${DEB_BUILD_DIR:-$here/build-deb}"
+  [[ "$deb_dir" == /* ]] || deb_dir="$PWD/$deb_dir"
+  export DEB_BUILD_MAINT_OPTIONS="hardening=+all"
+  cmake -S "$here" -B "$deb_dir" -G Ninja -DCMAKE_BUILD_TYPE=None \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+    -DCMAKE_STRIP="$here/package/strip-binary" \
+    -DBRAKEMOOR_TESTS=OFF -DBRAKEMOOR_BENCH=OFF
+  cmake --build "$deb_dir"
+  (cd "$deb_dir" && rm -f ./*.deb ./*.tar.gz && cpack -G DEB && cpack -G TGZ)
+  local file
+  file="$(ls "$deb_dir"/*.deb)"
+  if command -v lintian >/dev/null 2>&1; then
+    echo "build.sh: lintian $file"
+    lintian --fail-on error,warning "$file"
+  fi
+  echo "build.sh: made $file; install it with: apt install $file"
+}
+
 cmd="${1:-}"
 [[ -n "$cmd" ]] || usage
 shift
@@ -101,6 +131,9 @@ case "$cmd" in
     # README.TXT from its current directory).
     cd "$here/package"
     exec "$build_dir/programs/launcher" "$@"
+    ;;
+  deb)
+    deb
     ;;
   web)
     install_packages "${web_packages[@]}"

@@ -10,22 +10,22 @@ set(CPACK_PACKAGE_CONTACT "The Brakemoor developers <brakemoor@users.noreply.git
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "science-teaching programs for classrooms and exhibits")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Four interactive science-teaching programs for the lecture hall, the classroom and
-unattended museum exhibits, re-created from programs for an IBM PC under DOS.
-They run on an emulated PC of their own, in a window or in a terminal:
- - zantrell: demonstrations of chaotic systems (the driven, damped pendulum in
-   nine views: phase space, Poincare section, return map, ...);
+    "Four interactive science-teaching programs for the lecture hall, the
+classroom and unattended museum exhibits, re-created from programs for an IBM
+PC under DOS. They run on an emulated PC of their own, in a window or in a
+terminal:
+ - zantrell: demonstrations of chaotic systems (the driven, damped pendulum
+   in nine views: phase space, Poincare section, return map, ...);
  - mirbolt: time-series analysis of a sample of the logistic map;
  - fenwire: physics experiments (a reaction-time test with a falling scale);
  - a launcher with the menu of the package, started by brakemoor.
-A keystroke script lets a program run unattended as an exhibit; a systemd user
-unit starts one with the X session.")
+A keystroke script lets a program run unattended as an exhibit; a systemd
+user unit starts one with the X session.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_PACKAGE_FILE_NAME "brakemoor-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}")
-set(CPACK_PACKAGE_CHECKSUM "")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "education")
