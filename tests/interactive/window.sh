@@ -390,11 +390,12 @@ window_part() {
 # Faults as a person meets them: the X server goes away under the launcher that brakemoor
 # started (the launcher ends with 70 and one line, the script with it, no program is
 # started: Xlib's default would have ended it with 1, entry A); the X server kills the
-# window's connection (xdotool windowkill, as xkill); a session file that is a device is
+# window's connection (xdotool windowkill, as xkill); another client destroys the window
+# (xdotool windowclose: the server refuses the next request, BadWindow); a session file that is a device is
 # refused in one line, and SIGTERM ends the program at once.
 window_faults() {
   local script="$top/package/brakemoor" way
-  for way in "the X server ended" "the connection killed (xkill)"; do
+  for way in "the X server ended" "the connection killed (xkill)" "the window destroyed"; do
     local fdir="$work/xfault-${way%% *}-$RANDOM" fifo number="" xpid
     mkdir -p "$fdir"
     fifo="$fdir/display"
@@ -414,11 +415,15 @@ window_faults() {
     if wait_for 30 sh -c "DISPLAY=:$number xdotool search --name '^launcher' >/dev/null"; then
       lwid="$(DISPLAY=":$number" xdotool search --name '^launcher' | head -1)"
       sleep 1
-      if [ "$way" = "the X server ended" ]; then
-        kill "$xpid"
-      else
-        DISPLAY=":$number" xdotool windowkill "$lwid"
-      fi
+      local expected="launcher: lost the connection to the X display :$number"
+      case "$way" in
+        *ended) kill "$xpid" ;;
+        *xkill*) DISPLAY=":$number" xdotool windowkill "$lwid" ;;
+        *)
+          DISPLAY=":$number" xdotool windowclose "$lwid"
+          expected="launcher: the X server :$number refused a request of the window (BadWindow, request *)"
+          ;;
+      esac
       local rc=""
       if wait_for 5 sh -c "! kill -0 $spid 2>/dev/null"; then
         rc=0
@@ -429,7 +434,8 @@ window_faults() {
       fi
       local said
       said="$(cat "$fdir/err.txt")"
-      if [ "$rc" = 70 ] && [ "$said" = "launcher: lost the connection to the X display :$number" ]; then
+      # shellcheck disable=SC2254
+      if [ "$rc" = 70 ] && case "$said" in $expected) true ;; *) false ;; esac; then
         pass "X fault ($way): brakemoor ended with 70 and the launcher's one line, no program started"
       else
         fail "X fault ($way): brakemoor ended with '$rc', saying: $said"

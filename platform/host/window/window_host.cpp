@@ -125,6 +125,10 @@ WindowHost::Impl::~Impl() {
   }
   saveSession();
   closeAudio();
+  // After a request the X server refused, nothing more is asked of it: SDL gives Xlib its own
+  // handlers back as it closes, and the next refusal (the window is gone) would end the
+  // program with exit code 1 instead of the host's 70.
+  if (!hostFailure().empty()) return;
   if (texture) SDL_DestroyTexture(texture);
   if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
