@@ -441,6 +441,36 @@ def touch_sound(driver, base):
     driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
 
 
+def lesson_material(driver):
+    """Save picture: the canvas at 4:3 on a whole step of 320 x 240, at least 1280 x 960, as a
+    PNG download; Record: a WebM clip of it (the browser's MediaRecorder), until pressed again."""
+    downloads = tempfile.mkdtemp(prefix="brk-lesson-")
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                           {"behavior": "allow", "downloadPath": downloads})
+
+    def downloaded(name):
+        path, end = os.path.join(downloads, name), time.time() + 10
+        while time.time() < end and not (os.path.exists(path) and os.path.getsize(path) > 0):
+            time.sleep(0.1)
+        time.sleep(0.3)
+        return open(path, "rb").read() if os.path.exists(path) else b""
+
+    driver.find_element("id", "picture").click()
+    shot = downloaded("brakemoor-zantrell-1.png")
+    size = struct.unpack(">II", shot[16:24]) if shot[:8] == b"\x89PNG\r\n\x1a\n" else None
+    check(size == (1280, 960), "Save picture downloads the 640x480 screen at 4:3 as a 1280x960 "
+          "PNG (%s)" % (size,))
+    record = driver.find_element("id", "record")
+    record.click()
+    pressed = record.get_attribute("aria-pressed") == "true" and record.text == "Stop recording"
+    time.sleep(2.5)
+    record.click()
+    clip = downloaded("brakemoor-zantrell-1.webm")
+    check(pressed and clip[:4] == b"\x1a\x45\xdf\xa3" and record.text == "Record",
+          "Record, pressed again after 2.5 s, downloads a WebM clip (%d bytes)" % len(clip))
+    shutil.rmtree(downloads, ignore_errors=True)
+
+
 def age(folder):
     """Files dated a year back, as a deploy that keeps their times leaves them (browsers then
     treat a response without Cache-Control as fresh for weeks)."""
@@ -496,6 +526,7 @@ def main():
         time.sleep(1.0)
         after = canvas_region(driver, *title)
         check(before != after, "V typed into the page changes the pendulum's view")
+        lesson_material(driver)
 
         # The menu waits: the renderer's processor time, and the key -> picture latency.
         driver.get(base + "?program=zantrell")
