@@ -26,6 +26,8 @@ packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbe
 # The package's checks (desktop-file-validate, appstreamcli) and the .deb (dpkg-buildflags and
 # dpkg-shlibdeps from dpkg-dev, lintian, and gzip, file and fakeroot for them).
 packages+=(desktop-file-utils appstream dpkg-dev file)
+# The window's icon, read by the interactive checks (xprop).
+packages+=(x11-utils)
 deb_packages=(lintian fakeroot gzip)
 # The web page: Debian's Emscripten (and Ninja and CMake, as above).
 web_packages=(cmake ninja-build emscripten python3)

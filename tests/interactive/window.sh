@@ -147,6 +147,14 @@ window_part() {
   # No sound device here (SDL is asked for one it does not have): the title says so once.
   SDL_AUDIODRIVER=none start_zantrell "$home" || return
   pass "zantrell opened a window ($wid)"
+  # The package's icon, as the build put it beside the programs (xprop: x11-utils).
+  if command -v xprop >/dev/null 2>&1; then
+    if xprop -id "$wid" _NET_WM_ICON 2>/dev/null | head -1 | grep -q 'Icon (64 x 64)'; then
+      pass "the window carries the package's 64 x 64 icon"
+    else
+      fail "the window has no 64 x 64 icon: $(xprop -id "$wid" _NET_WM_ICON 2>&1 | head -1)"
+    fi
+  fi
   local size; size="$(geometry)"
   if [ "$size" = 990x743 ]; then
     pass "the window opened at a whole-number scale that fits 80% of the screen (990x743)"

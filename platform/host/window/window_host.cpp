@@ -11,6 +11,7 @@
 
 #include "platform/host/window/window_files.h"
 #include "platform/host/window/window_host_impl.h"
+#include "platform/host/window/window_icon.h"
 #include "platform/host/window/window_layout.h"
 
 namespace pc::host {
@@ -138,6 +139,23 @@ WindowHost::Impl::~Impl() {
 WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 WindowHost::~WindowHost() = default;
 
+// The package's icon on the window, when the build or the install has it beside the program.
+void WindowHost::Impl::setIcon() {
+  std::filesystem::path folder;
+  if (char* base = SDL_GetBasePath()) {
+    folder = base;
+    SDL_free(base);
+  }
+  if (folder.empty()) return;
+  WindowIcon icon = loadWindowIcon(folder, windowIconCandidates());
+  if (icon.empty()) return;
+  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+          icon.rgba.data(), icon.width, icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
+}
+
 // The window, centred, titled with the program's name, hidden until it has its final size
 // and state, and what draws into it; false with the reason in `whyNot` when SDL cannot.
 bool WindowHost::Impl::makeWindow(Size size, std::string& whyNot) {
@@ -151,6 +169,7 @@ bool WindowHost::Impl::makeWindow(Size size, std::string& whyNot) {
       return false;
     }
     SDL_SetWindowMinimumSize(window, 160, 120);
+    setIcon();
     return true;
   };
   if (!createWindow()) return false;

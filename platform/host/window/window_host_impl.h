@@ -136,6 +136,8 @@ struct WindowHost::Impl {
   ~Impl();
   // The window and what draws into it (window_host.cpp).
   bool makeWindow(Size size, std::string& whyNot);
+  // The package's icon on the window (window_icon.h), when it is beside the program.
+  void setIcon();
 
   // ---- The speaker: the audio device, opened with the first note and closed when quiet, and its
   // callback
