@@ -14,10 +14,10 @@ namespace launcher {
 // ---- pure decisions -----------------------------------------------------------------------
 
 std::string startScreenClick(int row, int column) {
-  if (row == 22 && column >= 9 && column <= 18) return keys::enter;
-  if (row == 22 && column >= 48 && column <= 52) return keys::esc;
-  if (row == 24 && column >= 9 && column <= 14) return keys::extended(pc::key::f1);
-  if (row == 24 && column >= 48 && column <= 51) return keys::extended(pc::key::f2);
+  if (row == 22 && column >= 9 && column <= 18) return pc::enterKey();
+  if (row == 22 && column >= 48 && column <= 52) return pc::escKey();
+  if (row == 24 && column >= 9 && column <= 14) return pc::extendedKey(pc::key::f1);
+  if (row == 24 && column >= 48 && column <= 51) return pc::extendedKey(pc::key::f2);
   return "";
 }
 
@@ -29,10 +29,10 @@ std::string menuClick(const MenuTable& menu, int row, int column) {
     key = std::string(1, static_cast<char>(row + 58));
   if (row > 6 && row < count - 6 && column >= 43 && column <= menu.entry(row + 7).entryWidth + 42)
     key = std::string(1, static_cast<char>(row + 71));
-  if (row == 22 && column >= 25 && column <= 27) key = keys::extended(pc::key::down);
-  if (row == 22 && column >= 32 && column <= 34) key = keys::extended(pc::key::up);
-  if (row == 22 && column >= 68 && column <= 75) key = keys::enter;
-  if (row == 24 && column >= 10 && column <= 14) key = keys::esc;
+  if (row == 22 && column >= 25 && column <= 27) key = pc::extendedKey(pc::key::down);
+  if (row == 22 && column >= 32 && column <= 34) key = pc::extendedKey(pc::key::up);
+  if (row == 22 && column >= 68 && column <= 75) key = pc::enterKey();
+  if (row == 24 && column >= 10 && column <= 14) key = pc::escKey();
   return key;
 }
 
@@ -44,10 +44,10 @@ std::string pagerStatusClick(int x) {
       {120, 160, pc::key::home}, {200, 240, pc::key::pgUp}, {280, 296, pc::key::up},
       {336, 352, pc::key::down}, {392, 432, pc::key::pgDn}, {472, 504, pc::key::end},
   };
-  if (x < 80) return keys::enter;
+  if (x < 80) return pc::enterKey();
   for (const auto& r : ranges)
-    if (x >= r.from && x <= r.to) return keys::extended(r.scan);
-  if (x >= 552 && x <= 632) return keys::esc;
+    if (x >= r.from && x <= r.to) return pc::extendedKey(r.scan);
+  if (x >= 552 && x <= 632) return pc::escKey();
   return "";
 }
 
@@ -82,7 +82,7 @@ void Launcher::run() {
   const auto first = tail.find_first_not_of(' ');
   const bool openMenu = first != std::string::npos && upperCase(tail.substr(first)) == "R";
   if (openMenu) {
-    pendingKey_ = keys::enter;
+    pendingKey_ = pc::enterKey();
   } else {
     drawIntroScreen();
   }
@@ -152,7 +152,7 @@ void Launcher::startScreenLoop() {
       pendingKey_ = pc_.inkey();
       if (machine_.hasMouse) {
         pc_.mouseShow();
-        if (buttonPressed(pc_, 1)) pendingKey_ = keys::esc;
+        if (buttonPressed(pc_, 1)) pendingKey_ = pc::escKey();
         if (buttonPressed(pc_, 0)) {
           const auto at = pc_.mousePosition();
           const std::string key = startScreenClick(at.y / 8 + 1, at.x / 8 + 1);
@@ -160,7 +160,7 @@ void Launcher::startScreenLoop() {
           if (pendingKey_.empty()) errorBeep(pc_);
         }
       }
-      if (pendingKey_ == keys::enter) {
+      if (pendingKey_ == pc::enterKey()) {
         location_ = Location::requirementCheck;
         if (checkRequirements(pc_, menu_.requirementLine, machine_) != 0) pendingKey_.clear();
         location_ = Location::startScreen;
@@ -168,9 +168,9 @@ void Launcher::startScreenLoop() {
     }
     const std::string key = pendingKey_;
     pendingKey_.clear();
-    if (key == keys::enter) {
+    if (key == pc::enterKey()) {
       menuSequence();
-    } else if (key == keys::esc) {
+    } else if (key == pc::escKey()) {
       // A kiosk's visitor cannot leave: the start screen comes back.
       if (pc_.kiosk()) {
         drawIntroScreen();
@@ -178,18 +178,18 @@ void Launcher::startScreenLoop() {
       }
       selectedEntry_ = 0;
       exitSequence();
-    } else if (key == keys::extended(pc::key::ctrlHome) && pc_.kiosk()) {
+    } else if (key == pc::extendedKey(pc::key::ctrlHome) && pc_.kiosk()) {
       // The operator's key, as in a repeat run of the programs: Ctrl+Home, then Esc within
       // half a second. Anything else is passed over without a sound.
       pc_.sleepSeconds(0.5);
-      if (pc_.inkey() == keys::esc) {
+      if (pc_.inkey() == pc::escKey()) {
         selectedEntry_ = 0;
         exitSequence();
       }
-    } else if (key == keys::extended(pc::key::f1)) {
+    } else if (key == pc::extendedKey(pc::key::f1)) {
       viewDocument(0);
       drawIntroScreen();
-    } else if (key == keys::extended(pc::key::f2)) {
+    } else if (key == pc::extendedKey(pc::key::f2)) {
       printReadme();
     } else {
       errorBeep(pc_);
@@ -234,7 +234,7 @@ void Launcher::chooseEntry() {
     if (key.size() == 1) key = upperCase(key);
     if (machine_.hasMouse) {
       pc_.mouseShow();
-      if (buttonPressed(pc_, 1)) key = keys::esc;
+      if (buttonPressed(pc_, 1)) key = pc::escKey();
       if (buttonPressed(pc_, 0)) {
         const auto at = pc_.mousePosition();
         const std::string clicked = menuClick(menu_, at.y / 8 + 1, at.x / 8 + 1);
@@ -242,8 +242,8 @@ void Launcher::chooseEntry() {
         if (key.empty()) errorBeep(pc_);
       }
     }
-    if (key == keys::enter) return;
-    if (key == keys::esc) {
+    if (key == pc::enterKey()) return;
+    if (key == pc::escKey()) {
       selectedEntry_ = 0;
       return;
     }

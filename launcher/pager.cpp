@@ -41,10 +41,10 @@ class Pager {
       pc_.mouseSetPosition(24, 192);
       pc_.mouseShow();
     }
-    while (key != keys::esc) {
+    while (key != pc::escKey()) {
       showPage();
       key = readPagerKey();
-      if (!isPaged(count_) && !key.empty()) key = keys::esc;
+      if (!isPaged(count_) && !key.empty()) key = pc::escKey();
     }
     if (machine_.hasMouse) pc_.mouseHide();
   }
@@ -110,7 +110,7 @@ class Pager {
       if (machine_.hasMouse) {
         int x = 0, y = 0;
         if (buttonPressed(pc_, 0, &x, &y)) {
-          if (!isPaged(count_)) key = keys::esc;
+          if (!isPaged(count_)) key = pc::escKey();
           if (y / 8 + 1 == 25) {
             const std::string clicked = pagerStatusClick(x);
             if (clicked.empty()) {
@@ -119,14 +119,14 @@ class Pager {
               key = clicked;
             }
           } else {
-            key = keys::enter;
+            key = pc::enterKey();
           }
         }
-        if (buttonPressed(pc_, 1)) key = keys::esc;
+        if (buttonPressed(pc_, 1)) key = pc::escKey();
       }
       if (key.size() == 2) {
         const int scan = static_cast<unsigned char>(key[1]);
-        if (scan < 71 || scan > 81) key = keys::enter;
+        if (scan < 71 || scan > 81) key = pc::enterKey();
       }
     }
     if (key.size() == 2 && isPaged(count_)) {
@@ -172,7 +172,7 @@ class Pager {
           break;  // 74 to 78: the page stays
       }
     } else if (count_ <= bottom_) {
-      key = keys::esc;
+      key = pc::escKey();
     }
     return key;
   }

@@ -6,8 +6,6 @@
 
 namespace launcher {
 
-std::string keys::extended(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
-
 void setLauncherTextMode(pc::Pc& pc) {
   auto& v = pc.video();
   v.setScreen(0, false);

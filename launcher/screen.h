@@ -5,19 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keys.h"
+
 namespace pc {
 class Pc;
 class Video;
 }  // namespace pc
 
 namespace launcher {
-
-// Key texts the launcher compares with.
-namespace keys {
-inline const std::string enter = "\r";
-inline const std::string esc = "\x1B";
-std::string extended(int scan);  // NUL + scan code
-}  // namespace keys
 
 // BIOS mode 2 (colour, colour burst off) or 7 (monochrome): 80x25, pages 0.
 void setLauncherTextMode(pc::Pc& pc);

@@ -1,13 +1,14 @@
 #include "launcher/text.h"
 
+#include "platform/ascii.h"
+
 namespace launcher {
 
 std::string upperCase(std::string_view text) {
   std::string out(text);
   for (char& ch : out) {
     const auto c = static_cast<unsigned char>(ch);
-    unsigned char u = c;
-    if (c >= 'a' && c <= 'z') u = static_cast<unsigned char>(c - 'a' + 'A');
+    auto u = static_cast<unsigned char>(pc::ascii::upper(ch));
     switch (c) {
       case 0x84:
         u = 0x8E;

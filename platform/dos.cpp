@@ -13,6 +13,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/ascii.h"
 #include "platform/errors.h"
 
 extern char** environ;
@@ -89,17 +90,15 @@ const char* messageOf(int code) {
 bool equalNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (ascii::lower(a[i]) != ascii::lower(b[i])) return false;
   return true;
 }
 
 bool lessNoCase(const std::string& a, const std::string& b) {
   const auto n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+    const auto ca = static_cast<unsigned char>(ascii::lower(a[i]));
+    const auto cb = static_cast<unsigned char>(ascii::lower(b[i]));
     if (ca != cb) return ca < cb;
   }
   if (a.size() != b.size()) return a.size() < b.size();
@@ -155,7 +154,7 @@ fs::path Dos::resolve(std::string_view dosName) const {
   if (rest.size() >= 2 && rest[1] == ':') {
     const auto drive = static_cast<unsigned char>(rest[0]);
     if (!std::isalpha(drive)) fail(err::badFileName, dosName);
-    if (std::toupper(drive) != 'C') fail(err::diskNotReady, dosName);
+    if (ascii::upper(rest[0]) != 'C') fail(err::diskNotReady, dosName);
     rest.remove_prefix(2);
   }
   if (rest.empty() || rest.find(':') != std::string_view::npos) fail(err::badFileName, dosName);

@@ -1,7 +1,6 @@
 #include "platform/keys.h"
 
 #include <array>
-#include <cctype>
 #include <string>
 
 namespace pc {
@@ -93,12 +92,6 @@ constexpr std::uint8_t scanOfPrintable(char c) {
   return 0;
 }
 
-std::string lowerText(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 struct NamedKey {
   const char* name;  // lower case
   KeyCode code;
@@ -145,7 +138,7 @@ std::optional<KeyCode> keyFromName(std::string_view name) {
     if (code >= 32 && code != 127) return keyForChar(name[0]);
     return std::nullopt;
   }
-  const std::string lower = lowerText(name);
+  const std::string lower = ascii::lower(name);
   for (const NamedKey& k : kNamedKeys)
     if (lower == k.name) return k.code;
   // Ctrl+A .. Ctrl+Z (Ctrl+C among them).

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii.h"
+
 namespace pc {
 
 struct KeyCode {
@@ -24,7 +26,18 @@ inline constexpr std::uint8_t home = 71, up = 72, pgUp = 73, left = 75, right = 
 
 // The key text the program reads for a ring entry: one character, or NUL + scan code.
 std::string keyText(KeyCode k);
-inline std::string extendedKey(std::uint8_t scan) { return std::string(1, '\0') + char(scan); }
+
+// The key texts the programs compare with, one vocabulary for the shell, the demonstrations
+// and the launcher: Enter, Esc, an extended key (NUL + scan code).
+inline std::string enterKey() { return "\r"; }
+inline constexpr char kEscChar = 27;
+inline std::string escKey() { return std::string(1, kEscChar); }
+inline std::string extendedKey(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+// A one-character key upper-cased (ASCII letters only); other keys unchanged.
+inline std::string upperKey(std::string key) {
+  if (key.size() == 1) key[0] = ascii::upper(key[0]);
+  return key;
+}
 
 // Key names of the event file: a single printable character ("A", "a", "7", "+"), or Enter,
 // Esc, Tab, Space, Backspace, F1..F10, Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,

@@ -1,19 +1,14 @@
 #include "platform/profile.h"
 
-#include <cctype>
 #include <charconv>
 #include <stdexcept>
 #include <string>
 
+#include "platform/ascii.h"
+
 namespace pc {
 
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 [[noreturn]] void badValue(std::string_view key, std::string_view value,
                            std::string_view expected) {
@@ -29,7 +24,7 @@ bool parseInt(std::string_view text, int& out) {
 
 bool yesNo(std::string_view key, std::string_view value, std::string_view yes,
            std::string_view no) {
-  const std::string v = lower(value);
+  const std::string v = ascii::lower(value);
   if (v == yes || v == "yes" || v == "on" || v == "1" || v == "true") return true;
   if (v == no || v == "no" || v == "off" || v == "0" || v == "false") return false;
   badValue(key, value, std::string(yes) + "|" + std::string(no));
@@ -97,10 +92,10 @@ Profile parseProfile(std::string_view text, Profile base) {
     const auto eq = item.find('=');
     if (eq == std::string_view::npos)
       throw std::invalid_argument("machine item '" + std::string(item) + "' is not KEY=VALUE");
-    const std::string key = lower(blanksCut(item.substr(0, eq)));
+    const std::string key = ascii::lower(blanksCut(item.substr(0, eq)));
     const std::string_view value = blanksCut(item.substr(eq + 1));
     if (key == "adapter") {
-      const std::string v = lower(value);
+      const std::string v = ascii::lower(value);
       bool found = false;
       for (Adapter a : {Adapter::mda, Adapter::hercules, Adapter::cga, Adapter::ega, Adapter::mcga,
                         Adapter::vga}) {
@@ -111,7 +106,7 @@ Profile parseProfile(std::string_view text, Profile base) {
       }
       if (!found) badValue(key, value, "mda|hercules|cga|ega|mcga|vga");
     } else if (key == "display") {
-      const std::string v = lower(value);
+      const std::string v = ascii::lower(value);
       if (v == "colour" || v == "color")
         p.colourDisplay = true;
       else if (v == "mono")
@@ -134,9 +129,9 @@ Profile parseProfile(std::string_view text, Profile base) {
       p.mouse = yesNo(key, value, "yes", "no");
     } else if (key == "printer") {
       if (value.empty()) badValue(key, value, "none|lpr|FILE");
-      if (lower(value) == "none")
+      if (ascii::lower(value) == "none")
         p.printer.clear();
-      else if (lower(value) == "lpr")
+      else if (ascii::lower(value) == "lpr")
         p.printer = "lpr";
       else
         p.printer = std::string(value);

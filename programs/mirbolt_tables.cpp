@@ -1,7 +1,7 @@
 // mirbolt's built-in tables: a menu of time-series analysis programs.
 #include <algorithm>
-#include <cctype>
 
+#include "platform/ascii.h"
 #include "programs/demos.h"
 #include "programs/tables.h"
 
@@ -13,8 +13,7 @@ shell::CommandTail splitMirboltCommandTail(std::string_view tail) {
   shell::CommandTail out;
   const auto comma = line.find(',');
   out.dataFileName = line.substr(0, comma);
-  for (auto& c : out.dataFileName)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  out.dataFileName = pc::ascii::upper(out.dataFileName);
   if (out.dataFileName.empty()) out.dataFileName = "LOGMAP.DAT";
   if (comma != std::string::npos) out.script = line.substr(comma + 1);
   return out;

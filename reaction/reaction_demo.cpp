@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <any>
-#include <cctype>
 
+#include "platform/ascii.h"
 #include "platform/keys.h"
 #include "platform/numbers.h"
 #include "shell/shell.h"
@@ -17,14 +17,6 @@ constexpr int kPalette = 1;
 constexpr int kFirstKeyRow = 19;
 constexpr int kLastKeyRow = 25;
 constexpr const char* kActiveKeys = "AECRDIX";
-const std::string kEnter = "\r";
-const std::string kEsc = "\x1b";
-
-std::string upperCased(std::string key) {
-  if (key.size() == 1) key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
-  return key;
-}
-
 // The colour number a background value can be loaded as (the shell keeps it in 0..15; a value
 // left outside by another screen is brought back into range rather than refused).
 int backgroundNumber(int b) { return ((b % 16) + 16) % 16; }
@@ -142,8 +134,8 @@ std::string ReactionDemo::mouseAndScript(std::string key) {
     // Both buttons are read on every pass; the right one wins when both were pressed.
     const bool left = shell_.pc.mousePresses(0).count % 2 == 1;
     const bool right = shell_.pc.mousePresses(1).count % 2 == 1;
-    if (left) key = kEnter;
-    if (right) key = kEsc;
+    if (left) key = pc::enterKey();
+    if (right) key = pc::escKey();
     if (!left && !right && state.falling) {
       state.mouseMotion += shell_.pc.mouseMotion().dy;
       if (state.mouseMotion > 16) {
@@ -165,14 +157,14 @@ std::string ReactionDemo::handleKey(std::string key) {
     toggleKeyMark();
     return key;
   }
-  if (key == kEnter) {
+  if (key == pc::enterKey()) {
     if (char letter = keyLetterOfRow(state.keyMarkRow)) {
       key = std::string(1, letter);
       if (letter == 'X') key = shell::scriptHook(shell_, key);
     }
   }
-  if (key == kEsc) key = "X";
-  key = upperCased(std::move(key));
+  if (key == pc::escKey()) key = "X";
+  key = pc::upperKey(std::move(key));
 
   if (key == "E") {
     state.falling = false;
@@ -224,7 +216,7 @@ void ReactionDemo::drawReactionScreen() {
   const int item = shell_.state.currentItem;
   if (item > 0 && item < static_cast<int>(items.size()) && !items[item].empty()) {
     title = items[item];
-    for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    title = pc::ascii::upper(title);
   }
   v.printAt(1, 1, title);
   state.noteTop = 1;
@@ -361,8 +353,8 @@ void ReactionDemo::showReactionExplanation() {
   while (key.empty()) {
     key = shell_.pc.inkey();
     if (shell_.state.mousePresent) {
-      if (shell_.pc.mousePresses(0).count % 2 == 1) key = kEnter;
-      if (shell_.pc.mousePresses(1).count % 2 == 1) key = kEsc;
+      if (shell_.pc.mousePresses(0).count % 2 == 1) key = pc::enterKey();
+      if (shell_.pc.mousePresses(1).count % 2 == 1) key = pc::escKey();
     }
     key = shell::scriptHook(shell_, std::move(key));
   }

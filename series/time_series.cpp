@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <any>
-#include <cctype>
 
+#include "platform/ascii.h"
 #include "platform/numbers.h"
 #include "shell/shell.h"
 
@@ -23,7 +23,7 @@ double freeMemoryBytes(int memoryKB) {
 std::string seriesFileNameOf(std::string_view namePart) {
   const auto first = namePart.find_first_not_of(' ');
   std::string name(first == std::string_view::npos ? std::string_view{} : namePart.substr(first));
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  name = pc::ascii::upper(name);
   if (name.empty()) name = kDefaultSeriesFileName;
   return name;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ascii.h"
 #include "platform/errors.h"
 #include "platform/keys.h"
 #include "platform/numbers.h"
@@ -19,8 +20,7 @@ constexpr std::array<int, 16> kStandardTable{0,  1,  2,  3,  4,  5,  20, 7,
 int roundInt(double x) { return static_cast<int>(pc::roundHalfEven(x)); }
 
 bool scriptHeadIs(const ShellState& s, char upper) {
-  return !s.commandScript.empty() &&
-         (s.commandScript[0] == upper || s.commandScript[0] == upper + ('a' - 'A'));
+  return !s.commandScript.empty() && pc::ascii::upper(s.commandScript[0]) == upper;
 }
 
 int parameterCount(const ShellState& s) {
@@ -423,13 +423,13 @@ std::string readKey(Shell& shell, bool withMotion, bool backlogRule) {
       if (leftPress.count > 0) {
         k = "\r";
       } else if (rightPress.count > 0) {
-        k = escKey();
+        k = pc::escKey();
       } else if (withMotion) {
         s.mouseMotionSum += pc.mouseMotion().dy;
         if (s.mouseMotionSum > 16)
-          k = extendedKeyText(pc::key::down);
+          k = pc::extendedKey(pc::key::down);
         else if (s.mouseMotionSum < -16)
-          k = extendedKeyText(pc::key::up);
+          k = pc::extendedKey(pc::key::up);
       }
     }
     if (!k.empty()) s.mouseMotionSum = 0;
@@ -510,7 +510,7 @@ void pollCommands(Shell& shell) {
     s.parameterDirection = 1;
     std::string k = readKey(shell, !s.zoomed, true);
     if (k.empty()) return;
-    k = upperKey(k);
+    k = pc::upperKey(k);
     // 4. Palette cycling.
     if (k == "+" || k == "-") {
       setPalette(shell, k == "+" ? 1 : -1);
@@ -547,7 +547,7 @@ void pollCommands(Shell& shell) {
         s.highlightIndex < static_cast<int>(s.commandKeys.size()))
       k = std::string(1, s.commandKeys[static_cast<std::size_t>(s.highlightIndex)]);
     // 7. Esc leaves.
-    if (k == escKey()) k = "X";
+    if (k == pc::escKey()) k = "X";
     // 8. Keys that are no command.
     if (k.size() != 1 || k[0] == 0 || s.commandKeys.find(k[0]) == std::string::npos) {
       if (!scriptRunning && k != " ") errorBeep(shell);

@@ -106,13 +106,13 @@ void showExplanation(Shell& shell) {
       if (leftPress.count > 0) {
         k = "\r";
       } else if (rightPress.count > 0) {
-        k = escKey();
+        k = pc::escKey();
       } else {
         s.mouseMotionSum += pc.mouseMotion().dy;
         if (s.mouseMotionSum > 16)
-          k = extendedKeyText(72 + 8);
+          k = pc::extendedKey(72 + 8);
         else if (s.mouseMotionSum < -16)
-          k = extendedKeyText(72);
+          k = pc::extendedKey(72);
       }
       if (!k.empty()) s.mouseMotionSum = 0;
     }

@@ -175,7 +175,7 @@ std::string menuItemAt(const ShellState& s, const MenuLayout& layout, int column
     for (int i = 0; i < 6; ++i) {
       const ColumnSpan& box = layout.barBoxes[static_cast<std::size_t>(i)];
       if (column >= box.first && column <= box.last)
-        return i == 0 ? escKey() : extendedKeyText(kFunctionKeyBase + i - 1);
+        return i == 0 ? pc::escKey() : pc::extendedKey(kFunctionKeyBase + i - 1);
     }
   }
   return {};
@@ -293,7 +293,7 @@ void waitForMenuKey(Shell& shell) {
     if (s.mousePresent) {
       pc.mouseShow();
       if (pc.mousePresses(0).count > 0) s.pendingKey = "\r";
-      if (pc.mousePresses(1).count > 0) s.pendingKey = escKey();
+      if (pc.mousePresses(1).count > 0) s.pendingKey = pc::escKey();
     }
     // 3. A click chooses what is under the pointer.
     if (s.pendingKey == "\r") {
@@ -302,13 +302,13 @@ void waitForMenuKey(Shell& shell) {
       const std::string hit = menuItemAt(s, layout, column, row);
       if (!hit.empty()) {
         setChoice(s, hit);
-        if (hit == escKey()) s.functionKey = 0;
+        if (hit == pc::escKey()) s.functionKey = 0;
         done();
         return;
       }
     }
     // 4. A right click leaves.
-    if (s.pendingKey == escKey()) {
+    if (s.pendingKey == pc::escKey()) {
       s.chosenKey = 27;
       done();
       return;
@@ -317,7 +317,7 @@ void waitForMenuKey(Shell& shell) {
     for (;;) {
       s.pendingKey = scriptHook(shell, pc.inkey());
       if (s.pendingKey.empty()) break;
-      std::string key = upperKey(s.pendingKey);
+      std::string key = pc::upperKey(s.pendingKey);
       s.chosenKey = static_cast<unsigned char>(key[0]);
       s.functionKey = 0;
       if (key == "[") {
@@ -335,7 +335,7 @@ void waitForMenuKey(Shell& shell) {
         key = menuItemAt(s, layout, column, row);
         s.chosenKey = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
       }
-      if (key == escKey()) {
+      if (key == pc::escKey()) {
         s.chosenKey = 27;
         done();
         return;
@@ -427,7 +427,7 @@ namespace {
 // choice made in the key wait takes no further character).
 void takeScriptChoice(ShellState& s) {
   auto& script = s.commandScript;
-  s.chosenKey = upperKey(script.substr(0, 1))[0] & 0xFF;
+  s.chosenKey = pc::upperKey(script.substr(0, 1))[0] & 0xFF;
   const char c = script[0];
   script.erase(0, 1);
   // The script's characters for F1..F5.

@@ -2,7 +2,6 @@
 #include "shell/script.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "platform/errors.h"
@@ -100,11 +99,6 @@ bool scriptHeadIs(const ShellState& s, char a, char b = 0) {
 
 }  // namespace
 
-std::string upperKey(std::string key) {
-  if (key.size() == 1) key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
-  return key;
-}
-
 ParsedCommandLine parseCommandLine(std::string_view tail, const ScriptFeatures& features,
                                    const std::string& autoScript) {
   ParsedCommandLine out;
@@ -137,7 +131,7 @@ ParsedCommandLine parseCommandLine(std::string_view tail, const ScriptFeatures& 
       script = autoScript;
       out.autoScriptLoaded = true;
     }
-    script.append(kEscapesAppended, kEsc);
+    script.append(kEscapesAppended, pc::kEscChar);
   }
   // 5. A data recording file named at the head stays open across demonstrations.
   out.keepDataFileOpen = features.dataFiles && !script.empty() && script[0] == '{';
@@ -238,7 +232,7 @@ void quitKey(Shell& shell, std::string& k) {
   auto& pc = shell.pc;
   pc.sleepSeconds(0.5);
   const std::string next = pc.inkey();
-  if (next == escKey() && s.repeatMode) {
+  if (next == pc::escKey() && s.repeatMode) {
     pc.video().cls();
     if (shell.tables.clearsNumLock) pc.poke(0x40, 0x17, s.savedKeyboardFlags);
     pc.exit(0);
@@ -274,10 +268,10 @@ void keysThatSkipSteps(ShellState& s, const std::string& k) {
   auto& script = s.commandScript;
   if ((k == "E" || k == "e") && !script.empty() && script[0] != 'E') script.insert(0, "X");
   if (s.explainerOpen && !k.empty() && !script.empty()) script.erase(0, 1);
-  if (k == "X" || k == "x" || k == escKey()) {
+  if (k == "X" || k == "x" || k == pc::escKey()) {
     while (script.size() > 2 && script[0] != 'X' && script[0] != 'x' && script[0] != '.')
       script.erase(0, 1);
-    if (k == escKey()) script.clear();
+    if (k == pc::escKey()) script.clear();
   }
 }
 
@@ -299,7 +293,7 @@ std::string scriptHook(Shell& shell, std::string k) {
   const bool typed = !k.empty();
 
   // 1. A repeat run whose script is used up backs out once the pause has passed.
-  if (s.repeatMode && script.empty() && now > s.scriptDeadline) k = escKey();
+  if (s.repeatMode && script.empty() && now > s.scriptDeadline) k = pc::escKey();
   // A demonstration may end before midnight whether or not a script runs (that rule waits
   // 2 s); otherwise only a running script is cut short (step 4).
   if (midnightEndsDemo && now > 86399) {
@@ -318,12 +312,12 @@ std::string scriptHook(Shell& shell, std::string k) {
     now = pc.timer();
   }
   // 5. The quit key: Ctrl+Home, then Esc.
-  if (k == extendedKeyText(pc::key::ctrlHome)) {
+  if (k == pc::extendedKey(pc::key::ctrlHome)) {
     quitKey(shell, k);
     now = pc.timer();
   }
   // 6. Ctrl+C backs out like Esc.
-  if (k == std::string(1, '\x03')) k = escKey();
+  if (k == std::string(1, '\x03')) k = pc::escKey();
   // 7. A typed digit is the caller's.
   if (isDigitKey(k)) return k;
   // 8..10. Tab, Space and the script-only characters typed by the user.
@@ -351,7 +345,7 @@ std::string scriptHook(Shell& shell, std::string k) {
     now = pc.timer();
   }
   // 13. A paused script leaves the keyboard to the user.
-  if (scriptHeadIs(s, '-') && k != escKey()) return k;
+  if (scriptHeadIs(s, '-') && k != pc::escKey()) return k;
   // 14. A screen transition, half a second ahead of the step after it.
   if (scriptHeadIs(s, ';') && now + 0.5 > s.scriptDeadline) {
     script.erase(0, 1);
@@ -366,9 +360,9 @@ std::string scriptHook(Shell& shell, std::string k) {
   if (s.scriptDeadline > 86400 && s.scriptDeadline / 2 > now) s.scriptDeadline -= 86400;
   // 20. The next script step.
   if (now > s.scriptDeadline && !script.empty()) {
-    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(script[0])));
+    char c = pc::ascii::upper(script[0]);
     script.erase(0, 1);
-    if (c == '.') c = kEsc;
+    if (c == '.') c = pc::kEscChar;
     s.scriptDeadline = now + (isDigit(c) ? c - '0' : 0);
     k = std::string(1, c);
   }
@@ -432,7 +426,7 @@ void openDataFile(Shell& shell) {
     s.dataFileNumber = dos.create(name);
   } catch (const pc::DosError&) {
     showLocalError(shell, "Unable to open file " + name + ".");
-    s.commandScript = std::string(3, kEsc);
+    s.commandScript = std::string(3, pc::kEscChar);
     // A running demonstration cannot draw on the message's text screen: give it its screen
     // back before the escapes take it out.
     if (shell.rebuildDemoScreen) shell.rebuildDemoScreen();

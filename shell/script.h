@@ -10,15 +10,6 @@
 
 namespace shell {
 
-// Key texts.
-inline constexpr char kEsc = 27;
-inline std::string escKey() { return std::string(1, kEsc); }
-inline std::string extendedKeyText(int code) {
-  return std::string(1, '\0') + static_cast<char>(code);
-}
-// A one-character key upper-cased (letters only); other keys unchanged.
-std::string upperKey(std::string key);
-
 // What the command line gives the shell (step 8 of the start-up).
 struct ParsedCommandLine {
   std::string commandScript;

@@ -144,7 +144,7 @@ void showTitleScreen(Shell& shell) {
     std::string key = scriptHook(shell, pc.inkey());
     if (s.mousePresent) {
       if (pc.mousePresses(0).count > 0) key.assign(1, '\r');
-      if (pc.mousePresses(1).count > 0) key = escKey();
+      if (pc.mousePresses(1).count > 0) key = pc::escKey();
     }
     if (!key.empty()) break;
   }

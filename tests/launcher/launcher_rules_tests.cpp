@@ -209,10 +209,10 @@ TEST(ClickMaps, StartScreen) {
     int row, column;
     std::string key;
   } cases[] = {
-      {22, 8, ""},  {22, 9, keys::enter},         {22, 18, keys::enter},
-      {22, 19, ""}, {22, 48, keys::esc},          {22, 52, keys::esc},
-      {22, 53, ""}, {24, 9, keys::extended(59)},  {24, 14, keys::extended(59)},
-      {24, 15, ""}, {24, 48, keys::extended(60)}, {24, 51, keys::extended(60)},
+      {22, 8, ""},  {22, 9, pc::enterKey()},       {22, 18, pc::enterKey()},
+      {22, 19, ""}, {22, 48, pc::escKey()},        {22, 52, pc::escKey()},
+      {22, 53, ""}, {24, 9, pc::extendedKey(59)},  {24, 14, pc::extendedKey(59)},
+      {24, 15, ""}, {24, 48, pc::extendedKey(60)}, {24, 51, pc::extendedKey(60)},
       {23, 10, ""},
   };
   for (const auto& c : cases)
@@ -239,14 +239,14 @@ TEST(ClickMaps, MenuCellsAndKeyHelp) {
       {7, 54, "N"},
       {8, 43, "O"},
       {9, 43, ""},  // entries 14 and 15 only
-      {22, 25, keys::extended(80)},
-      {22, 27, keys::extended(80)},
-      {22, 32, keys::extended(72)},
-      {22, 68, keys::enter},
-      {22, 75, keys::enter},
+      {22, 25, pc::extendedKey(80)},
+      {22, 27, pc::extendedKey(80)},
+      {22, 32, pc::extendedKey(72)},
+      {22, 68, pc::enterKey()},
+      {22, 75, pc::enterKey()},
       {22, 76, ""},
-      {24, 10, keys::esc},
-      {24, 14, keys::esc},
+      {24, 10, pc::escKey()},
+      {24, 14, pc::escKey()},
       {24, 15, ""},
   };
   for (const auto& c : cases)
@@ -261,18 +261,18 @@ TEST(ClickMaps, PagerStatusLine) {
     int x;
     std::string key;
   } cases[] = {
-      {0, keys::enter},
-      {79, keys::enter},
+      {0, pc::enterKey()},
+      {79, pc::enterKey()},
       {80, ""},
-      {120, keys::extended(71)},
-      {160, keys::extended(71)},
-      {200, keys::extended(73)},
-      {288, keys::extended(72)},
-      {344, keys::extended(80)},
-      {400, keys::extended(81)},
-      {480, keys::extended(79)},
-      {552, keys::esc},
-      {632, keys::esc},
+      {120, pc::extendedKey(71)},
+      {160, pc::extendedKey(71)},
+      {200, pc::extendedKey(73)},
+      {288, pc::extendedKey(72)},
+      {344, pc::extendedKey(80)},
+      {400, pc::extendedKey(81)},
+      {480, pc::extendedKey(79)},
+      {552, pc::escKey()},
+      {632, pc::escKey()},
       {633, ""},
       {520, ""},
   };

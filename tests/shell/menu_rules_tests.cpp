@@ -82,7 +82,7 @@ struct Hit {
   std::string want;
 };
 
-std::string f(int n) { return shell::extendedKeyText(58 + n); }
+std::string f(int n) { return pc::extendedKey(58 + n); }
 
 TEST(MenuRules, MenuItemAtMapsItemsAndTheBarOfZantrell) {
   const auto s = stateOf(programs::zantrellTables());
@@ -97,8 +97,8 @@ TEST(MenuRules, MenuItemAtMapsItemsAndTheBarOfZantrell) {
       {"end of 'V: Anaglyphs'", 51, 15, "V"},
       {"after V", 52, 15, ""},
       {"between the columns", 39, 7, ""},
-      {"Esc box", 4, 25, shell::escKey()},
-      {"Esc box top edge", 14, 24, shell::escKey()},
+      {"Esc box", 4, 25, pc::escKey()},
+      {"Esc box top edge", 14, 24, pc::escKey()},
       {"between Esc and F1", 16, 25, ""},
       {"F1", 18, 25, f(1)},
       {"F1 end", 27, 25, f(1)},

@@ -47,7 +47,7 @@ inline shell::ProgramTables withProbe(shell::ProgramTables base, std::shared_ptr
       const std::string k = shell::scriptHook(sh, sh.pc.inkey());
       if (k.empty()) continue;
       probe->keys.push_back({sh.pc.hostNow(), k});
-      if (k == "X" || k == shell::escKey()) return;
+      if (k == "X" || k == pc::escKey()) return;
     }
   };
   return base;
