@@ -157,7 +157,7 @@ void Launcher::startScreenLoop() {
           const auto at = pc_.mousePosition();
           const std::string key = startScreenClick(at.y / 8 + 1, at.x / 8 + 1);
           if (!key.empty()) pendingKey_ = key;
-          if (pendingKey_.empty()) errorBeep(pc_);
+          if (pendingKey_.empty()) pc_.errorBeep();
         }
       }
       if (pendingKey_ == pc::enterKey()) {
@@ -192,7 +192,7 @@ void Launcher::startScreenLoop() {
     } else if (key == pc::extendedKey(pc::key::f2)) {
       printReadme();
     } else {
-      errorBeep(pc_);
+      pc_.errorBeep();
     }
   }
 }
@@ -239,7 +239,7 @@ void Launcher::chooseEntry() {
         const auto at = pc_.mousePosition();
         const std::string clicked = menuClick(menu_, at.y / 8 + 1, at.x / 8 + 1);
         if (!clicked.empty()) key = clicked;
-        if (key.empty()) errorBeep(pc_);
+        if (key.empty()) pc_.errorBeep();
       }
     }
     if (key == pc::enterKey()) return;
@@ -252,7 +252,7 @@ void Launcher::chooseEntry() {
       const int next =
           moveSelection(selectedEntry_, static_cast<unsigned char>(key[1]), menu_.entryCount);
       if (next == 0) {
-        errorBeep(pc_);
+        pc_.errorBeep();
       } else if (next != selectedEntry_) {
         selectedEntry_ = next;
         highlightEntry();
@@ -263,7 +263,7 @@ void Launcher::chooseEntry() {
         selectedEntry_ = n;
         return;
       }
-      errorBeep(pc_);
+      pc_.errorBeep();
     }
   }
 }

@@ -27,7 +27,7 @@ std::string startScreenClick(int row, int column);
 std::string menuClick(const MenuTable& menu, int row, int column);
 // The pager's row-25 click ranges by x pixel; "" outside every range.
 std::string pagerStatusClick(int x);
-// A movement key (scan code) in the menu: the new selection, or 0 when refused (errorBeep).
+// A movement key (scan code) in the menu: the new selection, or 0 when refused (Pc::errorBeep).
 int moveSelection(int selected, int scan, int entryCount);
 // Whether a document of `count` lines is paged (status bar with the moving keys). A document
 // of 24 lines is paged too, so that its last line can be reached.

@@ -114,7 +114,7 @@ class Pager {
           if (y / 8 + 1 == 25) {
             const std::string clicked = pagerStatusClick(x);
             if (clicked.empty()) {
-              errorBeep(pc_);
+              pc_.errorBeep();
             } else {
               key = clicked;
             }
@@ -136,37 +136,37 @@ class Pager {
           if (top_ > 1)
             top_ = 1;
           else
-            errorBeep(pc_);
+            pc_.errorBeep();
           break;
         case pc::key::end:
           if (count_ - 22 > top_)
             top_ = count_ - 22;
           else
-            errorBeep(pc_);
+            pc_.errorBeep();
           break;
         case pc::key::pgUp:
           if (top_ > 1)
             top_ -= 22;
           else
-            errorBeep(pc_);
+            pc_.errorBeep();
           break;
         case pc::key::pgDn:
           if (top_ + 21 < count_)
             top_ += 22;
           else
-            errorBeep(pc_);
+            pc_.errorBeep();
           break;
         case pc::key::up:
           if (top_ > 1)
             --top_;
           else
-            errorBeep(pc_);
+            pc_.errorBeep();
           break;
         case pc::key::down:
           if (top_ + 22 < count_)
             ++top_;
           else
-            errorBeep(pc_);
+            pc_.errorBeep();
           break;
         default:
           break;  // 74 to 78: the page stays

@@ -13,11 +13,6 @@ void setLauncherTextMode(pc::Pc& pc) {
   v.setPages(0, 0);
 }
 
-void errorBeep(pc::Pc& pc) {
-  pc.sound(1000, 0.3);
-  pc.sound(750, 0.3);
-}
-
 void standardBeep(pc::Pc& pc) {
   pc.beep();
   pc.waitTicks(8);

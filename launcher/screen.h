@@ -16,8 +16,6 @@ namespace launcher {
 
 // BIOS mode 2 (colour, colour burst off) or 7 (monochrome): 80x25, pages 0.
 void setLauncherTextMode(pc::Pc& pc);
-// The warning sound: 1000 Hz then 750 Hz, 0.3 clock ticks each, queued.
-void errorBeep(pc::Pc& pc);
 // The standard beep (800 Hz, a quarter second, queued) and a pause of 8 clock ticks.
 void standardBeep(pc::Pc& pc);
 

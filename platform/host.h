@@ -44,8 +44,6 @@ class Host {
   // Around a command run through the host's shell: give the terminal back, then take it again.
   virtual void suspend() {}
   virtual void resume() {}
-  // The host has a pointer device the mouse driver can follow.
-  virtual bool hasPointer() const { return true; }
 };
 
 }  // namespace pc

@@ -348,6 +348,11 @@ void Pc::sound(double frequencyHz, double ticks) {
 
 void Pc::beep() { sound(800, 0.25 / kTickSeconds); }
 
+void Pc::errorBeep() {
+  sound(1000, 0.3);
+  sound(750, 0.3);
+}
+
 int Pc::soundQueueLength() {
   const int n = speaker_.length(poll());
   pacer_.afterPoll(false);

@@ -151,6 +151,8 @@ class Pc final : private PacedMachine {
   void sound(double frequencyHz, double ticks);
   // BEEP: 800 Hz for a quarter second.
   void beep();
+  // The error beep of the shell and the launcher: 1000 Hz then 750 Hz, 0.3 clock ticks each.
+  void errorBeep();
   int soundQueueLength();  // a poll point
   void silence();
 

@@ -181,8 +181,6 @@ class Video {
   // ---- graphics --------------------------------------------------------------------------
   // WINDOW SCREEN (x1, y1)-(x2, y2): world coordinates with y growing downward.
   void setWindowScreen(double x1, double y1, double x2, double y2);
-  // WINDOW: back to physical pixels.
-  void clearWindow();
   // A colour of -1 means the current foreground colour.
   void pset(double x, double y, int colour = -1);
   // POINT: the colour number at the point, -1 outside the screen.

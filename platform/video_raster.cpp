@@ -48,8 +48,6 @@ void Video::setWindowScreen(double x1, double y1, double x2, double y2) {
   buildMapTable(yMap_, windowY1_, windowY2_, info_.height);
 }
 
-void Video::clearWindow() { windowSet_ = false; }
-
 // The drawing programs give whole-number coordinates almost always; their mapped positions
 // are computed once per window by the very formula of mapAxis, so a table lookup gives the
 // same value (a zero may come back without its sign, which no caller can tell). The window's

@@ -188,7 +188,7 @@ std::string ReactionDemo::handleKey(std::string key) {
       state.keyMarkRow = 23;
       startTrial();
     } else {
-      shell::errorBeep(shell_);
+      shell_.pc.errorBeep();
       state.keyMarkRow = 24;
     }
   } else if (key == "I") {
@@ -197,7 +197,7 @@ std::string ReactionDemo::handleKey(std::string key) {
       state.keyMarkRow = 24;
       startTrial();
     } else {
-      shell::errorBeep(shell_);
+      shell_.pc.errorBeep();
       state.keyMarkRow = 23;
     }
   } else if (key == "C") {

@@ -311,6 +311,16 @@ void toggleHighlight(Shell& shell) {
   if (video.charAt(row, c - 3) != ' ' || s.horizontalPixels > 640) video.printAt(row, c - 4, ">");
 }
 
+void explain(Shell& shell) {
+  showExplanation(shell);
+  auto& s = shell.state;
+  s.highlightIndex = 0;
+  drawFrame(shell);
+  if (s.screenMode != 2) applyColours(shell);
+  s.lastKey = "E";
+  if (shell.initView) shell.initView();
+}
+
 void rebuildDemoScreen(Shell& shell) {
   drawFrame(shell);
   // Only the inverted entry of modes 1 and 2 comes back here; the ">" of the other modes
@@ -373,7 +383,7 @@ void startDemoScreen(Shell& shell) {
   while (!s.commandScript.empty()) {
     if (scriptHeadIs(s, 'E')) {
       s.commandScript.erase(0, 1);
-      showExplanation(shell);
+      explain(shell);
     } else if (scriptHeadIs(s, 'V')) {
       s.commandScript.erase(0, 1);
       s.currentView = s.currentView >= s.lastView ? 0 : s.currentView + 1;
@@ -449,7 +459,7 @@ void executeCommand(Shell& shell, char letter) {
   };
   switch (letter) {
     case 'E':
-      showExplanation(shell);
+      explain(shell);
       break;
     case 'P':
       s.paused = !s.paused;
@@ -550,7 +560,7 @@ void pollCommands(Shell& shell) {
     if (k == pc::escKey()) k = "X";
     // 8. Keys that are no command.
     if (k.size() != 1 || k[0] == 0 || s.commandKeys.find(k[0]) == std::string::npos) {
-      if (!scriptRunning && k != " ") errorBeep(shell);
+      if (!scriptRunning && k != " ") shell.pc.errorBeep();
       continue;
     }
     // 9. The command.

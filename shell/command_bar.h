@@ -80,6 +80,9 @@ void toggleHighlight(Shell& shell);
 // The shell's part of a screen rebuild after a transition or a DOS command: drawFrame, and the
 // highlight in screen modes below 3.
 void rebuildDemoScreen(Shell& shell);
+// E: the explanation page, then the demonstration screen drawn again (highlight on the first
+// entry, colours applied) and the view started anew (initView).
+void explain(Shell& shell);
 
 // ---- keys -----------------------------------------------------------------------------------
 

@@ -28,11 +28,6 @@ void waitForKeyPress(pc::Pc& pc) {
 
 }  // namespace
 
-void errorBeep(Shell& shell) {
-  shell.pc.sound(1000, 0.3);
-  shell.pc.sound(750, 0.3);
-}
-
 void showLocalError(Shell& shell, const std::string& message) {
   plainTextScreen(shell.pc);
   shell.pc.video().printAt(1, 1, message);

@@ -4,7 +4,6 @@
 
 #include "platform/errors.h"
 #include "platform/numbers.h"
-#include "shell/command_bar.h"
 #include "shell/script.h"
 
 namespace shell {
@@ -123,11 +122,6 @@ void showExplanation(Shell& shell) {
     break;
   }
   s.explainerOpen = false;
-  s.highlightIndex = 0;
-  drawFrame(shell);
-  if (s.screenMode != 2) applyColours(shell);
-  s.lastKey = "E";
-  if (shell.initView) shell.initView();
 }
 
 }  // namespace shell

@@ -20,7 +20,8 @@ std::string explanationBody(std::string_view text, std::string_view title);
 // A section in the form above from its lines (the title line among them): every line ended by
 // CR LF, then the three blanks and the form feed that close it.
 std::string explanationSection(std::initializer_list<const char*> lines);
-// Draws the page, waits for a key, rebuilds the demonstration screen and calls initView.
+// Draws the page and waits for the key that closes it (the command bar then draws the
+// demonstration screen again).
 void showExplanation(Shell& shell);
 
 }  // namespace shell

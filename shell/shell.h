@@ -125,9 +125,6 @@ struct BackToMenu {};
 // BackToMenu when a scripted DOS command cannot run.
 std::string scriptHook(Shell& shell, std::string key);
 
-// Two tones: 1000 Hz then 750 Hz, 0.3 clock ticks each.
-void errorBeep(Shell& shell);
-
 // The title screen; waits for a key (through the script hook) or a mouse button.
 void showTitleScreen(Shell& shell);
 

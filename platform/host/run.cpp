@@ -751,7 +751,8 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
   }
   if (cl.startSecondsOfDay) options.startSecondsOfDay = *cl.startSecondsOfDay;
   if (cl.startDate) options.startDate = *cl.startDate;
-  if (!cl.mouseGiven) options.profile.mouse = host->hasPointer();
+  // Every host has a pointer the mouse driver can follow: a mouse unless the profile says not.
+  if (!cl.mouseGiven) options.profile.mouse = true;
 
   // The program's numbers, when asked for; the file itself comes with the first block.
   std::unique_ptr<CsvExport> exported;

@@ -521,8 +521,6 @@ TEST(VideoMode, LogicalWindowCornerLandsOnTheLastPixelInEveryMode) {
     EXPECT_EQ(v.point(639, 479), 1) << "mode " << mode;
     EXPECT_EQ(v.point(641, 481), -1) << "mode " << mode;
     EXPECT_EQ(litPixels(v).size(), 3u) << "mode " << mode;
-    v.clearWindow();
-    EXPECT_EQ(v.point(w - 1, h - 1), 1) << "mode " << mode;
   }
   // Halves round to the even pixel: 640 wide, window 0..1278 maps x = 1 to pixel 0.5 -> 0,
   // x = 3 to 1.5 -> 2.

@@ -306,7 +306,6 @@ void WindowHost::resume() {
 }
 
 std::uint64_t WindowHost::framesPresented() const { return impl_->frames; }
-double WindowHost::lastPresentSeconds() const { return impl_->lastPresent; }
 void WindowHost::pushText(const std::string& utf8) {
   SDL_Event e{};
   e.type = SDL_TEXTINPUT;
@@ -354,7 +353,6 @@ void WindowHost::pushClose() {
   SDL_PushEvent(&e);
 }
 
-bool WindowHost::hasSound() const { return impl_->audio != 0; }
 bool WindowHost::screenshot(const Video& video, const std::string& path) const {
   return impl_->writePng(video, path);
 }

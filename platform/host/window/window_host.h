@@ -64,9 +64,8 @@ class WindowHost : public Host {
   void suspend() override;
   void resume() override;
 
-  // For measurements: frames presented so far and the host time of the last one.
+  // For measurements: frames presented so far.
   std::uint64_t framesPresented() const;
-  double lastPresentSeconds() const;
   // For measurements: puts a text-input event (UTF-8, at most 31 bytes) into SDL's event
   // queue, as the window system would deliver a typed character.
   void pushText(const std::string& utf8);
@@ -76,9 +75,6 @@ class WindowHost : public Host {
   bool pushKeyDown(const std::string& key);
   // For measurements and tests: asks the window to close, as the window manager would.
   void pushClose();
-  // Whether the speaker is being played: an audio device is open (from the first note until
-  // the speaker has been quiet for a few seconds).
-  bool hasSound() const;
   // Writes the screen of `video` as F12 does (at 4:3, indexed); false when it cannot.
   bool screenshot(const Video& video, const std::string& path) const;
   // For tests: the window's title and whether it is fullscreen.
