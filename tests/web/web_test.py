@@ -501,6 +501,173 @@ def redeploy(driver, base, site, page):
     shutil.rmtree(module, ignore_errors=True)
 
 
+def screen_text(driver):
+    return driver.execute_script("return Module.brk.screen.text").split("\n")
+
+
+def cell_of(driver, text):
+    """(x, y) in picture pixels of the middle of the first cell of `text` on the screen."""
+    s = driver.execute_script("return Module.brk.screen")
+    for row, line in enumerate(s["text"].split("\n")):
+        at = line.find(text)
+        if at >= 0:
+            cw, ch = s["width"] / s["columns"], s["height"] / s["rows"]
+            return int((at + 0.5) * cw), int((row + 0.5) * ch)
+    return None
+
+
+def touch_screen(driver, x, y, kind, points_at=None, hold=0.1):
+    r = driver.execute_script(
+        "var c=document.getElementById('screen'),r=c.getBoundingClientRect();"
+        "return [r.left + (arguments[0] + 0.5) * r.width / c.width,"
+        "        r.top + (arguments[1] + 0.5) * r.height / c.height];", x, y)
+    if kind == "long":
+        driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                               {"type": "touchStart", "touchPoints": [{"x": r[0], "y": r[1]}]})
+        time.sleep(0.8)
+        driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+    elif kind == "drag":
+        driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                               {"type": "touchStart", "touchPoints": [{"x": r[0], "y": r[1]}]})
+        for i in range(1, 8):
+            time.sleep(0.03)
+            driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                "type": "touchMove", "touchPoints": [{"x": r[0] - 20 * i, "y": r[1] + 12 * i}]})
+        driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+
+def touch_only(driver, base):
+    """A demonstration run by touch alone, on a tablet."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": 1024, "height": 768, "deviceScaleFactor": 2, "mobile": True})
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    load(driver, base + "?program=zantrell&tail=A", "Module.brk.screen.graphics && "
+         "/V: View/.test(Module.brk.screen.text)")
+    time.sleep(1.0)
+    before = screen_text(driver)
+    # A drag over the command bar runs nothing.
+    where = cell_of(driver, "C: Color")
+    touch_screen(driver, where[0], where[1], "drag")
+    time.sleep(1.0)
+    dragged = screen_text(driver)
+    # A tap on V: View chooses the view, not the highlighted command (E: Explain).
+    where = cell_of(driver, "V: View")
+    tap(driver, where[0], where[1])
+    changed = wait_for(driver, "return Module.brk.screen.graphics && "
+                       "Module.brk.screen.text.indexOf('Real-space View') < 0 && "
+                       "Module.brk.screen.text", 5)
+    check(dragged == before and bool(changed) and "Explanation" not in (changed or ""),
+          "touch: a drag runs nothing (%s), a tap on 'V: View' changes the view (%s)"
+          % (dragged == before, bool(changed) and [l.strip() for l in changed.split("\n")[4:5]]))
+    # The key strip: Esc, Enter, the arrows and the command bar's letters with + and -.
+    keys = driver.execute_script(
+        "var s=document.getElementById('strip'); return s.offsetHeight > 0 && "
+        "Array.from(s.querySelectorAll('button')).map(function (b) { return b.dataset.key; })") or []
+    want = ["Esc", "Enter", "Left", "Up", "Down", "Right", "E", "P", "V", "X", "A", "+", "-"]
+    check(all(k in keys for k in want), "touch: the key strip shows %s" % keys)
+    # The strip's keys reach the program: its X leaves the pendulum, the focus stays on the
+    # picture.
+    driver.find_element("css selector", "#strip button[data-key='X']").click()
+    back = wait_for(driver, "return !Module.brk.screen.graphics", 5)
+    focus = driver.execute_script("return document.activeElement.id")
+    check(bool(back) and focus == "screen",
+          "touch: the strip's X leaves the pendulum, the focus stays on the picture (%s, %s)"
+          % (bool(back), focus))
+    # A long press is the right button: Esc, back to the menu (a text screen).
+    load(driver, base + "?program=zantrell&tail=A", "Module.brk.screen.graphics && "
+         "/V: View/.test(Module.brk.screen.text)")
+    time.sleep(1.0)
+    where = cell_of(driver, "Driven Pendulum") or (200, 200)
+    touch_screen(driver, where[0], where[1] + 120, "long")
+    menu = wait_for(driver, "return !Module.brk.screen.graphics && "
+                    "/MENU OF ZANTRELL/.test(Module.brk.screen.text)", 5)
+    check(bool(menu), "touch: a long press in the pendulum is Esc, back to zantrell's menu")
+    # The picture fills the tablet's stage, sharp.
+    sc = driver.execute_script("return [Module.brk.scale, getComputedStyle("
+                               "document.getElementById('screen')).imageRendering]")
+    check(sc[1] == "pixelated", "the picture is scaled with sharp pixels (%s)" % sc)
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def keys_panel(driver, base):
+    load(driver, base + "?program=zantrell")
+    driver.find_element("id", "keys").click()
+    text = wait_for(driver, "var k=document.getElementById('keyhelp');"
+                    "return k.offsetHeight > 0 && document.getElementById('keytext').textContent", 5) or ""
+    driver.find_element("css selector", "#keyhelp .close").click()
+    focus = driver.execute_script("return document.activeElement.id")
+    check("Pendulum keys:" in text and "Menu keys:" in text and focus == "screen",
+          "the Keys panel shows zantrell's keys (%r...), closing it gives the picture the focus"
+          % text[:40])
+
+
+def ax_names(driver):
+    """The names and roles of the page's accessibility tree."""
+    driver.execute_cdp_cmd("Accessibility.enable", {})
+    nodes = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+    out = []
+    for n in nodes:
+        name = (n.get("name") or {}).get("value") or ""
+        role = (n.get("role") or {}).get("value") or ""
+        if name:
+            out.append((role, name))
+    return out
+
+
+def for_everyone(driver, base):
+    # Screen readers: the text screen is mirrored in a live region; the canvas has a role and
+    # a name.
+    load(driver, base + "?program=zantrell", "/MENU OF ZANTRELL/.test(Module.brk.screen.text)")
+    time.sleep(1.0)
+    names = ax_names(driver)
+    texts = [n for r, n in names if r in ("StaticText", "text")]
+    menu = any("MENU OF ZANTRELL" in n for n in texts)
+    items = [i for i in ("A: Driven Pendulum", "L: Henon Map", "S: Weierstrass Function")
+             if any(i in n for n in texts)]
+    live = driver.execute_script("return document.getElementById('mirror').getAttribute('aria-live')")
+    image = [n for r, n in names if r in ("image", "img") and "zantrell" in n]
+    check(menu and len(items) == 3 and live == "polite" and bool(image),
+          "the accessibility tree holds MENU OF ZANTRELL (%s) and its items (%s) in a live "
+          "region (%s), and the canvas is an image named %r" % (menu, items, live,
+                                                               image[:1]))
+
+    # Reduced motion: the text cursor and blinking text stay still.
+    def blinking(reduced):
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [
+            {"name": "prefers-reduced-motion", "value": "reduce" if reduced else "no-preference"}]})
+        load(driver, base + "?program=launcher&machine=adapter=mda")
+        time.sleep(0.8)
+        ActionChains(driver).send_keys("\ue007").perform()  # Enter: the capability table
+        wait_for(driver, "return /Graphics Adapter/.test(Module.brk.screen.text)", 5)
+        seen = set()
+        for _ in range(14):
+            seen.add(canvas_region(driver, 10 * 9, 14 * 14, 3 * 9, 14))  # the arrow
+            time.sleep(0.1)
+        load(driver, base + "?program=zantrell")
+        time.sleep(0.5)
+        steady = driver.execute_script("var c=document.getElementById('brk-cursor');"
+                                       "return c && c.dataset.steady")
+        return len(seen), steady
+    moving, still = blinking(False), blinking(True)
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+    check(moving == (2, "0") and still == (1, "1"),
+          "under prefers-reduced-motion the blinking arrow and the text cursor stay still "
+          "(phases of the arrow, cursor steady: %s without, %s with)" % (moving, still))
+
+    # Installable: a manifest with the package's icon; a mute button.
+    errors = driver.execute_cdp_cmd("Page.getInstallabilityErrors", {}).get("installabilityErrors")
+    manifest = driver.execute_script("return fetch('manifest.webmanifest').then(function (r) {"
+                                     " return r.json(); })")
+    check(not errors and manifest and manifest.get("icons"),
+          "the page is installable (errors: %s), its manifest names the icon" % errors)
+    driver.find_element("id", "mute").click()
+    muted = driver.execute_script("return [Module.brk.muted, document.getElementById('mute')"
+                                  ".getAttribute('aria-pressed')]")
+    driver.find_element("id", "mute").click()
+    check(muted == [True, "true"], "the mute button silences the page (%s)" % muted)
+
+
 def main():
     page, native = sys.argv[1], os.path.abspath(sys.argv[2])
     site = tempfile.mkdtemp(prefix="brk-site-")
@@ -721,6 +888,9 @@ def main():
         keyboard_only(driver, base)
         package_again(driver, base)
         touch_sound(driver, base)
+        touch_only(driver, base)
+        keys_panel(driver, base)
+        for_everyone(driver, base)
         storage_faults(driver, base)
         from_disk(driver, site)
         redeploy(driver, base, site, page)
