@@ -60,7 +60,8 @@ class HeldTerminalTest : public ::testing::Test {
   void run() {
     worker = std::thread([this] {
       try {
-        Pc machine(*host, PcOptions{});
+        const PcOptions options;
+        Pc machine(*host, options);
         machine.video().setScreen(0);
         machine.video().printAt(1, 1, "TOP ROW");
         machine.video().putCell(25, 1, 'B');
@@ -146,7 +147,8 @@ TEST_F(TerminalHostTest, TextReachesTheTerminalAndKeysTheProgram) {
   ASSERT_TRUE(host) << why;
   EXPECT_FALSE(sameSettings());  // raw mode
   {
-    Pc machine(*host, PcOptions{});
+    const PcOptions options;
+    Pc machine(*host, options);
     machine.video().setScreen(0);
     machine.video().printAt(3, 5, "HELLO TERMINAL");
     const double deadline = host->now() + 1;
@@ -174,7 +176,8 @@ TEST_F(TerminalHostTest, TheMouseCursorIsDrawnAndClicksReachTheDriver) {
   std::unique_ptr<Host> host = openTerminalHost(InteractiveOptions{}, why, slave, slave);
   unsetenv("COLORTERM");
   ASSERT_TRUE(host) << why;
-  Pc machine(*host, PcOptions{});
+  const PcOptions options;
+  Pc machine(*host, options);
   machine.video().setScreen(0);
   machine.video().color(7, 1);  // grey on blue
   machine.video().cls();
@@ -215,7 +218,8 @@ TEST_F(TerminalHostTest, SettingsComeBackWhenTheProgramEndsByAnException) {
     std::string why;
     std::unique_ptr<Host> host = openTerminalHost(InteractiveOptions{}, why, slave, slave);
     ASSERT_TRUE(host) << why;
-    Pc machine(*host, PcOptions{});
+    const PcOptions options;
+    Pc machine(*host, options);
     machine.exit(3);
   } catch (const Halt& h) {
     EXPECT_EQ(h.exitCode, 3);

@@ -30,7 +30,8 @@ class WindowHostTest : public ::testing::Test {
     std::string why;
     host = WindowHost::open(options, why);
     if (!host) GTEST_SKIP() << "no SDL window: " << why;
-    machine = std::make_unique<Pc>(*host, PcOptions{});
+    const PcOptions machineOptions;
+    machine = std::make_unique<Pc>(*host, machineOptions);
   }
   void TearDown() override {
     machine.reset();
