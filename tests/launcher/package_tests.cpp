@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -350,6 +351,31 @@ TEST_F(InstalledPackage, VersionAndHelpNameThePackagesVersion) {
   EXPECT_EQ(runShell(script + " --help > /dev/full 2> /dev/null"), 70);
 }
 
+TEST_F(InstalledPackage, TheKioskUnitPassesTheServiceManagersChecks) {
+  const std::string unit = support::readFile(prefix_ / "lib/systemd/user/brakemoor-kiosk.service");
+  for (const char* line :
+       {"Type=notify", "WatchdogSec=", "RestartPreventExitStatus=2", "NoNewPrivileges=yes",
+        "ProtectSystem=strict", "RestrictAddressFamilies=AF_UNIX"})
+    EXPECT_NE(unit.find(std::string("\n") + line), std::string::npos) << line;
+  // The service manager's own checks, where it is installed: the unit's lines, and an
+  // exposure below 5 (systemd-analyze's scale of 0 to 10, in tenths for --threshold).
+  if (runShell("command -v systemd-analyze > /dev/null && command -v man > /dev/null") != 0)
+    GTEST_SKIP() << "no systemd-analyze or man";
+  support::TempDir runtime;
+  fs::permissions(runtime.path(), fs::perms::owner_all);
+  const std::string env = "XDG_RUNTIME_DIR=" + quoted(runtime.path()) +
+                          " MANPATH=" + quoted(prefix_ / "share/man") + " ";
+  const std::string file = quoted(prefix_ / "lib/systemd/user/brakemoor-kiosk.service");
+  EXPECT_EQ(runShell(env + "systemd-analyze --user verify " + file + " > " +
+                     quoted(output_ / "verify") + " 2>&1"),
+            0)
+      << output_.read("verify");
+  EXPECT_EQ(runShell(env + "systemd-analyze --user security --offline=yes --threshold=49 " + file +
+                     " > " + quoted(output_ / "security") + " 2>&1"),
+            0)
+      << output_.read("security");
+}
+
 // ---- the start script from the source tree, as build.sh runs it ---------------------------
 
 TEST(StartScriptFromTheSourceTree, RunsTheBuildsProgramsNamedByBrakemoorPrograms) {
@@ -383,9 +409,11 @@ TEST(StartScriptFromTheSourceTree, RunsTheBuildsProgramsNamedByBrakemoorPrograms
 // ---- faults, and --kiosk, with stand-in programs -----------------------------------------
 
 // Each stand-in logs its name and arguments, notes whether BRAKEMOOR_SESSION names a file,
-// and ends as its line in ends.NAME says for its n-th run: a number is its exit code,
-// "signal" kills it, "refuse" is a refused command line; no line is exit code 0. The start
-// script's questions (--setting, --entry) go to the build's launcher, unlogged.
+// notes when it started (milliseconds, in starts.NAME), and ends as its line in ends.NAME says
+// for its n-th run: a number is its exit code, "signal" kills it, "refuse" is a refused
+// command line, "long N" ends with N after 0.7 s, "hang" waits until TERM, INT or HUP, notes
+// which in signals and ends with 7; no line is exit code 0. The start script's questions
+// (--setting, --entry) go to the build's launcher, unlogged.
 const std::string kStandIn = R"(#!/bin/sh
 case $1 in --setting | --entry) exec )" +
                              (kBinary / "programs/launcher").string() + R"( "$@" ;; esac
@@ -393,11 +421,16 @@ dir=$(dirname "$0")
 name=$(basename "$0")
 n=$(($(cat "$dir/count.$name" 2>/dev/null || echo 0) + 1))
 echo "$n" > "$dir/count.$name"
+echo $(($(date +%s%N) / 1000000)) >> "$dir/starts.$name"
 { printf '%s' "$name"; for a in "$@"; do printf ' %s' "$a"; done; echo; } >> "$dir/log"
 if [ -f "$BRAKEMOOR_SESSION" ]; then echo "$BRAKEMOOR_SESSION" >> "$dir/sessions"; fi
 end=$(sed -n "${n}p" "$dir/ends.$name" 2>/dev/null)
 case $end in
   signal) kill -KILL $$ ;;
+  long\ *) sleep 0.7; exit "${end#long }" ;;
+  hang)
+    for s in TERM INT HUP; do trap "echo $s >> '$dir/signals'; kill \$! 2>/dev/null; exit 7" "$s"; done
+    sleep 30 & wait ;;
   refuse) echo "$name: unknown option --bogus" >&2; exit 2 ;;
   '') exit 0 ;;
   *) exit "$end" ;;
@@ -565,6 +598,145 @@ TEST(StartScriptFaults, KioskStartsThePackageAgainAfterAFaultAndOnlyThen) {
       EXPECT_FALSE(fs::exists(s));
     }
   }
+}
+
+// The start script with stand-in programs in a folder of their own.
+struct StandIns {
+  StandIns() {
+    for (const char* name : {"launcher", "zantrell", "mirbolt", "fenwire"}) {
+      programs.write(name, kStandIn);
+      fs::permissions(programs / name, fs::perms::owner_all);
+    }
+  }
+  // The start script's command line: waits divided by 100 (a minute is 0.6 s), no settings
+  // but those the test names in `environment`.
+  std::string script(const std::string& options, const std::string& environment = "") const {
+    return "cd / && exec env --default-signal=INT,QUIT -u BRAKEMOOR_EVENTS -u BRAKEMOOR_CONFIG -u "
+           "DISPLAY -u WAYLAND_DISPLAY "
+           "BRAKEMOOR_WAIT_DIVISOR=100 XDG_CONFIG_HOME=" +
+           quoted(config.path()) + " XDG_CONFIG_DIRS=" + quoted(site.path()) +
+           " BRAKEMOOR_PROGRAMS=" + quoted(programs.path()) + " " + environment + " " +
+           quoted(kSource / "package/brakemoor") + " " + options;
+  }
+  std::vector<long long> starts(const std::string& name) const {
+    std::vector<long long> times;
+    for (const auto& line : linesOf(programs.read("starts." + name)))
+      times.push_back(std::stoll(line));
+    return times;
+  }
+  support::TempDir programs, config, site, output;
+};
+
+// The waits that the restart messages name, in seconds.
+std::vector<int> waitsSaid(const std::string& err) {
+  std::vector<int> waits;
+  for (const auto& line : linesOf(err)) {
+    const auto in = line.find("starting the package again in ");
+    if (in != std::string::npos) waits.push_back(std::stoi(line.substr(in + 30)));
+  }
+  return waits;
+}
+
+TEST(StartScriptFaults, AKioskWaitsLongerAfterEachFaultInARowUpToAMinute) {
+  StandIns s;
+  std::string always;
+  for (int i = 0; i < 40; ++i) always += "70\n";
+  s.programs.write("ends.launcher", always);
+  // 2.5 s of waits divided by 100: 10, 20, 40, 80, 160, 320, 600, 600 ... ms.
+  const int code = runShell("(" + s.script("--kiosk", "") + " 2> " + quoted(s.output / "err") +
+                            " & pid=$!; sleep 2.5; kill -TERM $pid; wait $pid)");
+  EXPECT_EQ(code, 143);  // stopped while it waited
+  const std::vector<int> waits = waitsSaid(s.output.read("err"));
+  ASSERT_GE(waits.size(), 8u) << s.output.read("err");
+  EXPECT_LE(waits.size(), 10u);
+  const std::vector<long long> starts = s.starts("launcher");
+  ASSERT_EQ(starts.size(), waits.size());
+  for (std::size_t i = 0; i < waits.size(); ++i) {
+    EXPECT_EQ(waits[i], std::min(1 << std::min<std::size_t>(i, 6), 60)) << i;
+    if (i + 1 < starts.size()) {
+      EXPECT_GE(starts[i + 1] - starts[i], waits[i] * 10) << i;
+    }
+  }
+  EXPECT_NE(s.output.read("err").find(
+                "brakemoor: the launcher ended with exit status 70; starting the package again "
+                "in 1 s\n"),
+            std::string::npos);
+}
+
+TEST(StartScriptFaults, ARunThatLastedAMinuteStartsTheWaitsAgainAtOneSecond) {
+  StandIns s;
+  // Faults in a row; the third run lasts 0.7 s, a minute here; the fifth ends the package.
+  s.programs.write("ends.launcher", "70\n70\nlong 70\n70\n0\n");
+  EXPECT_EQ(runShell(s.script("--kiosk") + " 2> " + quoted(s.output / "err")), 0);
+  EXPECT_EQ(waitsSaid(s.output.read("err")), (std::vector<int>{1, 2, 1, 2}));
+}
+
+TEST(StartScriptFaults, TermIntAndHupReachTheRunningProgramAndEndTheScriptWithItsStatus) {
+  for (const char* signal : {"TERM", "INT", "HUP"}) {
+    SCOPED_TRACE(signal);
+    StandIns s;
+    s.programs.write("ends.launcher", "1\n0\n");
+    s.programs.write("ends.zantrell", "hang\n");
+    const auto before = std::chrono::steady_clock::now();
+    const int code = runShell(
+        "(" + s.script("--kiosk") + " 2> " + quoted(s.output / "err") +
+        " & pid=$!; i=0; until grep -q zantrell " + quoted(s.programs / "log") +
+        " 2>/dev/null || [ $i -gt 100 ]; do sleep 0.05; i=$((i+1)); done; sleep 0.2; kill -" +
+        signal + " $pid; wait $pid)");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    EXPECT_EQ(code, 7);  // the program's own status
+    EXPECT_EQ(s.programs.read("signals"), std::string(signal) + "\n");
+    EXPECT_LT(seconds, 10);  // not the 30 s that the program would have waited
+    EXPECT_EQ(linesOf(s.programs.read("log")),
+              (std::vector<std::string>{"launcher --kiosk", "zantrell --kiosk"}));
+  }
+}
+
+TEST(StartScriptFaults, AHangUpEndsThePackageEvenInAKiosk) {
+  StandIns s;
+  s.programs.write("ends.launcher", "1\n0\n");
+  s.programs.write("ends.zantrell", "129\n");
+  EXPECT_EQ(runShell(s.script("--kiosk") + " 2> /dev/null"), 129);
+  EXPECT_EQ(linesOf(s.programs.read("log")),
+            (std::vector<std::string>{"launcher --kiosk", "zantrell --kiosk"}));
+}
+
+// The settings as every program reads them: the script asks the launcher, so a byte-order
+// mark, CR LF lines and the site's file count for it as for the programs.
+TEST(StartScriptFaults, TheScriptTakesTheSettingsAsTheProgramsDo) {
+  struct Case {
+    const char* what;
+    std::string user, site;  // brakemoor.conf of each; "" for none
+    bool kiosk;
+  };
+  const Case cases[] = {
+      {"kiosk = yes after a byte-order mark, CR LF lines", "\xEF\xBB\xBFkiosk = yes\r\n", "", true},
+      {"the site's kiosk = yes", "", "# the museum\nkiosk = yes\n", true},
+      {"the user's kiosk = no over the site's yes", "kiosk = no\n", "kiosk = yes\n", false},
+      {"the site's file with the user's other keys", "speed = 30\n", "kiosk = yes\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StandIns s;
+    s.programs.write("ends.launcher", "1\n0\n");
+    s.programs.write("ends.zantrell", "70\n");
+    if (!c.user.empty()) s.config.write("brakemoor.conf", c.user);
+    if (!c.site.empty()) s.site.write("brakemoor.conf", c.site);
+    EXPECT_EQ(runShell(s.script("") + " 2> " + quoted(s.output / "err")), 0);
+    EXPECT_EQ(
+        linesOf(s.programs.read("log")),
+        (std::vector<std::string>{"launcher", "zantrell", c.kiosk ? "launcher" : "launcher R"}))
+        << s.output.read("err");
+  }
+  // A bad line stops the script before any program, with the programs' message, once.
+  StandIns s;
+  s.site.write("brakemoor.conf", "kiosk = maybe\n");
+  EXPECT_EQ(runShell(s.script("--kiosk") + " 2> " + quoted(s.output / "err")), 2);
+  EXPECT_EQ(s.programs.read("log"), "");
+  EXPECT_EQ(linesOf(s.output.read("err")).size(), 1u) << s.output.read("err");
+  EXPECT_NE(s.output.read("err").find("brakemoor.conf:1: bad value 'maybe' for kiosk"),
+            std::string::npos);
 }
 
 // ---- which program an entry runs: one table, three askers ----------------------------------

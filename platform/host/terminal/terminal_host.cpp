@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/host/notify/watchdog.h"
 #include "platform/host/terminal/terminal_input.h"
 #include "platform/host/terminal/terminal_screen.h"
 #include "platform/host_port.h"
@@ -425,6 +426,7 @@ class TerminalHost : public Host {
 
   double service(Pc& pc, bool waiting = false) {
     takeBackAfterStop();
+    watchdog_.alive();  // the service manager's watchdog: this program still answers
     const double t = now();
     if (lastRead_ < 0 || t - lastRead_ >= kReadSeconds) {
       lastRead_ = t;
@@ -439,6 +441,7 @@ class TerminalHost : public Host {
   int inFd_, outFd_;
   ColourDepth depth_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  Watchdog watchdog_;
   struct sigaction previousWinch_ {
   }, previousStop_{}, previousContinue_{};
   TerminalInput input_;

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/notify/watchdog.h"
 #include "platform/host/pictures/gif_clip.h"
 #include "platform/host/pixels/pixels.h"
 #include "platform/host/window/window_audio.h"
@@ -73,6 +74,7 @@ bool softwareGl(SDL_Renderer* renderer);
 struct WindowHost::Impl {
   InteractiveOptions options;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  Watchdog watchdog;  // the service manager's, fed from every poll and wait
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;

@@ -26,6 +26,7 @@ double slowerPasses(double p) {
 }  // namespace
 
 double WindowHost::Impl::service(Pc& pc, bool waiting, bool pumpNow) {
+  watchdog.alive();  // the service manager's watchdog: this program still answers
   const double t = now();
   if (pumpNow || t - lastPump >= kQuietPumpSeconds) {
     pump(pc, t);
