@@ -57,7 +57,7 @@ wait_for() {
 
 
 # Each part lives in a file of its own beside this one and defines one function.
-for part in window terminal readme; do
+for part in window terminal readme kiosk; do
   # shellcheck source=/dev/null
   . "$here/$part.sh"
 done
@@ -65,6 +65,7 @@ done
 window_part
 terminal_part
 readme_part
+kiosk_part
 
 if [ "$failures" -gt 0 ]; then
   say "interactive checks: $failures failed"
