@@ -13,6 +13,7 @@ import base64
 import glob
 import gzip
 import os
+import re
 import shutil
 import socket
 import struct
@@ -491,7 +492,7 @@ def redeploy(driver, base, site, page):
             open(os.path.join(module, "brakemoor.js"), "w") as out:
         out.write(f.read() + "\nModule.brkBuild = 'rebuilt';\n")
     subprocess.run(["cmake", "-DMODULE=" + module, "-DSOURCE=" + source, "-DPAGE=" + site,
-                    "-P", os.path.join(source, "stamp_page.cmake")], check=True,
+                    "-DVERSION=0.0.0", "-P", os.path.join(source, "stamp_page.cmake")], check=True,
                    stdout=subprocess.DEVNULL)
     age(site)
     driver.refresh()
@@ -686,6 +687,12 @@ def main():
                         "return Module.brk && Module.brk.firstPicture && c.width==640 && "
                         "c.height==480 && [c.width,c.height]", 20)
         check(bool(size), "?program=zantrell&tail=A shows the pendulum's 640x480 screen")
+        # The package's version, from the native build's generated header, in the Keys panel.
+        with open(os.path.join(native, "..", "generated", "brakemoor_version.h")) as f:
+            version = re.search(r'kPackageVersion\[\] = "([^"]+)"', f.read()).group(1)
+        about = driver.execute_script("return document.getElementById('about').textContent")
+        check(("Brakemoor %s." % version) in about, "the page's Keys panel names the package's "
+              "version: %r" % about)
         time.sleep(1.5)
         title = (100, 55, 240, 30)  # the plot's title
         before = canvas_region(driver, *title)

@@ -4,8 +4,9 @@
 # manifest and the icon. A deploy of a new build changes the names, so no cache anywhere can
 # hand a browser the old module with the new page; the page (index.html) itself is always
 # asked of the server again (no-cache from ./build.sh serve, and by the service worker).
-#   cmake -DMODULE=DIR -DSOURCE=DIR -DPAGE=DIR -P stamp_page.cmake
-foreach(v MODULE SOURCE PAGE)
+# The package's version (VERSION, project(... VERSION)) goes into the page's Keys panel.
+#   cmake -DMODULE=DIR -DSOURCE=DIR -DPAGE=DIR -DVERSION=X.Y.Z -P stamp_page.cmake
+foreach(v MODULE SOURCE PAGE VERSION)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "stamp_page.cmake: ${v} is not set")
   endif()
@@ -14,6 +15,7 @@ file(SHA256 "${MODULE}/brakemoor.js" _js_hash)
 file(SHA256 "${MODULE}/brakemoor.wasm" _wasm_hash)
 string(SHA256 _hash "${_js_hash}${_wasm_hash}")
 string(SUBSTRING "${_hash}" 0 12 BRK_BUILD)
+set(BRK_VERSION "${VERSION}")
 set(BRK_SCRIPT "brakemoor-${BRK_BUILD}.js")
 set(BRK_WASM "brakemoor-${BRK_BUILD}.wasm")
 
