@@ -8,10 +8,10 @@
 #include <string>
 
 #include "launcher/document.h"
+#include "launcher/launcher.h"
 #include "platform/host/cli.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/pc.h"
-#include "programs/launcher_run.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ void BM_PageThroughLargestReadme(benchmark::State& state) {
     pc::PcOptions pcOptions;
     pcOptions.currentDirectory = dir;
     std::ostringstream err;
-    const int code = pc::host::runOnHost(host, pcOptions, {"launcher", "1", "", ""},
-                                         programs::launcherMain, err);
+    const int code =
+        pc::host::runOnHost(host, pcOptions, {"launcher", "1", "", ""}, launcher::runLauncher, err);
     benchmark::DoNotOptimize(code);
   }
   state.counters["pages"] = pages;

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "launcher/launcher.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/pc.h"
-#include "programs/launcher_run.h"
 #include "programs/tables.h"
 #include "shell/script.h"
 #include "shell/shell.h"
@@ -232,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tables = programs::fenwireTables();
     main = programs::fenwireMain;
   } else if (program == 3) {
-    main = programs::launcherMain;
+    main = launcher::runLauncher;
   }
 
   int code = 0;

@@ -1,11 +1,7 @@
 // The fenwire program: Demonstrations of physics experiments.
-#include "platform/host/run.h"
-#include "programs/about.h"
-#include "programs/tables.h"
+#include "programs/catalogue.h"
 
 int main(int argc, char** argv) {
-  return pc::host::runProgram(
-      argc, argv,
-      {"fenwire", "1.2", "Demonstrations of physics experiments", programs::fenwireAbout()},
-      programs::fenwireMain);
+  const programs::Program p = programs::fenwireProgram();
+  return pc::host::runProgram(argc, argv, p.info, p.main);
 }

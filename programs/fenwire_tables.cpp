@@ -1,7 +1,7 @@
 // fenwire's built-in tables: a menu of demonstrations of physics experiments.
 #include "platform/numbers.h"
-#include "programs/demos.h"
 #include "programs/tables.h"
+#include "reaction/reaction_demo.h"
 #include "shell/error_screens.h"
 
 namespace programs {
@@ -60,7 +60,7 @@ shell::ProgramTables fenwireTables() {
   t.displayFromBiosDataArea = true;
   t.clearsNumLock = false;
   t.implementedItem = 1;
-  t.runImplementedItem = runFenwireDemo;
+  t.runImplementedItem = reaction::runReactionDemo;
   t.fatalError = fenwireFatalError;
   return t;
 }

@@ -8,12 +8,11 @@
 #include "platform/dos.h"
 #include "platform/host/cli.h"
 #include "platform/host/run.h"
-#include "programs/about.h"
-#include "programs/launcher_run.h"
+#include "programs/catalogue.h"
 
 namespace {
 
-// `launcher --entry N` (see programs::launcherAbout).
+// `launcher --entry N` (see the launcher's help in launcher_entry.cpp).
 int answerEntry(const std::string& number) {
   int entry = 0;
   bool ok = !number.empty() && number.size() <= 2;
@@ -45,8 +44,6 @@ int main(int argc, char** argv) {
     }
     return answerEntry(argv[2]);
   }
-  return pc::host::runProgram(argc, argv,
-                              {"launcher", "1.0", "Start screen and menu of the BRAKEMOOR package",
-                               programs::launcherAbout()},
-                              programs::launcherMain);
+  const programs::Program p = programs::launcherProgram();
+  return pc::host::runProgram(argc, argv, p.info, p.main);
 }

@@ -1,10 +1,7 @@
 // The mirbolt program: Analysis of a time series.
-#include "platform/host/run.h"
-#include "programs/about.h"
-#include "programs/tables.h"
+#include "programs/catalogue.h"
 
 int main(int argc, char** argv) {
-  return pc::host::runProgram(
-      argc, argv, {"mirbolt", "1.0", "Analysis of a time series", programs::mirboltAbout()},
-      programs::mirboltMain);
+  const programs::Program p = programs::mirboltProgram();
+  return pc::host::runProgram(argc, argv, p.info, p.main);
 }

@@ -2,8 +2,10 @@
 #include <algorithm>
 
 #include "platform/ascii.h"
-#include "programs/demos.h"
 #include "programs/tables.h"
+#include "series/graph_of_data.h"
+#include "series/summary.h"
+#include "series/time_series.h"
 
 namespace programs {
 
@@ -68,16 +70,16 @@ shell::ProgramTables mirboltTables() {
                  "your own data files, edits them and prints its pictures.",
                  ""};
   appendNoticeEnd(t.helpLines, 2);
-  t.explanationText = mirboltExplanationText();
+  t.explanationText = series::graphExplanationText();
   t.autoScript = "@5;XB9;VT9;V9;X!95;.";
   t.script.dataFiles = true;
   t.script.dosCommands = true;
   t.defaultDataFile = "MBT.DAT";
   t.implementedItem = 2;
-  t.runImplementedItem = runMirboltDemo;
-  t.f4Action = showMirboltSummary;
+  t.runImplementedItem = series::runGraphOfData;
+  t.f4Action = series::showSummary;
   t.splitCommandTail = splitMirboltCommandTail;
-  t.prepareDataFile = prepareMirboltSeries;
+  t.prepareDataFile = series::prepareSeries;
   return t;
 }
 

@@ -1,11 +1,7 @@
 // The zantrell program: Demonstrations of chaotic systems.
-#include "platform/host/run.h"
-#include "programs/about.h"
-#include "programs/tables.h"
+#include "programs/catalogue.h"
 
 int main(int argc, char** argv) {
-  return pc::host::runProgram(
-      argc, argv,
-      {"zantrell", "2.0", "Demonstrations of chaotic systems", programs::zantrellAbout()},
-      programs::zantrellMain);
+  const programs::Program p = programs::zantrellProgram();
+  return pc::host::runProgram(argc, argv, p.info, p.main);
 }

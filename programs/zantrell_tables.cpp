@@ -1,5 +1,5 @@
 // zantrell's built-in tables: a menu of demonstrations of chaotic systems.
-#include "programs/demos.h"
+#include "pendulum/pendulum_demo.h"
 #include "programs/tables.h"
 
 namespace programs {
@@ -52,14 +52,15 @@ shell::ProgramTables zantrellTables() {
                  "quiz on every topic.",
                  ""};
   appendNoticeEnd(t.helpLines, 2);
-  t.explanationText = zantrellExplanationText();
+  // One section, the driven pendulum's; further demonstrations add sections of the same form.
+  t.explanationText = pendulum::explanationSection();
   t.autoScript = "@6;XAAA94;V94;V94;V94;V94;V94;V94;V94;V94;X";
   t.script.usageLog = true;
   t.script.dataFiles = true;
   t.script.dosCommands = true;
   t.defaultDataFile = "ZANTRELL.DAT";
   t.implementedItem = 1;
-  t.runImplementedItem = runZantrellDemo;
+  t.runImplementedItem = pendulum::runPendulumDemo;
   return t;
 }
 

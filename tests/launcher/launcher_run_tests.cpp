@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "launcher/launcher.h"
 #include "platform/errors.h"
 #include "platform/pc.h"
-#include "programs/launcher_run.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -34,7 +34,7 @@ struct Launch : HeadlessRun {
     if (!menu.empty()) dir.write("BRKDRVR.MNU", menu);
     if (!readme.empty()) dir.write("README.TXT", readme);
   }
-  int go() { return run(programs::launcherMain); }
+  int go() { return run(launcher::runLauncher); }
 };
 
 // Mouse coordinates of a text cell (80-column text: 8 x 8 virtual pixels per cell).

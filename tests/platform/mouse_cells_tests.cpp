@@ -2,8 +2,8 @@
 // so the programs' click maps work at every pixel of a cell.
 #include <gtest/gtest.h>
 
+#include "launcher/launcher.h"
 #include "platform/pc.h"
-#include "programs/launcher_run.h"
 #include "programs/tables.h"
 #include "tests/support/headless_run.h"
 
@@ -102,7 +102,7 @@ TEST(MouseCells, TheLastPixelOfEveryPagerLabelPicksIt) {
     t += 1;
   }
   run.key(t, "Esc");
-  EXPECT_EQ(run.run(programs::launcherMain), 0);
+  EXPECT_EQ(run.run(launcher::runLauncher), 0);
   for (const Click& c : clicks) {
     const support::Screen& s = run.shot(c.label);
     if (*c.topLine) {

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
+#include "launcher/launcher.h"
 #include "platform/errors.h"
 #include "platform/pc.h"
 #include "platform/printer.h"
-#include "programs/launcher_run.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -77,7 +77,7 @@ TEST(Printer, TheLauncherReportsAFifoPrinterAsNotOperational) {
   ASSERT_EQ(::mkfifo((run.dir / "LPT1").c_str(), 0666), 0);
   run.machine = "printer=LPT1";
   run.key(0.5, "F2").capture(1.5, "report").key(2.0, "Esc");
-  EXPECT_EQ(run.run(programs::launcherMain), 0);
+  EXPECT_EQ(run.run(launcher::runLauncher), 0);
   EXPECT_EQ(run.shot("report").row(21).substr(27, 25), " Printer not operational ");
   EXPECT_LT(run.endSeconds(), 3);
 }

@@ -1,10 +1,13 @@
-// launcher's own part of --help, also the page's Keys panel.
-#include "programs/about.h"
+// launcher in the catalogue: its name, version, description, its own part of --help (also the
+// page's Keys panel) and its entry.
+#include "launcher/launcher.h"
+#include "programs/catalogue.h"
 
 namespace programs {
 
-const char* launcherAbout() {
-  return R"(The start screen and menu of the package, read from BRKDRVR.MNU and
+Program launcherProgram() {
+  constexpr const char* kAbout =
+      R"(The start screen and menu of the package, read from BRKDRVR.MNU and
 README.TXT in the current folder. The launcher runs no program itself:
 choosing a program entry ends it with the entry's number (1 to 26) as its
 exit code, and the start script brakemoor runs the program. Esc on the start
@@ -43,6 +46,8 @@ Examples:
   launcher R              the menu, as after a program of the package
   launcher --entry 2      mirbolt, an empty tail and R, for the package's menu
 )";
+  return {{"launcher", "1.0", "Start screen and menu of the BRAKEMOOR package", kAbout},
+          launcher::runLauncher};
 }
 
 }  // namespace programs

@@ -1,10 +1,12 @@
-// zantrell's own part of --help, also the page's Keys panel.
-#include "programs/about.h"
+// zantrell in the catalogue: its name, version, description, its own part of --help (also the
+// page's Keys panel) and its entry.
+#include "programs/catalogue.h"
+#include "programs/tables.h"
 
 namespace programs {
 
-const char* zantrellAbout() {
-  return
+Program zantrellProgram() {
+  constexpr const char* kAbout =
       R"(A menu of 22 demonstrations of chaotic systems. A, the driven damped
 pendulum x'' + Bx' + sin(x) = A sin(wt), runs in nine views; the other
 letters show a notice.
@@ -34,6 +36,7 @@ Examples:
   zantrell A5V5V5X.       the pendulum, three views 5 s each, then the end
   zantrell {VISITORS}R    the tour for ever, each visit logged to VISITORS
 )";
+  return {{"zantrell", "2.0", "Demonstrations of chaotic systems", kAbout}, programs::zantrellMain};
 }
 
 }  // namespace programs

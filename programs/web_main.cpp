@@ -4,52 +4,33 @@
 // program of the chosen entry, then the launcher again (its menu at once, or its start screen
 // for a menu of fewer than two entries), until the launcher ends with 0.
 #include <string>
+#include <vector>
 
 #include "launcher/menu_file.h"
 #include "launcher/package_rules.h"
 #include "platform/dos.h"
 #include "platform/host/web/web_run.h"
-#include "programs/about.h"
-#include "programs/launcher_run.h"
-#include "programs/tables.h"
+#include "programs/catalogue.h"
 
 namespace {
 
-struct Program {
-  const char* name;
-  pc::host::ProgramInfo info;
-  pc::host::ProgramMain main;
-};
+using programs::Program;
 
-const Program* findProgram(const std::string& name) {
-  // A page has no --help to print: the programs' own part of it is the page's Keys panel.
-  static const Program programs[] = {
-      {"zantrell",
-       {"zantrell", "2.0", "Demonstrations of chaotic systems", programs::zantrellAbout()},
-       programs::zantrellMain},
-      {"mirbolt",
-       {"mirbolt", "1.0", "Analysis of a time series", programs::mirboltAbout()},
-       programs::mirboltMain},
-      {"fenwire",
-       {"fenwire", "1.2", "Demonstrations of physics experiments", programs::fenwireAbout()},
-       programs::fenwireMain},
-      {"launcher",
-       {"launcher", "1.0", "Start screen and menu of the BRAKEMOOR package",
-        programs::launcherAbout()},
-       programs::launcherMain},
-  };
-  for (const Program& p : programs)
-    if (name == p.name) return &p;
+// The catalogue's program of that name; nullptr for none. (A page has no --help to print: the
+// programs' own part of it is the page's Keys panel.)
+const Program* findProgram(const std::vector<Program>& catalogue, const std::string& name) {
+  for (const Program& p : catalogue)
+    if (name == p.info.name) return &p;
   return nullptr;
 }
 
 // The package as the start script runs it, by the package's rules (launcher/package_rules.h):
 // the launcher, the program of the chosen entry, the launcher again.
-int runPackage(const pc::web::PageRequest& request) {
+int runPackage(const std::vector<Program>& catalogue, const pc::web::PageRequest& request) {
   launcher::PackageCalls calls;
   bool first = true;
   calls.run = [&](const std::string& name, const std::string& tail) {
-    const Program* p = findProgram(name);
+    const Program* p = findProgram(catalogue, name);
     pc::web::PageRequest r;
     if (first) {
       // The first launcher takes the whole request (a replay's events, the clock).
@@ -77,18 +58,19 @@ int runPackage(const pc::web::PageRequest& request) {
 
 int main() {
   const pc::web::PageRequest request = pc::web::requestFromQuery(pc::web::pageQuery());
+  const std::vector<Program> catalogue = programs::catalogue();
   if (request.program.empty() || request.program == "brakemoor") {
-    const int code = runPackage(request);
+    const int code = runPackage(catalogue, request);
     pc::web::programEnded("brakemoor", code);
     return code;
   }
-  const Program* p = findProgram(request.program);
+  const Program* p = findProgram(catalogue, request.program);
   if (p == nullptr) {
     pc::web::showMessage("no program '" + request.program +
                          "' here: zantrell, mirbolt, fenwire, launcher or brakemoor");
     return 2;
   }
   const int code = pc::web::runOnPage(request, p->info, p->main);
-  pc::web::programEnded(p->name, code);
+  pc::web::programEnded(p->info.name, code);
   return code;
 }

@@ -1,10 +1,12 @@
-// mirbolt's own part of --help, also the page's Keys panel.
-#include "programs/about.h"
+// mirbolt in the catalogue: its name, version, description, its own part of --help (also the
+// page's Keys panel) and its entry.
+#include "programs/catalogue.h"
+#include "programs/tables.h"
 
 namespace programs {
 
-const char* mirboltAbout() {
-  return
+Program mirboltProgram() {
+  constexpr const char* kAbout =
       R"(A menu of 14 programs for the analysis of one time series, which is always
 the built-in sample of the logistic map. B, the graph of data, draws it
 against time, against its predecessor and as a delay embedding; F4 gives the
@@ -37,6 +39,7 @@ Examples:
   mirbolt SAMPLE,B9V9V9X.  the graph's three views 9 s each, then the end
   mirbolt ,R               the built-in tour for ever
 )";
+  return {{"mirbolt", "1.0", "Analysis of a time series", kAbout}, programs::mirboltMain};
 }
 
 }  // namespace programs

@@ -1,10 +1,12 @@
-// fenwire's own part of --help, also the page's Keys panel.
-#include "programs/about.h"
+// fenwire in the catalogue: its name, version, description, its own part of --help (also the
+// page's Keys panel) and its entry.
+#include "programs/catalogue.h"
+#include "programs/tables.h"
 
 namespace programs {
 
-const char* fenwireAbout() {
-  return
+Program fenwireProgram() {
+  constexpr const char* kAbout =
       R"(A menu of 10 demonstrations of physics experiments. A measures your
 reaction time: after a random wait a bank note falls beside a one-metre
 scale; press A to catch it. The time, the mean and a histogram of the trials
@@ -31,6 +33,8 @@ Examples:
   fenwire A               the reaction test at once
   fenwire R               the built-in tour for ever
 )";
+  return {{"fenwire", "1.2", "Demonstrations of physics experiments", kAbout},
+          programs::fenwireMain};
 }
 
 }  // namespace programs
