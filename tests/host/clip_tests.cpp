@@ -109,6 +109,7 @@ TEST(Clip, ThePictureIsFourByThreeAtTheLeastWholeScaleThatShowsEveryPixel) {
     auto r = support::runCli({"--display", "headless", "--until", "60", "--machine", c.machine,
                               "--record", (dir / "c.gif").string()},
                              [&](pc::Pc& pc) {
+                               pc.sleepSeconds(0.2);  // the first frame: the text screen
                                pc.video().setScreen(c.mode);
                                pc.sleepSeconds(0.2);
                              });
@@ -139,6 +140,9 @@ TEST(Clip, TheSameRunGivesTheSameBytes) {
 }
 
 TEST(Clip, AClipThatCannotBeWrittenGivesItsReason) {
+  auto terminal = support::runCli({"--display", "terminal", "--record", "c.gif"}, [](pc::Pc&) {});
+  EXPECT_EQ(terminal.exitCode, 2);
+  EXPECT_EQ(terminal.err, "testprog: --record needs the window or --display headless\n");
   auto missing =
       support::runCli({"--display", "headless", "--until", "1", "--record", "/nonexistent/c.gif"},
                       [](pc::Pc& pc) { pc.sleepSeconds(2); });

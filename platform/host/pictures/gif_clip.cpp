@@ -71,7 +71,11 @@ void GifClip::offer(const Video& video, double now, double untilSeconds) {
 
 void GifClip::take(const Video& video, double at) {
   dirty_ = false;
-  if (scale_ == 0) scale_ = leastScaleFor(video.info().width, video.info().height);
+  // The canvas holds every mode the machine offers: mode 3, the Hercules card's 720 x 348, is
+  // the one wider than 640 pixels.
+  if (scale_ == 0)
+    scale_ = std::max(leastScaleFor(video.info().width, video.info().height),
+                      video.offersMode(3) ? leastScaleFor(720, 348) : 2);
   takePicture43(video, scale_, current_);
   const int w = current_.width, h = current_.height;
   if (frames_ == 0 && !havePending_) {

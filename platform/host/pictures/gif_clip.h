@@ -1,6 +1,7 @@
 #pragma once
 // A recorded clip: an animated GIF (giflib) of what the screen shows, at 4:3 on a whole step
-// of 320 x 240 (Picture43; by default the least step that shows every pixel). A frame is
+// of 320 x 240 (Picture43; by default the least step that shows every pixel of every mode of
+// the machine: 640 x 480, or 960 x 720 with a Hercules card). A frame is
 // taken only when the screen changed, at most one every kFrameSeconds (GIF counts delays in
 // hundredths of a second, and viewers slow down shorter ones), and each frame lasts until the
 // next one: its delay is the true time between them, rounded so that the delays add up to the
