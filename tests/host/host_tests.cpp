@@ -656,7 +656,20 @@ TEST(Programs, SettingsAndEventFilesAreReadWithinLimitsWithoutBlocking) {
   dir.write("big.conf", std::string(64 * 1024 + 1, '#'));
   dir.write("big.ev", std::string((8u << 20) + 1, '#'));
   const std::string d = dir.path().string() + "/";
-  const std::string limits = "timeout -s KILL 20 prlimit --as=2000000000 ";
+#if defined(__SANITIZE_ADDRESS__)
+  const bool addressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  const bool addressSanitizer = true;
+#else
+  const bool addressSanitizer = false;
+#endif
+#else
+  const bool addressSanitizer = false;
+#endif
+  // AddressSanitizer reserves more address space than any such limit allows.
+  const std::string limits =
+      std::string("timeout -s KILL 20 ") + (addressSanitizer ? "" : "prlimit --as=2000000000 ");
   struct Case {
     std::string environment, args, mentions;
   } cases[] = {

@@ -459,10 +459,12 @@ window_faults() {
   # A session file that is a device that never ends: refused at once, the window opens, and
   # SIGTERM ends zantrell at once (SDL would have taken SIGTERM for a close request, and
   # the window never came while the file was read).
-  local sdir="$work/session-device"
+  local sdir="$work/session-device" limit=(prlimit --as=4000000000)
   mkdir -p "$sdir"
+  # AddressSanitizer reserves more address space than any such limit allows.
+  grep -q __asan_init "$zantrell" && limit=()
   (cd "$sdir" && HOME="$sdir" XDG_CONFIG_HOME="" BRAKEMOOR_CONFIG=none BRAKEMOOR_SESSION=/dev/zero \
-    exec timeout -s KILL 60 prlimit --as=4000000000 "$zantrell" --display window) \
+    exec timeout -s KILL 60 "${limit[@]}" "$zantrell" --display window) \
     >"$sdir/out.txt" 2>"$sdir/err.txt" </dev/null &
   local zpid=$!
   if wait_for 20 sh -c "xdotool search --name '^zantrell' >/dev/null"; then
