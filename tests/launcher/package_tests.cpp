@@ -411,8 +411,9 @@ TEST(StartScriptFromTheSourceTree, RunsTheBuildsProgramsNamedByBrakemoorPrograms
 // Each stand-in logs its name and arguments, notes whether BRAKEMOOR_SESSION names a file,
 // notes when it started (milliseconds, in starts.NAME), and ends as its line in ends.NAME says
 // for its n-th run: a number is its exit code, "signal" kills it, "refuse" is a refused
-// command line, "long N" ends with N after 0.7 s, "hang" waits until TERM, INT or HUP, notes
-// which in signals and ends with 7; no line is exit code 0. The start script's questions
+// command line, "long N" ends with N after 0.7 s, "hang" waits (with the file hanging made) until
+// TERM, INT or HUP, notes which in signals and ends with 7; no line is exit code 0. The start
+// script's questions
 // (--setting, --entry) go to the build's launcher, unlogged.
 const std::string kStandIn = R"(#!/bin/sh
 case $1 in --setting | --entry) exec )" +
@@ -430,6 +431,7 @@ case $end in
   long\ *) sleep 0.7; exit "${end#long }" ;;
   hang)
     for s in TERM INT HUP; do trap "echo $s >> '$dir/signals'; kill \$! 2>/dev/null; exit 7" "$s"; done
+    : > "$dir/hanging"
     sleep 30 & wait ;;
   refuse) echo "$name: unknown option --bogus" >&2; exit 2 ;;
   '') exit 0 ;;
@@ -678,11 +680,10 @@ TEST(StartScriptFaults, TermIntAndHupReachTheRunningProgramAndEndTheScriptWithIt
     s.programs.write("ends.launcher", "1\n0\n");
     s.programs.write("ends.zantrell", "hang\n");
     const auto before = std::chrono::steady_clock::now();
-    const int code = runShell(
-        "(" + s.script("--kiosk") + " 2> " + quoted(s.output / "err") +
-        " & pid=$!; i=0; until grep -q zantrell " + quoted(s.programs / "log") +
-        " 2>/dev/null || [ $i -gt 100 ]; do sleep 0.05; i=$((i+1)); done; sleep 0.2; kill -" +
-        signal + " $pid; wait $pid)");
+    const int code = runShell("(" + s.script("--kiosk") + " 2> " + quoted(s.output / "err") +
+                              " & pid=$!; i=0; until [ -f " + quoted(s.programs / "hanging") +
+                              " ] || [ $i -gt 200 ]; do sleep 0.05; i=$((i+1)); done; kill -" +
+                              signal + " $pid; wait $pid)");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     EXPECT_EQ(code, 7);  // the program's own status
