@@ -1,6 +1,7 @@
 // zantrell --export: the pendulum's numbers a step at a time, against the model's own state
-// after every batch and against an independent integration of the equation, and the file as
-// a spreadsheet-like reader (Python's csv module) takes it.
+// after every batch, against an independent integration of the equation and against the
+// drive-phase points of the model's phase-section store, and the file as a spreadsheet-like
+// reader (Python's csv module) takes it.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -71,9 +72,16 @@ struct Seen {
   pendulum::PendulumParameters params;
 };
 
+// What the visit left in the demonstration's phase-section store, and the frame's map.
+struct StoreAtEnd {
+  pendulum::PhaseSectionStore store;
+  pendulum::FrameMap map;
+};
+
 // A visit in the phase-space view (ten unpaced steps a batch) exporting into `file`: 100
 // batches, B up, 100 batches, R, 100 batches.
-std::vector<Seen> exportedVisit(const std::filesystem::path& file, float& dt) {
+std::vector<Seen> exportedVisit(const std::filesystem::path& file, float& dt,
+                                StoreAtEnd* end = nullptr) {
   std::vector<Seen> seen;
   support::HeadlessRun run;
   run.passesPerSecond = 0;
@@ -101,6 +109,7 @@ std::vector<Seen> exportedVisit(const std::filesystem::path& file, float& dt) {
       demo.stepBatch();
       seen.push_back({csv.rows(), demo.state, demo.params});
     }
+    if (end != nullptr) *end = {demo.store, demo.map};
   });
   EXPECT_TRUE(csv.finish()) << csv.failure();
   EXPECT_TRUE(run.errors.empty()) << run.errors;
@@ -110,7 +119,8 @@ std::vector<Seen> exportedVisit(const std::filesystem::path& file, float& dt) {
 TEST(PendulumExport, EveryStepIsARowOfTheModelsStateAndOfTheEquation) {
   support::TempDir dir;
   float dt = 0;
-  const std::vector<Seen> seen = exportedVisit(dir / "pendulum.csv", dt);
+  StoreAtEnd end;
+  const std::vector<Seen> seen = exportedVisit(dir / "pendulum.csv", dt, &end);
   const Csv csv = parseCsv(dir.read("pendulum.csv"));
 
   // The start, the change of B and the restart each begin a block under the same header.
@@ -154,6 +164,35 @@ TEST(PendulumExport, EveryStepIsARowOfTheModelsStateAndOfTheEquation) {
     v = r.velocity;
     t = r.drivePhase / r.w;
   }
+
+  // The drive-phase points the store kept since R, found again from the rows: where the
+  // phase enters the next of its 20 bins, the point stepped back to the boundary with the
+  // step's acceleration (from the row before), each drive cycle a row of the store.
+  int lastBin = 0, writeRow = 0, compared = 0;
+  const std::size_t restart = csv.blocks[0].size() + csv.blocks[1].size();
+  for (std::size_t n = 1; n < rows.size(); ++n) {
+    const Row& r = rows[n];
+    const Row& before = rows[n - 1];
+    const double phase = 20 * r.drivePhase / kTwoPi;
+    const int bin = static_cast<int>(std::floor(phase));
+    if (bin != (lastBin + 1) % 20) continue;
+    lastBin = bin;
+    if (n < restart) continue;
+    const double tau = (phase - bin) * kTwoPi / (20 * r.w);
+    const float accel = static_cast<float>(r.A) * static_cast<float>(std::sin(before.drivePhase)) -
+                        std::sin(static_cast<float>(before.angle)) -
+                        static_cast<float>(r.B) * static_cast<float>(before.velocity);
+    const int px = end.map.angleX(r.angle - tau * r.velocity);
+    const int py = end.map.velocityY(r.velocity - tau * accel);
+    if (!end.map.inside(px, py)) continue;
+    ASSERT_LE(writeRow, end.store.lastRow());
+    EXPECT_EQ(end.store.px(writeRow, bin), px) << "row " << writeRow << " bin " << bin;
+    EXPECT_EQ(end.store.py(writeRow, bin), py) << "row " << writeRow << " bin " << bin;
+    ++compared;
+    if (bin == 19) ++writeRow;
+  }
+  EXPECT_EQ(end.store.writeRow, writeRow);
+  EXPECT_GT(compared, 300);
 }
 
 TEST(PendulumExport, PythonsCsvModuleReadsTheFileAsASpreadsheetWould) {
