@@ -1,6 +1,6 @@
 # The Debian package and the tar archive, made from the install by CPack:
 #   cpack -G DEB   ->  brakemoor_1.0.0_amd64.deb (installs under /usr)
-#   cpack -G TGZ   ->  brakemoor-1.0.0-Linux.tar.gz (bin/, share/, ... at the top)
+#   cpack -G TGZ   ->  brakemoor-1.0.0-Linux.tar.gz (usr/local/bin, usr/local/share, ...)
 # in the build folder (./build.sh deb builds one with Debian's build flags). The binaries are
 # stripped, the manual pages compressed (package/CMakeLists.txt), and dpkg-shlibdeps finds
 # the libraries the package depends on.
@@ -35,13 +35,17 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The start script needs a POSIX shell, sed and mktemp (dash, sed, coreutils: essential).
 
 # Per generator (CPACK_PROJECT_CONFIG_FILE is read by cpack for each): the .deb installs under
-# /usr, the archive has bin/, share/, ... at its top.
+# /usr; the archive holds usr/local/... for `tar -xzf brakemoor-VERSION-Linux.tar.gz -C /`
+# (installed there by DESTDIR, so the kiosk unit names /usr/local/bin, not the folder cpack
+# assembled the archive in).
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/BrakemoorCPackOptions.cmake")
 file(WRITE "${CPACK_PROJECT_CONFIG_FILE}" "
 if(CPACK_GENERATOR STREQUAL \"DEB\")
   set(CPACK_PACKAGING_INSTALL_PREFIX \"/usr\")
 else()
-  set(CPACK_PACKAGING_INSTALL_PREFIX \"/\")
+  set(CPACK_SET_DESTDIR ON)
+  set(CPACK_PACKAGING_INSTALL_PREFIX \"/usr/local\")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 endif()
 ")
 include(CPack)
