@@ -1,22 +1,17 @@
-// The command line shared by the four programs and the run of one program on its host.
+// The run of one program on its host: the command line read (cli.h), the host chosen and
+// opened, the PC built and the program run, the exit code and the messages after it.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <system_error>
 
-#include "brakemoor_version.h"
-#include "platform/file_text.h"
 #include "platform/host/cli.h"
 #include "platform/host/csv_export.h"
 #include "platform/host/headless/headless_host.h"
@@ -25,82 +20,6 @@
 namespace pc::host {
 
 namespace {
-
-bool startsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return std::string(s);
-}
-
-std::optional<double> number(std::string_view s) {
-  double v = 0;
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) {
-    return std::nullopt;
-  }
-  return v;
-}
-
-UsageError badValue(const std::string& option, const std::string& value, const std::string& form) {
-  return UsageError("bad value '" + printable(value) + "' for " + option + " (" + form + ")");
-}
-
-double speedValue(const std::string& option, const std::string& v) {
-  if (v == "max") return 0;
-  auto n = number(v);
-  if (!n || *n <= 0) throw badValue(option, v, "passes per second above 0, or max");
-  return *n;
-}
-
-// A whole-number scale, or 0 for "fit".
-int scaleValue(const std::string& option, const std::string& v) {
-  if (v == "fit") return 0;
-  auto n = number(v);
-  if (!n || *n != std::floor(*n) || *n < 1 || *n > 16) {
-    throw badValue(option, v, "a whole number from 1 to 16, or fit");
-  }
-  return static_cast<int>(*n);
-}
-
-bool yesNo(const std::string& option, const std::string& v) {
-  if (v == "yes") return true;
-  if (v == "no") return false;
-  throw badValue(option, v, "yes or no");
-}
-
-// Whether a --machine value names the mouse key.
-bool namesMouse(std::string_view profileText) {
-  while (!profileText.empty()) {
-    std::size_t comma = profileText.find(',');
-    std::string_view item = profileText.substr(0, comma);
-    std::size_t eq = item.find('=');
-    if (lower(trimmed(item.substr(0, eq))) == "mouse") return true;
-    if (comma == std::string_view::npos) break;
-    profileText.remove_prefix(comma + 1);
-  }
-  return false;
-}
-
-// The first headless-only option of a command line, for messages.
-std::string firstHeadlessOption(const CommandLine& cl) {
-  if (!cl.eventsFile.empty()) return "--events";
-  if (!cl.snapshotDirectory.empty()) return "--snapshots";
-  if (cl.untilSeconds) return "--until";
-  return "--tones";
-}
 
 // The host's local time of day and date, the clock at start of an interactive run.
 void localClock(double& secondsOfDay, Date& date) {
@@ -112,462 +31,6 @@ void localClock(double& secondsOfDay, Date& date) {
 }
 
 }  // namespace
-
-std::string printable(std::string_view text) {
-  std::string out;
-  auto hex = [&](unsigned char u) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "\\x%02X", u);
-    out += buffer;
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    const auto u = static_cast<unsigned char>(text[i]);
-    if (u < 0x80) {
-      if (u < 32 || u == 127)
-        hex(u);
-      else
-        out += static_cast<char>(u);
-      ++i;
-      continue;
-    }
-    // A UTF-8 sequence passes whole when it is well formed and not a C1 control (U+0080 to
-    // U+009F, which some terminals obey like ESC sequences).
-    const std::size_t length = u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC2 ? 2 : 0;
-    bool ok = length != 0 && u <= 0xF4 && i + length <= text.size();
-    for (std::size_t k = 1; ok && k < length; ++k)
-      ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    if (ok && length == 2 && u == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0)
-      ok = false;
-    if (ok && length == 3 && u == 0xE0 && static_cast<unsigned char>(text[i + 1]) < 0xA0)
-      ok = false;  // an overlong form
-    if (ok && length == 4 && u == 0xF0 && static_cast<unsigned char>(text[i + 1]) < 0x90)
-      ok = false;
-    if (!ok) {
-      hex(u);
-      ++i;
-      continue;
-    }
-    out.append(text.substr(i, length));
-    i += length;
-  }
-  return out;
-}
-
-std::string chooseDisplay(const CommandLine& cl, bool windowAvailable, bool onTerminal) {
-  if (cl.display) {
-    if (*cl.display != "headless" && cl.wantsHeadless()) {
-      throw UsageError(firstHeadlessOption(cl) + " needs --display headless");
-    }
-    return *cl.display;
-  }
-  if (cl.wantsHeadless()) return "headless";
-  if (windowAvailable) return "window";
-  if (onTerminal) return "terminal";
-  return "";
-}
-
-std::string fallbackDisplay(const std::string& failed, bool onTerminal) {
-  if (failed == "window" && onTerminal) return "terminal";
-  return "";
-}
-
-std::string noHostMessage() {
-  return "found no display and no terminal (DISPLAY and WAYLAND_DISPLAY are not set, and "
-         "standard input and output are not both a terminal); run it in a desktop session or "
-         "a terminal, or choose a host with --display window|terminal|headless";
-}
-
-bool CommandLine::wantsHeadless() const {
-  return !eventsFile.empty() || !snapshotDirectory.empty() || untilSeconds || !tonesFile.empty();
-}
-
-CommandLine parseHostOptions(const std::vector<std::string>& args) {
-  CommandLine cl;
-  std::size_t i = 0;
-  auto takeTail = [&](std::size_t from) {
-    for (std::size_t k = from; k < args.size(); ++k) {
-      if (!cl.commandTail.empty()) cl.commandTail += ' ';
-      cl.commandTail += args[k];
-    }
-  };
-  while (i < args.size()) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      takeTail(i + 1);
-      break;
-    }
-    if (!startsWith(arg, "--")) {
-      takeTail(i);
-      break;
-    }
-    ++i;
-    std::string name = arg;
-    std::optional<std::string> inlineValue;
-    if (std::size_t eq = arg.find('='); eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      inlineValue = arg.substr(eq + 1);
-    }
-    auto flag = [&] {
-      if (inlineValue) throw UsageError("option " + name + " takes no value");
-    };
-    auto value = [&]() -> std::string {
-      if (inlineValue) {
-        if (inlineValue->empty()) throw UsageError("option " + name + " needs a value");
-        return *inlineValue;
-      }
-      if (i >= args.size() || args[i].empty()) {
-        throw UsageError("option " + name + " needs a value");
-      }
-      return args[i++];
-    };
-
-    if (name == "--help") {
-      flag();
-      cl.help = true;
-      return cl;
-    } else if (name == "--version") {
-      flag();
-      cl.version = true;
-      return cl;
-    } else if (name == "--display") {
-      std::string v = value();
-      if (v != "window" && v != "terminal" && v != "headless") {
-        throw badValue(name, v, "window, terminal or headless");
-      }
-      cl.display = v;
-    } else if (name == "--machine") {
-      std::string v = value();
-      try {
-        cl.profile = parseProfile(v, cl.profile);
-      } catch (const std::exception& e) {
-        throw UsageError("--machine: " + std::string(e.what()));
-      }
-      if (namesMouse(v)) cl.mouseGiven = true;
-      cl.machineTexts.push_back(v);
-    } else if (name == "--time") {
-      std::string v = value();
-      try {
-        cl.startSecondsOfDay = parseTimeOfDay(v);
-      } catch (const std::exception&) {
-        throw badValue(name, v, "HH:MM:SS or HH:MM:SS.ss");
-      }
-    } else if (name == "--date") {
-      std::string v = value();
-      try {
-        cl.startDate = parseDate(v);
-      } catch (const std::exception&) {
-        throw badValue(name, v, "MM-DD-YYYY");
-      }
-    } else if (name == "--speed") {
-      std::string v = value();
-      cl.passesPerSecond = speedValue(name, v);
-      cl.speedGiven = true;
-    } else if (name == "--events") {
-      cl.eventsFile = value();
-    } else if (name == "--snapshots") {
-      cl.snapshotDirectory = value();
-    } else if (name == "--until") {
-      std::string v = value();
-      auto n = number(v);
-      if (!n || *n < 0) throw badValue(name, v, "seconds, 0 or more");
-      cl.untilSeconds = *n;
-    } else if (name == "--tones") {
-      cl.tonesFile = value();
-    } else if (name == "--export") {
-      cl.exportFile = value();
-    } else if (name == "--record") {
-      cl.recordFile = value();
-    } else if (name == "--fullscreen") {
-      cl.fullscreen = inlineValue ? yesNo(name, *inlineValue) : true;
-      cl.fullscreenGiven = true;
-    } else if (name == "--kiosk") {
-      cl.kiosk = inlineValue ? yesNo(name, *inlineValue) : true;
-      cl.kioskGiven = true;
-    } else if (name == "--setting") {
-      std::string v = value();
-      settingValue(CommandLine{}, v);  // a known key
-      cl.settingQueries.push_back(v);
-    } else if (name == "--scale") {
-      std::string v = value();
-      cl.scale = scaleValue(name, v);
-      cl.scaleFit = cl.scale == 0;
-    } else {
-      throw UsageError("unknown option " + printable(name));
-    }
-  }
-  return cl;
-}
-
-// ---- the settings file ----------------------------------------------------------------------
-
-Settings parseSettings(std::istream& in, const std::string& name) {
-  Settings settings;
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    std::string_view text = line;
-    if (number == 1 && startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);  // a BOM
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    // A comment: "#" at the start of the line or after a blank.
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '#' && (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t')) {
-        text = text.substr(0, i);
-        break;
-      }
-    }
-    if (trimmed(text).empty()) continue;
-    auto bad = [&](const std::string& reason) {
-      return UsageError(name + ":" + std::to_string(number) + ": " + reason);
-    };
-    const std::size_t eq = text.find('=');
-    if (eq == std::string_view::npos) throw bad("expected \"key = value\"");
-    const std::string key = lower(trimmed(text.substr(0, eq)));
-    const std::string value = trimmed(text.substr(eq + 1));
-    if (value.empty()) throw bad("no value for " + (key.empty() ? "the key" : key));
-    try {
-      if (key == "display") {
-        if (value != "window" && value != "terminal")
-          throw badValue(key, value, "window or terminal");
-        settings.display = value;
-      } else if (key == "scale") {
-        settings.scale = scaleValue(key, value);
-        settings.scaleFit = *settings.scale == 0;
-      } else if (key == "fullscreen") {
-        settings.fullscreen = yesNo(key, value);
-      } else if (key == "kiosk") {
-        settings.kiosk = yesNo(key, value);
-      } else if (key == "speed") {
-        settings.passesPerSecond = speedValue(key, value);
-      } else if (key == "machine") {
-        try {
-          parseProfile(value);
-        } catch (const std::exception& e) {
-          throw UsageError("machine: " + std::string(e.what()));
-        }
-        settings.machine = value;
-      } else if (key == "export") {
-        settings.exportFile = value;
-      } else {
-        throw UsageError("unknown key '" + key +
-                         "' (display, scale, fullscreen, speed, machine, kiosk, export)");
-      }
-    } catch (const UsageError& e) {
-      throw bad(e.what());
-    }
-  }
-  if (in.bad()) throw UsageError(name + ": cannot read the settings file");
-  return settings;
-}
-
-std::optional<Settings> readSettingsFile(const std::filesystem::path& file, bool mustExist) {
-  std::string why;
-  bool missing = false;
-  const std::optional<std::string> text = readFileText(file, kSettingsFileLimit, why, &missing);
-  if (!text) {
-    if (missing && !mustExist) return std::nullopt;
-    throw UsageError(file.string() + ": the settings file " + why);
-  }
-  std::istringstream in(*text);
-  return parseSettings(in, file.string());
-}
-
-std::vector<std::filesystem::path> settingsFiles(const CommandLine& cl,
-                                                 const std::function<const char*(const char*)>& env,
-                                                 bool& explicitFile) {
-  explicitFile = false;
-  std::vector<std::filesystem::path> files;
-  if (const char* named = env("BRAKEMOOR_CONFIG"); named != nullptr && *named != '\0') {
-    if (std::string_view(named) == "none") return files;
-    explicitFile = true;
-    files.emplace_back(named);
-    return files;
-  }
-  if (cl.wantsHeadless() || cl.display == "headless") return files;
-  // The site's folders, the most important first.
-  std::string_view dirs = env("XDG_CONFIG_DIRS") != nullptr ? env("XDG_CONFIG_DIRS") : "";
-  if (dirs.empty()) dirs = "/etc/xdg";
-  std::vector<std::filesystem::path> site;
-  while (!dirs.empty()) {
-    const std::size_t colon = dirs.find(':');
-    const std::string_view dir = dirs.substr(0, colon);
-    if (!dir.empty() && dir.front() == '/')
-      site.push_back(std::filesystem::path(dir) / "brakemoor.conf");
-    if (colon == std::string_view::npos) break;
-    dirs.remove_prefix(colon + 1);
-  }
-  files.assign(site.rbegin(), site.rend());
-  const char* xdg = env("XDG_CONFIG_HOME");
-  const char* home = env("HOME");
-  if (xdg != nullptr && xdg[0] == '/')
-    files.push_back(std::filesystem::path(xdg) / "brakemoor.conf");
-  else if (home != nullptr && home[0] == '/')
-    files.push_back(std::filesystem::path(home) / ".config" / "brakemoor.conf");
-  return files;
-}
-
-Settings mergeSettings(const Settings& lower, const Settings& upper) {
-  Settings s = lower;
-  if (upper.display) s.display = upper.display;
-  if (upper.scale) {
-    s.scale = upper.scale;
-    s.scaleFit = upper.scaleFit;
-  }
-  if (upper.fullscreen) s.fullscreen = upper.fullscreen;
-  if (upper.passesPerSecond) s.passesPerSecond = upper.passesPerSecond;
-  if (upper.kiosk) s.kiosk = upper.kiosk;
-  if (upper.exportFile) s.exportFile = upper.exportFile;
-  if (upper.machine)
-    s.machine = lower.machine ? *lower.machine + "," + *upper.machine : *upper.machine;
-  return s;
-}
-
-void applySettings(CommandLine& cl, const Settings& settings) {
-  if (settings.display && !cl.display && !cl.wantsHeadless()) cl.display = settings.display;
-  if (settings.scale && cl.scale == 0 && !cl.scaleFit) {
-    cl.scale = *settings.scale;
-    cl.scaleFit = settings.scaleFit;
-  }
-  if (settings.fullscreen && !cl.fullscreenGiven) cl.fullscreen = *settings.fullscreen;
-  if (settings.kiosk && !cl.kioskGiven) cl.kiosk = *settings.kiosk;
-  if (settings.passesPerSecond && !cl.speedGiven) cl.passesPerSecond = *settings.passesPerSecond;
-  if (settings.exportFile && cl.exportFile.empty()) cl.exportFile = *settings.exportFile;
-  if (settings.machine) {
-    // The command line's --machine keys go over the file's machine, one by one.
-    try {
-      Profile profile = parseProfile(*settings.machine);
-      for (const std::string& text : cl.machineTexts) profile = parseProfile(text, profile);
-      cl.profile = profile;
-    } catch (const std::exception& e) {
-      throw UsageError("--machine: " + std::string(e.what()));
-    }
-    if (namesMouse(*settings.machine)) cl.mouseGiven = true;
-  }
-}
-
-std::string settingValue(const CommandLine& cl, const std::string& key) {
-  auto yes = [](bool b) { return std::string(b ? "yes" : "no"); };
-  if (key == "kiosk") return yes(cl.kiosk);
-  if (key == "fullscreen") return yes(cl.fullscreen);
-  if (key == "display") {
-    if (cl.wantsHeadless() || cl.display == "headless") return "headless";
-    return cl.display.value_or("");
-  }
-  if (key == "scale") return cl.scaleFit ? "fit" : cl.scale == 0 ? "" : std::to_string(cl.scale);
-  if (key == "speed") {
-    if (cl.passesPerSecond == 0) return "max";
-    std::ostringstream text;
-    text << cl.passesPerSecond;
-    return text.str();
-  }
-  throw UsageError("bad value '" + printable(key) +
-                   "' for --setting (display, scale, fullscreen, speed or kiosk)");
-}
-
-std::string versionLine(const ProgramInfo& info) {
-  return info.name + " " + info.version + " (" + brakemoor::kPackageName + " " +
-         brakemoor::kPackageVersion + ")\n";
-}
-
-std::string usageText(const ProgramInfo& info) {
-  const std::string& n = info.name;
-  std::string text;
-  text += "Usage: " + n + " [HOST OPTIONS] [--] [COMMAND TAIL]\n";
-  if (!info.summary.empty()) text += info.summary + "\n";
-  if (!info.about.empty()) text += "\n" + info.about;
-  text +=
-      "\n"
-      "Host options come first and start with \"--\". The first other argument, or\n"
-      "everything after a lone \"--\", is the DOS command tail (joined by single blanks).\n"
-      "\n"
-      "  --display window|terminal|headless\n"
-      "        where the PC is shown. Default: a window when a display answers, else\n"
-      "        the terminal when standard input and output are one; with neither the\n"
-      "        program says so and ends (exit code 2). When the window cannot open,\n"
-      "        the terminal is taken if there is one. A host given with --display\n"
-      "        that cannot start is an error. Headless runs only when asked for:\n"
-      "        --display headless, or one of --events, --snapshots, --until and\n"
-      "        --tones (which are refused with --display window or terminal).\n"
-      "  --machine K=V,...\n"
-      "        the machine: adapter=mda|hercules|cga|ega|mcga|vga,\n"
-      "        display=colour|mono, dos=6.22, memory=640, coprocessor=yes|no,\n"
-      "        mouse=yes|no, printer=none|lpr|FILE, numlock=on|off. Default: VGA,\n"
-      "        colour, DOS 6.22, 640 KB, a coprocessor, no printer, and a mouse when\n"
-      "        the host has a pointer. Given more than once, or over the settings\n"
-      "        file's machine, each key given replaces that key only. A printer FILE\n"
-      "        must be a regular file (or a new one); anything else reports the\n"
-      "        printer as not operational.\n"
-      "  --time HH:MM:SS[.ss]   the clock at start (headless default 09:00:00,\n"
-      "                         otherwise the host's local time)\n"
-      "  --date MM-DD-YYYY      the date at start (headless default 01-04-1993)\n"
-      "  --speed N|max          passes per second of the demonstration loops\n"
-      "                         (default 60)\n"
-      "  --scale N|fit          window: the window opens with the picture at N x 320\n"
-      "                         by N x 240 pixels (N from 1 to 16; 2 is 640 x 480;\n"
-      "                         larger than the desktop: the largest that fits, said\n"
-      "                         once); resizing keeps whole steps; fit: any size\n"
-      "                         that fills the window. Default: the largest whole\n"
-      "                         step that fits about 80% of the desktop. Ignored by\n"
-      "                         the other hosts.\n"
-      "  --fullscreen[=yes|no]  window: start in full screen (ignored by other hosts)\n"
-      "  --kiosk[=yes|no]       kiosk mode: the window full screen, the host keys off\n"
-      "                         (no full-screen toggle, screenshot or speed change),\n"
-      "                         a window manager's close request ignored, the pointer\n"
-      "                         hidden when the machine has no mouse; the launcher's\n"
-      "                         start screen comes back after Esc (Ctrl+Home, then\n"
-      "                         Esc ends it)\n"
-      "  Window keys (not in kiosk mode): Alt+Enter or F11 full screen, F12 a\n"
-      "                         screenshot (4:3, indexed PNG, at least 1280 x 960),\n"
-      "                         Shift+F12 starts or stops a clip (animated GIF), both\n"
-      "                         into the pictures folder; Ctrl+F12 faster, Ctrl+F11\n"
-      "                         slower\n"
-      "  --export FILE.csv      the demonstration's numbers for a spreadsheet, one line\n"
-      "                         a step under a header line (zantrell: the pendulum's\n"
-      "                         time, angle, velocity, drive phase and parameters;\n"
-      "                         mirbolt: its series); a new block, after an empty line,\n"
-      "                         when the parameters change or the run restarts\n"
-      "  --record FILE.gif      a clip of the screen as the window shows it (4:3, 640 x\n"
-      "                         480 or, for a Hercules card, 960 x 720), a frame each\n"
-      "                         time the screen changed, with its true delay; no sound.\n"
-      "                         Window or headless (the same run gives the same bytes)\n"
-      "\n"
-      "Headless runs (virtual clock, no screen, no sound):\n"
-      "  --events FILE          timed input: lines \"SECONDS VERB ARGS\", verbs key NAME,\n"
-      "                         text STRING, mouse X Y, press|release|click left|right,\n"
-      "                         snapshot NAME, quit; \"#\" starts a comment\n"
-      "  --snapshots DIR        where snapshot files go (default: the current folder)\n"
-      "  --until SECONDS        stop after this much virtual time, exit code 124\n"
-      "                         (a headless run needs it or an event file with a\n"
-      "                         quit event, so that it cannot run for ever)\n"
-      "  --tones FILE           log every note: \"SECONDS HZ TICKS\" per line\n"
-      "\n"
-      "  --help                 this text\n"
-      "  --version              the program's name and version, and the package's\n"
-      "\n"
-      "Settings files: brakemoor.conf in $XDG_CONFIG_HOME, else in ~/.config, read at\n"
-      "every start over the site's brakemoor.conf in $XDG_CONFIG_DIRS (/etc/xdg); or\n"
-      "only the file named by BRAKEMOOR_CONFIG (\"none\": no settings file).\n"
-      "One \"key = value\" a line, \"#\" starts a comment; keys display (window|terminal),\n"
-      "scale (N|fit), fullscreen (yes|no), speed (N|max), machine (K=V,... as\n"
-      "--machine), kiosk (yes|no) and export (FILE.csv, as --export). Options on the\n"
-      "command line take precedence. A bad line stops the program with a message\n"
-      "naming the file and line (exit code 2), as does a file that is not a regular\n"
-      "file or is larger than 64 kB (event files: 8 MB). A headless run reads only a\n"
-      "file named by BRAKEMOOR_CONFIG.\n"
-      "  --setting KEY          print the setting KEY (display, scale, fullscreen,\n"
-      "                         speed or kiosk) as this command line and the settings\n"
-      "                         files give it, one line for each --setting; runs\n"
-      "                         nothing. display is headless for a headless run, empty\n"
-      "                         when the host is chosen; scale empty when chosen.\n"
-      "\n"
-      "Exit code: the program's own; 124 when --until ended the run; 2 for a bad\n"
-      "command line, settings file or event file, or when no host can show the\n"
-      "program; 70 for an internal error, a lost display (the X server ended or\n"
-      "refused the window) or an output file (--tones, a snapshot, --export,\n"
-      "--record, the text of --help or --version) that could not be written; 129,\n"
-      "as SIGHUP, when the terminal hung up.\n";
-  return text;
-}
 
 int runOnHost(Host& host, const PcOptions& options, const ProgramInfo& info,
               const ProgramMain& main, std::ostream& err) {
@@ -587,74 +50,47 @@ int runOnHost(Host& host, const PcOptions& options, const ProgramInfo& info,
   }
 }
 
-int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
-               const ProgramMain& main, std::ostream& out, std::ostream& err) {
-  const std::string& n = info.name;
-  // Every message names the program and is one line of printable text.
-  auto say = [&](std::ostream& to, const std::string& line) {
-    to << n << ": " << printable(line) << "\n";
-  };
-  CommandLine cl;
-  try {
-    cl = parseHostOptions(args);
-  } catch (const UsageError& e) {
-    say(err, e.what());
-    return 2;
-  }
-  if (cl.help || cl.version) {
-    // A text nobody can read is a failure: a full disk or a closed pipe ends with 70.
-    errno = 0;
-    out << (cl.help ? usageText(info) : versionLine(info)) << std::flush;
-    if (!out) {
-      const int error = errno;
-      say(err, std::string("cannot write the ") + (cl.help ? "--help" : "--version") +
-                   " text to standard output" +
-                   (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
-      return 70;
-    }
-    return 0;
-  }
+namespace {
 
-  // The settings file fills in what the command line left open.
-  const bool displayGiven = cl.display.has_value();
+// Every message names the program and is one line of printable text.
+struct Say {
+  const std::string& name;
+  void operator()(std::ostream& to, const std::string& line) const {
+    to << name << ": " << printable(line) << "\n";
+  }
+};
+
+// --help or --version: the text on standard output. A text nobody can read is a failure: a
+// full disk or a closed pipe ends with 70.
+int printHelpOrVersion(const CommandLine& cl, const ProgramInfo& info, std::ostream& out,
+                       std::ostream& err, const Say& say) {
+  errno = 0;
+  out << (cl.help ? usageText(info) : versionLine(info)) << std::flush;
+  if (out) return 0;
+  const int error = errno;
+  say(err, std::string("cannot write the ") + (cl.help ? "--help" : "--version") +
+               " text to standard output" +
+               (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
+  return 70;
+}
+
+// The settings files fill in what the command line left open; false (said) for a bad one.
+bool applySettingsFiles(CommandLine& cl, std::ostream& err, const Say& say) {
   bool explicitSettings = false;
   Settings settings;
-  for (const auto& file : settingsFiles(cl, std::getenv, explicitSettings)) {
-    try {
+  try {
+    for (const auto& file : settingsFiles(cl, std::getenv, explicitSettings))
       if (auto read = readSettingsFile(file, explicitSettings))
         settings = mergeSettings(settings, *read);
-    } catch (const UsageError& e) {
-      say(err, e.what());
-      return 2;
-    }
-  }
-  try {
     applySettings(cl, settings);
   } catch (const UsageError& e) {
     say(err, e.what());
-    return 2;
+    return false;
   }
-  if (!cl.settingQueries.empty()) {
-    for (const std::string& key : cl.settingQueries) out << settingValue(cl, key) << "\n";
-    return 0;
-  }
+  return true;
+}
 
-  // A display named by the settings file is a preference: a window that cannot open hands
-  // over to the terminal as the default does.
-  const bool explicitDisplay = displayGiven;
-  const bool onTerminal = ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
-  std::string display;
-  try {
-    display = chooseDisplay(cl, !cl.display && windowAvailable(), onTerminal);
-  } catch (const UsageError& e) {
-    say(err, e.what());
-    return 2;
-  }
-  if (display.empty()) {
-    say(err, noHostMessage());
-    return 2;
-  }
-
+PcOptions pcOptionsOf(const CommandLine& cl) {
   PcOptions options;
   options.profile = cl.profile;
   options.commandTail = cl.commandTail;
@@ -663,33 +99,42 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
   std::error_code ec;
   options.currentDirectory = std::filesystem::current_path(ec);
   if (ec) options.currentDirectory = ".";
+  return options;
+}
 
+InteractiveOptions interactiveOptionsOf(const CommandLine& cl, const std::string& name) {
   InteractiveOptions interactive;
   interactive.kiosk = cl.kiosk;
   interactive.fullscreen = cl.fullscreen || cl.kiosk;
   interactive.scale = cl.scale;
   interactive.scaleFit = cl.scaleFit;
   interactive.machineHasMouse = !cl.mouseGiven || cl.profile.mouse;
-  interactive.programName = n;
+  interactive.programName = name;
   interactive.recordFile = cl.recordFile;
   if (const char* session = std::getenv("BRAKEMOOR_SESSION")) interactive.sessionFile = session;
+  return interactive;
+}
 
-  std::unique_ptr<Host> host;
-  headless::HeadlessHost* headlessHost = nullptr;
-  // An interactive host that cannot start hands over to the next one, unless it was asked for.
+// The window or the terminal host for `display`. One that cannot start hands over to the next
+// one (`display` then names it: the terminal, or headless), unless it was asked for; false
+// (said) when none can show the program.
+bool openInteractiveHost(std::string& display, const CommandLine& cl,
+                         const InteractiveOptions& interactive, bool explicitDisplay,
+                         bool onTerminal, std::unique_ptr<Host>& host, std::ostream& err,
+                         const Say& say) {
   while (display == "window" || display == "terminal") {
     if (display == "terminal" && !cl.recordFile.empty()) {
       say(err, "--record needs the window or --display headless");
-      return 2;
+      return false;
     }
     std::string why;
     host =
         display == "window" ? makeWindowHost(interactive, why) : makeTerminalHost(interactive, why);
-    if (host) break;
+    if (host) return true;
     const char* what = display == "window" ? "cannot open a window" : "cannot use the terminal";
     if (explicitDisplay || !cl.recordFile.empty()) {  // --record is the window's
       say(err, std::string(what) + ": " + why);
-      return 2;
+      return false;
     }
     const std::string next = fallbackDisplay(display, onTerminal);
     if (next.empty()) {
@@ -699,76 +144,63 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
                               : "";
       say(err, std::string(what) + " (" + why + ")" + noTerminal +
                    "; choose a host with --display window|terminal|headless");
-      return 2;
+      return false;
     }
     say(err, std::string(what) + " (" + why + "); using the terminal");
     display = next;
   }
-  if (display == "headless") {
-    headless::HeadlessOptions ho;
-    try {
-      if (!cl.eventsFile.empty()) ho.events = headless::readEventFile(cl.eventsFile);
-    } catch (const std::exception& e) {
-      say(err, e.what());
-      return 2;
-    }
-    ho.snapshotDirectory = cl.snapshotDirectory.empty()
-                               ? options.currentDirectory
-                               : std::filesystem::path(cl.snapshotDirectory);
-    if (!cl.snapshotDirectory.empty()) {
-      std::filesystem::create_directories(ho.snapshotDirectory, ec);
-      if (ec || !std::filesystem::is_directory(ho.snapshotDirectory)) {
-        say(err, "cannot use the snapshot folder " + cl.snapshotDirectory);
-        return 2;
-      }
-    }
-    // Nothing but --until or a quit event ends a headless run for sure: without either it
-    // could keep a core busy for ever, unseen.
-    const bool quits = std::any_of(ho.events.begin(), ho.events.end(), [](const auto& e) {
-      return e.kind == headless::Event::Kind::quit;
-    });
-    if (!cl.untilSeconds && !quits) {
-      say(err,
-          "a headless run needs --until SECONDS or an event file with a quit event, or "
-          "it could never end");
-      return 2;
-    }
-    ho.untilSeconds = cl.untilSeconds;
-    ho.tonesFile = cl.tonesFile;
-    ho.recordFile = cl.recordFile;
-    try {
-      auto h = std::make_unique<headless::HeadlessHost>(std::move(ho));
-      headlessHost = h.get();
-      host = std::move(h);
-    } catch (const std::exception& e) {
-      say(err, e.what());
-      return 2;
-    }
-  } else {
-    // An interactive run starts at the host's own time of day.
-    double seconds = options.startSecondsOfDay;
-    Date date = options.startDate;
-    localClock(seconds, date);
-    options.startSecondsOfDay = seconds;
-    options.startDate = date;
-  }
-  if (cl.startSecondsOfDay) options.startSecondsOfDay = *cl.startSecondsOfDay;
-  if (cl.startDate) options.startDate = *cl.startDate;
-  // Every host has a pointer the mouse driver can follow: a mouse unless the profile says not.
-  if (!cl.mouseGiven) options.profile.mouse = true;
+  return true;
+}
 
-  // The program's numbers, when asked for; the file itself comes with the first block.
-  std::unique_ptr<CsvExport> exported;
-  if (!cl.exportFile.empty()) {
-    if (const std::string why = CsvExport::unusable(cl.exportFile); !why.empty()) {
-      say(err, "cannot export to " + cl.exportFile + ": it " + why);
-      return 2;
-    }
-    exported = std::make_unique<CsvExport>(cl.exportFile);
-    options.dataExport = exported.get();
+// The headless host of the command line; nullptr (said) for a bad event file or snapshot
+// folder, or a run that could never end.
+std::unique_ptr<headless::HeadlessHost> openHeadlessHost(
+    const CommandLine& cl, const std::filesystem::path& currentDirectory, std::ostream& err,
+    const Say& say) {
+  headless::HeadlessOptions ho;
+  try {
+    if (!cl.eventsFile.empty()) ho.events = headless::readEventFile(cl.eventsFile);
+  } catch (const std::exception& e) {
+    say(err, e.what());
+    return nullptr;
   }
+  ho.snapshotDirectory =
+      cl.snapshotDirectory.empty() ? currentDirectory : std::filesystem::path(cl.snapshotDirectory);
+  if (!cl.snapshotDirectory.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(ho.snapshotDirectory, ec);
+    if (ec || !std::filesystem::is_directory(ho.snapshotDirectory)) {
+      say(err, "cannot use the snapshot folder " + cl.snapshotDirectory);
+      return nullptr;
+    }
+  }
+  // Nothing but --until or a quit event ends a headless run for sure: without either it
+  // could keep a core busy for ever, unseen.
+  const bool quits = std::any_of(ho.events.begin(), ho.events.end(), [](const auto& e) {
+    return e.kind == headless::Event::Kind::quit;
+  });
+  if (!cl.untilSeconds && !quits) {
+    say(err,
+        "a headless run needs --until SECONDS or an event file with a quit event, or "
+        "it could never end");
+    return nullptr;
+  }
+  ho.untilSeconds = cl.untilSeconds;
+  ho.tonesFile = cl.tonesFile;
+  ho.recordFile = cl.recordFile;
+  try {
+    return std::make_unique<headless::HeadlessHost>(std::move(ho));
+  } catch (const std::exception& e) {
+    say(err, e.what());
+    return nullptr;
+  }
+}
 
-  // Messages wait until the host has given the screen back.
+// The program run on its host, then what the run left to fail: the exported numbers, the
+// headless host's files. Messages wait until the host has given the screen back.
+int runAndFinish(std::unique_ptr<Host> host, headless::HeadlessHost* headlessHost,
+                 const PcOptions& options, CsvExport* exported, const ProgramInfo& info,
+                 const ProgramMain& main, std::ostream& err, const Say& say) {
   std::ostringstream messages;
   int code = runOnHost(*host, options, info, main, messages);
   if (exported && !exported->finish()) {
@@ -791,6 +223,74 @@ int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
   host.reset();
   err << messages.str();
   return code;
+}
+
+}  // namespace
+
+int runProgram(const std::vector<std::string>& args, const ProgramInfo& info,
+               const ProgramMain& main, std::ostream& out, std::ostream& err) {
+  const Say say{info.name};
+  CommandLine cl;
+  try {
+    cl = parseHostOptions(args);
+  } catch (const UsageError& e) {
+    say(err, e.what());
+    return 2;
+  }
+  if (cl.help || cl.version) return printHelpOrVersion(cl, info, out, err, say);
+
+  // A display named by the settings file is a preference: a window that cannot open hands
+  // over to the terminal as the default does.
+  const bool explicitDisplay = cl.display.has_value();
+  if (!applySettingsFiles(cl, err, say)) return 2;
+  if (!cl.settingQueries.empty()) {
+    for (const std::string& key : cl.settingQueries) out << settingValue(cl, key) << "\n";
+    return 0;
+  }
+  const bool onTerminal = ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
+  std::string display;
+  try {
+    display = chooseDisplay(cl, !cl.display && windowAvailable(), onTerminal);
+  } catch (const UsageError& e) {
+    say(err, e.what());
+    return 2;
+  }
+  if (display.empty()) {
+    say(err, noHostMessage());
+    return 2;
+  }
+
+  PcOptions options = pcOptionsOf(cl);
+  std::unique_ptr<Host> host;
+  if (!openInteractiveHost(display, cl, interactiveOptionsOf(cl, info.name), explicitDisplay,
+                           onTerminal, host, err, say))
+    return 2;
+  headless::HeadlessHost* headlessHost = nullptr;
+  if (display == "headless") {
+    auto h = openHeadlessHost(cl, options.currentDirectory, err, say);
+    if (!h) return 2;
+    headlessHost = h.get();
+    host = std::move(h);
+  } else {
+    // An interactive run starts at the host's own time of day.
+    localClock(options.startSecondsOfDay, options.startDate);
+  }
+  if (cl.startSecondsOfDay) options.startSecondsOfDay = *cl.startSecondsOfDay;
+  if (cl.startDate) options.startDate = *cl.startDate;
+  // Every host has a pointer the mouse driver can follow: a mouse unless the profile says not.
+  if (!cl.mouseGiven) options.profile.mouse = true;
+
+  // The program's numbers, when asked for; the file itself comes with the first block.
+  std::unique_ptr<CsvExport> exported;
+  if (!cl.exportFile.empty()) {
+    if (const std::string why = CsvExport::unusable(cl.exportFile); !why.empty()) {
+      say(err, "cannot export to " + cl.exportFile + ": it " + why);
+      return 2;
+    }
+    exported = std::make_unique<CsvExport>(cl.exportFile);
+    options.dataExport = exported.get();
+  }
+  return runAndFinish(std::move(host), headlessHost, options, exported.get(), info, main, err, say);
 }
 
 int runProgram(int argc, char** argv, const ProgramInfo& info, const ProgramMain& main) {
