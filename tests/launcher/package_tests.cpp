@@ -161,6 +161,50 @@ TEST_F(InstalledPackage, RunsTheChosenProgramAndComesBackToTheMenu) {
   EXPECT_TRUE(trapsSprung().empty());
 }
 
+// File names given to the installed script are the caller's, and the programs that the
+// launcher chooses run in the caller's folder; the launcher reads the package's files.
+TEST_F(InstalledPackage, RelativeNamesAreTakenFromTheCallersFolder) {
+  support::TempDir caller;
+  fs::create_directory(caller / "events");
+  caller.write("events/1.events", "0.5 key Enter\n1.0 key a\n");
+  caller.write("events/2.events", "1.0 snapshot program\n1.5 key Esc\n");
+  caller.write("events/3.events", "0.5 snapshot menu\n1.0 key Esc\n1.5 key Esc\n");
+  caller.write("my.conf", "speed = 30\n");
+  const int code =
+      runShell("cd " + quoted(caller.path()) +
+               " && env -u BRAKEMOOR_PROGRAMS PATH=" + quoted(traps_.path()) +
+               ":\"$PATH\" BRAKEMOOR_CONFIG=my.conf BRAKEMOOR_EVENTS=events timeout 60 " +
+               quoted(prefix_ / "bin/brakemoor") +
+               " --display headless --until 30 --snapshots shots --tones=notes.txt 2> " +
+               quoted(output_ / "err"));
+  EXPECT_EQ(code, 0) << output_.read("err");
+  EXPECT_NE(caller.read("shots/program.txt").find("MENU OF ZANTRELL"), std::string::npos);
+  EXPECT_NE(caller.read("shots/menu.txt").find("A: Chaotic systems"), std::string::npos);
+  EXPECT_TRUE(caller.exists("notes.txt"));
+  EXPECT_FALSE(fs::exists(prefix_ / "share/brakemoor/shots"));
+  EXPECT_TRUE(trapsSprung().empty());
+
+  // A bad name in the settings file named so is the caller's file that is read.
+  caller.write("my.conf", "speed = fast\n");
+  EXPECT_EQ(runShell("cd " + quoted(caller.path()) + " && BRAKEMOOR_CONFIG=my.conf " +
+                     quoted(prefix_ / "bin/brakemoor") + " --display headless --until 1 2> " +
+                     quoted(output_ / "err")),
+            2);
+  EXPECT_NE(output_.read("err").find((caller / "my.conf").string() + ":1:"), std::string::npos)
+      << output_.read("err");
+}
+
+// No display and no terminal is a permanent error, in a kiosk too: said once, exit code 2,
+// which the exhibit's unit does not retry.
+TEST_F(InstalledPackage, NoDisplayEndsAKioskWithTwoAndOneLine) {
+  const int code = runShell("cd / && env -u DISPLAY -u WAYLAND_DISPLAY BRAKEMOOR_CONFIG=none " +
+                            quoted(prefix_ / "bin/brakemoor") + " --kiosk < /dev/null > " +
+                            quoted(output_ / "out") + " 2> " + quoted(output_ / "err"));
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(linesOf(output_.read("err")).size(), 1u) << output_.read("err");
+  EXPECT_NE(output_.read("err").find("found no display and no terminal"), std::string::npos);
+}
+
 TEST_F(InstalledPackage, ARefusedCommandLineIsNotEntryTwoAndItsMessageIsShown) {
   for (const char* options : {"--no-such-option", "--kiosk --no-such-option"}) {
     const ScriptRun r = run({}, options);
@@ -409,7 +453,8 @@ TEST(StartScriptFromTheSourceTree, RunsTheBuildsProgramsNamedByBrakemoorPrograms
 // ---- faults, and --kiosk, with stand-in programs -----------------------------------------
 
 // Each stand-in logs its name and arguments, notes whether BRAKEMOOR_SESSION names a file,
-// notes when it started (milliseconds, in starts.NAME), and ends as its line in ends.NAME says
+// notes when it started (milliseconds, in starts.NAME), keeps the README.TXT of its folder (as
+// readme.N), and ends as its line in ends.NAME says
 // for its n-th run: a number is its exit code, "signal" kills it, "refuse" is a refused
 // command line, "long N" ends with N after 0.7 s, "hang" waits (with the file hanging made) until
 // TERM, INT or HUP, notes which in signals and ends with 7; no line is exit code 0. The start
@@ -425,6 +470,7 @@ echo "$n" > "$dir/count.$name"
 echo $(($(date +%s%N) / 1000000)) >> "$dir/starts.$name"
 { printf '%s' "$name"; for a in "$@"; do printf ' %s' "$a"; done; echo; } >> "$dir/log"
 if [ -f "$BRAKEMOOR_SESSION" ]; then echo "$BRAKEMOOR_SESSION" >> "$dir/sessions"; fi
+[ -f README.TXT ] && cp README.TXT "$dir/readme.$n"
 end=$(sed -n "${n}p" "$dir/ends.$name" 2>/dev/null)
 case $end in
   signal) kill -KILL $$ ;;
@@ -861,6 +907,7 @@ TEST(EntryRules, TheStartScriptRunsThePackageByThem) {
     programs.write("ends.launcher", std::to_string(c.entry) + "\n0\n");
     fs::create_directory(config / "brakemoor");
     std::ofstream(config / "brakemoor/BRKDRVR.MNU", std::ios::binary) << c.menu;
+    std::ofstream(config / "brakemoor/README.TXT", std::ios::binary) << "The site's own\r\n";
     const int code = runShell(
         "cd / && env -u BRAKEMOOR_EVENTS -u BRAKEMOOR_CONFIG -u DISPLAY -u WAYLAND_DISPLAY "
         "XDG_CONFIG_HOME=" +
@@ -875,6 +922,7 @@ TEST(EntryRules, TheStartScriptRunsThePackageByThem) {
       runs.push_back(line);
     }
     EXPECT_EQ(runs, expectedRuns(c));
+    EXPECT_EQ(programs.read("readme.1"), "The site's own\r\n");  // in place of the package's
     const std::string err = output.read("err");
     if (c.refusal.empty()) {
       EXPECT_EQ(err, "");
