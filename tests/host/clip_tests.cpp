@@ -14,7 +14,8 @@ namespace {
 
 struct Frame {
   int x, y, w, h;
-  int delay;  // hundredths of a second
+  int delay;                 // hundredths of a second
+  std::vector<pc::Rgb> own;  // its own colour table, when it has one
 };
 struct Clip {
   int width = 0, height = 0;
@@ -45,7 +46,12 @@ Clip readClip(const std::filesystem::path& file) {
     GraphicsControlBlock control{};
     DGifSavedExtensionToGCB(gif, i, &control);
     const GifImageDesc& d = image.ImageDesc;
-    clip.frames.push_back({d.Left, d.Top, d.Width, d.Height, control.DelayTime});
+    std::vector<pc::Rgb> own;
+    if (d.ColorMap != nullptr)
+      for (int c = 0; c < d.ColorMap->ColorCount; ++c)
+        own.push_back(
+            {d.ColorMap->Colors[c].Red, d.ColorMap->Colors[c].Green, d.ColorMap->Colors[c].Blue});
+    clip.frames.push_back({d.Left, d.Top, d.Width, d.Height, control.DelayTime, own});
     for (int y = 0; y < d.Height; ++y)
       for (int x = 0; x < d.Width; ++x)
         clip.last[static_cast<std::size_t>((d.Top + y) * clip.width + d.Left + x)] =
@@ -93,6 +99,29 @@ TEST(Clip, FramesOnlyWhenTheScreenChangedWithTheirTrueDelays) {
   EXPECT_NEAR(clip.frames[2].delay, 50, 6);
   EXPECT_NEAR(clip.totalDelay(), 401, 6);
   EXPECT_EQ(clip.last[240 * 640 + 320], 14);
+}
+
+TEST(Clip, APaletteChangeGivesAFrameOfItsOwnColoursOverWhatLooksDifferent) {
+  support::TempDir dir;
+  auto program = [](pc::Pc& pc) {
+    pc.video().setScreen(12);
+    pc.video().line(100, 100, 199, 100, 1);
+    pc.sleepSeconds(0.5);
+    pc.video().palette(1, 36);  // colour 1 becomes red at full strength (rgbRGB 100100)
+    pc.sleepSeconds(0.5);
+  };
+  auto r = support::runCli(
+      {"--display", "headless", "--until", "60", "--record", (dir / "c.gif").string()}, program);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Clip clip = readClip(dir / "c.gif");
+  ASSERT_EQ(clip.frames.size(), 2u);
+  EXPECT_TRUE(clip.frames[0].own.empty());
+  const Frame& changed = clip.frames[1];
+  EXPECT_EQ(changed.x, 100);
+  EXPECT_EQ(changed.w, 100);
+  EXPECT_EQ(changed.h, 1);
+  ASSERT_EQ(changed.own.size(), 16u);
+  EXPECT_EQ(changed.own[1], (pc::Rgb{0xFF, 0, 0}));
 }
 
 TEST(Clip, ThePictureIsFourByThreeAtTheLeastWholeScaleThatShowsEveryPixel) {
