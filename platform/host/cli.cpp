@@ -167,6 +167,136 @@ bool CommandLine::wantsHeadless() const {
   return !eventsFile.empty() || !snapshotDirectory.empty() || untilSeconds || !tonesFile.empty();
 }
 
+namespace {
+
+// One option being read: its name, the value after "=" if any, and the arguments after it.
+class OptionReader {
+ public:
+  OptionReader(std::string name, std::optional<std::string> inlineValue,
+               const std::vector<std::string>& args, std::size_t& next)
+      : name_(std::move(name)), inline_(std::move(inlineValue)), args_(args), next_(next) {}
+  const std::string& name() const { return name_; }
+  // For a flag: a value is refused.
+  void flag() const {
+    if (inline_) throw UsageError("option " + name_ + " takes no value");
+  }
+  // For a flag that takes yes or no after "=" (--kiosk=no): true without a value.
+  bool switchValue() const { return inline_ ? yesNo(name_, *inline_) : true; }
+  // The value, after "=" or as the next argument; never empty.
+  std::string value() {
+    if (inline_) {
+      if (inline_->empty()) throw UsageError("option " + name_ + " needs a value");
+      return *inline_;
+    }
+    if (next_ >= args_.size() || args_[next_].empty())
+      throw UsageError("option " + name_ + " needs a value");
+    return args_[next_++];
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> inline_;
+  const std::vector<std::string>& args_;
+  std::size_t& next_;
+};
+
+struct HostOption {
+  std::string_view name;
+  void (*apply)(CommandLine& cl, OptionReader& r);
+};
+
+// The host options, and what each does to the command line.
+constexpr HostOption kHostOptions[] = {
+    {"--help",
+     [](CommandLine& cl, OptionReader& r) {
+       r.flag();
+       cl.help = true;
+     }},
+    {"--version",
+     [](CommandLine& cl, OptionReader& r) {
+       r.flag();
+       cl.version = true;
+     }},
+    {"--display",
+     [](CommandLine& cl, OptionReader& r) {
+       std::string v = r.value();
+       if (v != "window" && v != "terminal" && v != "headless")
+         throw badValue(r.name(), v, "window, terminal or headless");
+       cl.display = v;
+     }},
+    {"--machine",
+     [](CommandLine& cl, OptionReader& r) {
+       std::string v = r.value();
+       try {
+         cl.profile = parseProfile(v, cl.profile);
+       } catch (const std::exception& e) {
+         throw UsageError("--machine: " + std::string(e.what()));
+       }
+       if (namesMouse(v)) cl.mouseGiven = true;
+       cl.machineTexts.push_back(v);
+     }},
+    {"--time",
+     [](CommandLine& cl, OptionReader& r) {
+       std::string v = r.value();
+       try {
+         cl.startSecondsOfDay = parseTimeOfDay(v);
+       } catch (const std::exception&) {
+         throw badValue(r.name(), v, "HH:MM:SS or HH:MM:SS.ss");
+       }
+     }},
+    {"--date",
+     [](CommandLine& cl, OptionReader& r) {
+       std::string v = r.value();
+       try {
+         cl.startDate = parseDate(v);
+       } catch (const std::exception&) {
+         throw badValue(r.name(), v, "MM-DD-YYYY");
+       }
+     }},
+    {"--speed",
+     [](CommandLine& cl, OptionReader& r) {
+       std::string v = r.value();
+       cl.passesPerSecond = speedValue(r.name(), v);
+       cl.speedGiven = true;
+     }},
+    {"--events", [](CommandLine& cl, OptionReader& r) { cl.eventsFile = r.value(); }},
+    {"--snapshots", [](CommandLine& cl, OptionReader& r) { cl.snapshotDirectory = r.value(); }},
+    {"--until",
+     [](CommandLine& cl, OptionReader& r) {
+       std::string v = r.value();
+       auto n = number(v);
+       if (!n || *n < 0) throw badValue(r.name(), v, "seconds, 0 or more");
+       cl.untilSeconds = *n;
+     }},
+    {"--tones", [](CommandLine& cl, OptionReader& r) { cl.tonesFile = r.value(); }},
+    {"--export", [](CommandLine& cl, OptionReader& r) { cl.exportFile = r.value(); }},
+    {"--record", [](CommandLine& cl, OptionReader& r) { cl.recordFile = r.value(); }},
+    {"--fullscreen",
+     [](CommandLine& cl, OptionReader& r) {
+       cl.fullscreen = r.switchValue();
+       cl.fullscreenGiven = true;
+     }},
+    {"--kiosk",
+     [](CommandLine& cl, OptionReader& r) {
+       cl.kiosk = r.switchValue();
+       cl.kioskGiven = true;
+     }},
+    {"--setting",
+     [](CommandLine& cl, OptionReader& r) {
+       std::string v = r.value();
+       settingValue(CommandLine{}, v);  // a known key
+       cl.settingQueries.push_back(v);
+     }},
+    {"--scale",
+     [](CommandLine& cl, OptionReader& r) {
+       std::string v = r.value();
+       cl.scale = scaleValue(r.name(), v);
+       cl.scaleFit = cl.scale == 0;
+     }},
+};
+
+}  // namespace
+
 CommandLine parseHostOptions(const std::vector<std::string>& args) {
   CommandLine cl;
   std::size_t i = 0;
@@ -187,99 +317,17 @@ CommandLine parseHostOptions(const std::vector<std::string>& args) {
       break;
     }
     ++i;
-    std::string name = arg;
-    std::optional<std::string> inlineValue;
-    if (std::size_t eq = arg.find('='); eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      inlineValue = arg.substr(eq + 1);
-    }
-    auto flag = [&] {
-      if (inlineValue) throw UsageError("option " + name + " takes no value");
-    };
-    auto value = [&]() -> std::string {
-      if (inlineValue) {
-        if (inlineValue->empty()) throw UsageError("option " + name + " needs a value");
-        return *inlineValue;
-      }
-      if (i >= args.size() || args[i].empty()) {
-        throw UsageError("option " + name + " needs a value");
-      }
-      return args[i++];
-    };
-
-    if (name == "--help") {
-      flag();
-      cl.help = true;
-      return cl;
-    } else if (name == "--version") {
-      flag();
-      cl.version = true;
-      return cl;
-    } else if (name == "--display") {
-      std::string v = value();
-      if (v != "window" && v != "terminal" && v != "headless") {
-        throw badValue(name, v, "window, terminal or headless");
-      }
-      cl.display = v;
-    } else if (name == "--machine") {
-      std::string v = value();
-      try {
-        cl.profile = parseProfile(v, cl.profile);
-      } catch (const std::exception& e) {
-        throw UsageError("--machine: " + std::string(e.what()));
-      }
-      if (namesMouse(v)) cl.mouseGiven = true;
-      cl.machineTexts.push_back(v);
-    } else if (name == "--time") {
-      std::string v = value();
-      try {
-        cl.startSecondsOfDay = parseTimeOfDay(v);
-      } catch (const std::exception&) {
-        throw badValue(name, v, "HH:MM:SS or HH:MM:SS.ss");
-      }
-    } else if (name == "--date") {
-      std::string v = value();
-      try {
-        cl.startDate = parseDate(v);
-      } catch (const std::exception&) {
-        throw badValue(name, v, "MM-DD-YYYY");
-      }
-    } else if (name == "--speed") {
-      std::string v = value();
-      cl.passesPerSecond = speedValue(name, v);
-      cl.speedGiven = true;
-    } else if (name == "--events") {
-      cl.eventsFile = value();
-    } else if (name == "--snapshots") {
-      cl.snapshotDirectory = value();
-    } else if (name == "--until") {
-      std::string v = value();
-      auto n = number(v);
-      if (!n || *n < 0) throw badValue(name, v, "seconds, 0 or more");
-      cl.untilSeconds = *n;
-    } else if (name == "--tones") {
-      cl.tonesFile = value();
-    } else if (name == "--export") {
-      cl.exportFile = value();
-    } else if (name == "--record") {
-      cl.recordFile = value();
-    } else if (name == "--fullscreen") {
-      cl.fullscreen = inlineValue ? yesNo(name, *inlineValue) : true;
-      cl.fullscreenGiven = true;
-    } else if (name == "--kiosk") {
-      cl.kiosk = inlineValue ? yesNo(name, *inlineValue) : true;
-      cl.kioskGiven = true;
-    } else if (name == "--setting") {
-      std::string v = value();
-      settingValue(CommandLine{}, v);  // a known key
-      cl.settingQueries.push_back(v);
-    } else if (name == "--scale") {
-      std::string v = value();
-      cl.scale = scaleValue(name, v);
-      cl.scaleFit = cl.scale == 0;
-    } else {
-      throw UsageError("unknown option " + printable(name));
-    }
+    const std::size_t eq = arg.find('=');
+    OptionReader reader(
+        eq == std::string::npos ? arg : arg.substr(0, eq),
+        eq == std::string::npos ? std::nullopt : std::optional<std::string>(arg.substr(eq + 1)),
+        args, i);
+    const auto* option = std::find_if(std::begin(kHostOptions), std::end(kHostOptions),
+                                      [&](const HostOption& o) { return o.name == reader.name(); });
+    if (option == std::end(kHostOptions))
+      throw UsageError("unknown option " + printable(reader.name()));
+    option->apply(cl, reader);
+    if (cl.help || cl.version) return cl;  // the rest is not looked at
   }
   return cl;
 }
