@@ -18,6 +18,9 @@ pictures="$here/pictures.py"
 zantrell="$build/programs/zantrell"
 launcher="$build/programs/launcher"
 failures=0
+# A sanitizer build's programs read the leak suppressions of the system's libraries (SDL
+# leaves a block of libdbus behind), unless the caller gave its own.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$top/.ci/lsan.supp:print_suppressions=0}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/brakemoor-interactive.XXXXXX")"
 xvfb_pid=""
 program_pid=""

@@ -390,6 +390,7 @@ window_part() {
     done
   fi
   window_faults
+  window_under_sanitizers
   kill "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=""
@@ -485,5 +486,39 @@ window_faults() {
   else
     fail "BRAKEMOOR_SESSION=/dev/zero: no window in 20 s: $(cat "$sdir/err.txt")"
     kill -KILL "$zpid" 2>/dev/null
+  fi
+}
+
+# The sanitizer build's zantrell (build-asan beside the build, as CI makes it), closed as a
+# window manager closes it: exit code 0 and no leak report, the leaks of the system's
+# libraries (libdbus through SDL) suppressed by .ci/lsan.supp.
+window_under_sanitizers() {
+  local asan="$top/build-asan/programs/zantrell" adir="$work/asan"
+  if [ ! -x "$asan" ] || [ "$have_python" != 1 ]; then
+    say "skip: no sanitizer build at $top/build-asan (or no python3) for a window run under it"
+    return
+  fi
+  mkdir -p "$adir"
+  (cd "$adir" && HOME="$adir" XDG_CONFIG_HOME="" BRAKEMOOR_CONFIG=none exec "$asan" --display window) \
+    >"$adir/out.txt" 2>"$adir/err.txt" </dev/null &
+  local apid=$! awid="" rc=0
+  if wait_for 30 sh -c "xdotool search --name '^zantrell' >/dev/null"; then
+    awid="$(xdotool search --name '^zantrell' | head -1)"
+    sleep 1
+    python3 "$here/close_request.py" "$awid"
+    if wait_for 20 sh -c "! kill -0 $apid 2>/dev/null"; then
+      wait "$apid" || rc=$?
+      if [ "$rc" = 0 ] && ! grep -q "Sanitizer" "$adir/err.txt"; then
+        pass "under the sanitizers a window run ends with 0 and no leak report"
+      else
+        fail "under the sanitizers the window run ended with $rc: $(grep -m3 -E 'Sanitizer|SUMMARY|#[0-9] ' "$adir/err.txt")"
+      fi
+    else
+      fail "under the sanitizers a close request did not end zantrell"
+      kill -KILL "$apid" 2>/dev/null
+    fi
+  else
+    fail "under the sanitizers no zantrell window: $(head -3 "$adir/err.txt")"
+    kill -KILL "$apid" 2>/dev/null
   fi
 }
