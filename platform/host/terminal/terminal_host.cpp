@@ -397,9 +397,9 @@ class TerminalHost : public Host {
         if (n <= 0) hungUp();
         if (std::memchr(buf, 0x03, static_cast<std::size_t>(n))) throw Halt{130};
       }
-      takeBackAfterStop();
+      const bool takenBack = takeBackAfterStop();
       input_ = TerminalInput{};
-      if (gResized) {
+      if (takenBack || gResized) {
         lastPresent_ = -1;
         present(pc, now(), true);
       }
@@ -416,12 +416,14 @@ class TerminalHost : public Host {
   // After a stop (SIGCONT): raw mode, the mouse reports and the alternate screen again, in
   // the settings the terminal has now, and everything drawn anew. (Continued in the
   // background, the process is stopped again by the terminal until it is in front.)
-  void takeBackAfterStop() {
-    if (!gContinued || gRestore.suspended) return;
+  // True when it did.
+  bool takeBackAfterStop() {
+    if (!gContinued || gRestore.suspended) return false;
     gContinued = 0;
     if (!gRestore.active) ::tcgetattr(inFd_, &gRestore.saved);
     enter();
     lastPresent_ = -1;
+    return true;
   }
 
   double service(Pc& pc, bool waiting = false) {
