@@ -690,13 +690,16 @@ TEST(StartScriptFaults, AKioskWaitsLongerAfterEachFaultInARowUpToAMinute) {
   std::string always;
   for (int i = 0; i < 40; ++i) always += "70\n";
   s.programs.write("ends.launcher", always);
-  // 2.5 s of waits divided by 100: 10, 20, 40, 80, 160, 320, 600, 600 ... ms.
-  const int code = runShell("(" + s.script("--kiosk", "") + " 2> " + quoted(s.output / "err") +
-                            " & pid=$!; sleep 2.5; kill -TERM $pid; wait $pid)");
+  // Nine starts, with the waits divided by 100 (10, 20, 40, 80, 160, 320, 600, 600 ms in
+  // between: 1.8 s), then SIGTERM in the ninth wait.
+  const int code = runShell(
+      "(" + s.script("--kiosk", "") + " 2> " + quoted(s.output / "err") +
+      " & pid=$!; i=0; until [ \"$(cat " + quoted(s.programs / "count.launcher") +
+      " 2>/dev/null)\" = 9 ] || [ $i -gt 600 ]; do sleep 0.05; i=$((i+1)); done; sleep 0.3; "
+      "kill -TERM $pid; wait $pid)");
   EXPECT_EQ(code, 143);  // stopped while it waited
   const std::vector<int> waits = waitsSaid(s.output.read("err"));
-  ASSERT_GE(waits.size(), 8u) << s.output.read("err");
-  EXPECT_LE(waits.size(), 10u);
+  ASSERT_EQ(waits.size(), 9u) << s.output.read("err");
   const std::vector<long long> starts = s.starts("launcher");
   ASSERT_EQ(starts.size(), waits.size());
   for (std::size_t i = 0; i < waits.size(); ++i) {
