@@ -78,6 +78,16 @@ class Picture {
   // The conversion of update, once something changed.
   RowSpan convertChanges(const Video& video, BlinkPhase phase, CursorBox cursor,
                          TextPointer pointer, bool all, bool blinkFlipped);
+  // Marks columns [x0, x1) of rows [y0, y1) (x1 < 0: to the right edge) to convert.
+  void mark(int y0, int y1, int x0 = 0, int x1 = -1);
+  // Marks what changed since the last conversion: the screen's changed columns, the rows of
+  // blinking characters when the phase flipped, the old cursor, the text pointer's cells.
+  void markChanges(const Video& video, CursorBox cursor, TextPointer pointer, bool blinkFlipped);
+  // The colour of each colour number (lut_, and pairLut_ for two pixels a byte when the mode has
+  // at most 16 colours).
+  void loadColours(const Video& video);
+  // Draws the text cursor's underline over the rows converted.
+  void drawCursor(const Video& video, CursorBox cursor);
   // Renders row y's colour numbers (the text pointer in its column when not 0) and converts
   // `span` of it, or with `onlyChanged` the runs of it whose colour numbers differ from the
   // last conversion; adds what it converted to converted_.

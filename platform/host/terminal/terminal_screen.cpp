@@ -229,6 +229,125 @@ std::vector<int> textRowPlacement(const Video& video, const TermLayout& layout) 
   return placeRows(mi, layout, printedCells(video));
 }
 
+namespace {
+
+// What changed in the picture since the last build: the picture rows and, within them, the
+// pixel columns (each null when not known: everything counts as changed).
+struct ChangedArea {
+  const std::vector<bool>* rows = nullptr;
+  const std::vector<Video::ColumnSpan>* columns = nullptr;
+  int width = 0;
+  // Whether a picture row in [y0, y1) changed.
+  bool touched(int y0, int y1) const {
+    if (!rows) return true;
+    for (int y = y0; y < y1 && y < static_cast<int>(rows->size()); ++y)
+      if ((*rows)[y]) return true;
+    return false;
+  }
+  // The pixel columns [first, last) that changed in picture rows [y0, y1): all of them
+  // without the columns of the record.
+  Video::ColumnSpan columnsIn(int y0, int y1) const {
+    if (!columns) return Video::ColumnSpan{0, width};
+    Video::ColumnSpan span{width, 0};
+    for (int y = std::max(0, y0); y < y1 && y < static_cast<int>(columns->size()); ++y) {
+      const Video::ColumnSpan c = (*columns)[std::size_t(y)];
+      if (c.empty()) continue;
+      span.first = std::min(span.first, c.first);
+      span.last = std::max(span.last, c.last);
+    }
+    return span;
+  }
+};
+
+// A text mode: each cell as itself, over the rows and columns that changed.
+void buildTextGrid(const Video& video, const TermLayout& layout, std::vector<TermCell>& grid,
+                   const ChangedArea& changed) {
+  const ModeInfo& mi = video.info();
+  for (int r = 0; r < layout.rows; ++r) {
+    if (!changed.touched(r * mi.cellHeight, (r + 1) * mi.cellHeight)) continue;
+    const Video::ColumnSpan x = changed.columnsIn(r * mi.cellHeight, (r + 1) * mi.cellHeight);
+    const int c0 = x.empty() ? 0 : x.first / mi.cellWidth;
+    const int c1 = x.empty() ? 0 : std::min(layout.columns, (x.last - 1) / mi.cellWidth + 1);
+    for (int c = c0; c < c1; ++c) {
+      const int attr = video.attrAtVisible(r + 1, c + 1);
+      TermCell& cell = grid[std::size_t(r) * layout.columns + c];
+      cell.ch = cp437ToUnicode(static_cast<std::uint8_t>(video.charAtVisible(r + 1, c + 1)));
+      if (cell.ch < U' ') cell.ch = U' ';
+      cell.fg = HostPort::colourOf(video, attr & 15);
+      cell.bg = HostPort::colourOf(video, (attr >> 4) & 7);
+      cell.blink = (attr & 0x80) != 0;
+    }
+  }
+}
+
+// The pixels [start, end) of each terminal column, and the text column they lie in (-1 when
+// they straddle two, which the grids of the modes never make them do).
+struct TerminalColumns {
+  std::vector<int> start, end, textColumn;
+  TerminalColumns(const ModeInfo& mi, const TermLayout& layout)
+      : start(std::size_t(layout.columns)),
+        end(std::size_t(layout.columns)),
+        textColumn(std::size_t(layout.columns)) {
+    const auto textColumnOf = [&](int x) { return std::min(x / mi.cellWidth, mi.columns - 1); };
+    for (int c = 0; c < layout.columns; ++c) {
+      const int xa = std::min(c * mi.width / layout.columns, mi.width);
+      const int xb = std::min(mi.width, std::max(xa + 1, (c + 1) * mi.width / layout.columns));
+      start[std::size_t(c)] = xa;
+      end[std::size_t(c)] = xb;
+      textColumn[std::size_t(c)] =
+          xb > xa && textColumnOf(xa) != textColumnOf(xb - 1) ? -1 : textColumnOf(xa);
+    }
+  }
+};
+
+// `cols` widened over the cells of text rows [t0, t1] whose printed flag changed.
+void widenOverPrintedChanges(Video::ColumnSpan& cols, const ModeInfo& mi, int t0, int t1,
+                             const std::vector<std::uint8_t>& printed,
+                             const std::vector<std::uint8_t>& printedBefore) {
+  for (int t = t0; t <= t1; ++t)
+    for (int k = 0; k < mi.columns; ++k) {
+      const std::size_t i = std::size_t(t) * mi.columns + k;
+      if (printed[i] == printedBefore[i]) continue;
+      cols.first = std::min(cols.first, k * mi.cellWidth);
+      cols.last = std::max(cols.last, (k + 1) * mi.cellWidth);
+    }
+}
+
+// Adds the colours of one picture row (`px`, its colour numbers) to the counts of terminal
+// columns [cA, cB), `colours` a column; the pixels of cells shown as text (`textRow`, the
+// printed flags of the row's text cells) take no part.
+void countRowColours(const std::uint8_t* px, const std::uint8_t* textRow, int cA, int cB,
+                     const TerminalColumns& columns, const ModeInfo& mi, int colours, int* counts) {
+  const unsigned mask = static_cast<unsigned>(colours - 1);  // colours is a power of two
+  const auto textColumnOf = [&](int x) { return std::min(x / mi.cellWidth, mi.columns - 1); };
+  for (int c = cA; c < cB; ++c) {
+    const int tc = columns.textColumn[std::size_t(c)];
+    if (tc >= 0 && textRow[tc]) continue;
+    const int xa = columns.start[std::size_t(c)], xb = columns.end[std::size_t(c)];
+    // Colour 0 takes no part in the choice: a span of eight pixels of 0 (most of a
+    // picture) is passed over in one look.
+    if (xb - xa == 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, px + xa, sizeof eight);
+      if (eight == 0) continue;
+    }
+    int* cc = counts + std::size_t(c) * colours;
+    for (int x = xa; x < xb; ++x)
+      if (tc >= 0 || !textRow[textColumnOf(x)]) ++cc[px[x] & mask];
+  }
+}
+
+// The colour most pixels of a half cell have (`counts` per colour number), colour 0 only when
+// it has no other.
+int mostCommonColour(const int* counts, int colours) {
+  int best = 0;
+  for (int i = 1; i < colours; ++i)
+    if (counts[i] > 0 && (best == 0 || counts[i] > counts[best])) best = i;
+  return best;
+}
+
+}  // namespace
+
 void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCell>& grid,
                const std::vector<bool>* pictureRows, std::vector<std::uint8_t>* printedKept,
                const std::vector<Video::ColumnSpan>* pictureColumns) {
@@ -242,41 +361,8 @@ void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCel
   if (layout.blocks && layout.rows < mi.rows) pictureRows = nullptr;
   if (!pictureRows || (pictureColumns && pictureColumns->size() != pictureRows->size()))
     pictureColumns = nullptr;
-  auto rowTouched = [&](int y0, int y1) {
-    if (!pictureRows) return true;
-    for (int y = y0; y < y1 && y < static_cast<int>(pictureRows->size()); ++y)
-      if ((*pictureRows)[y]) return true;
-    return false;
-  };
-  // The pixel columns [first, last) that changed in picture rows [y0, y1): all of them
-  // without the columns of the record.
-  auto changedColumns = [&](int y0, int y1) {
-    if (!pictureColumns) return Video::ColumnSpan{0, mi.width};
-    Video::ColumnSpan span{mi.width, 0};
-    for (int y = std::max(0, y0); y < y1 && y < static_cast<int>(pictureColumns->size()); ++y) {
-      const Video::ColumnSpan c = (*pictureColumns)[std::size_t(y)];
-      if (c.empty()) continue;
-      span.first = std::min(span.first, c.first);
-      span.last = std::max(span.last, c.last);
-    }
-    return span;
-  };
   if (!layout.blocks) {
-    for (int r = 0; r < layout.rows; ++r) {
-      if (!rowTouched(r * mi.cellHeight, (r + 1) * mi.cellHeight)) continue;
-      const Video::ColumnSpan x = changedColumns(r * mi.cellHeight, (r + 1) * mi.cellHeight);
-      const int c0 = x.empty() ? 0 : x.first / mi.cellWidth;
-      const int c1 = x.empty() ? 0 : std::min(layout.columns, (x.last - 1) / mi.cellWidth + 1);
-      for (int c = c0; c < c1; ++c) {
-        const int attr = video.attrAtVisible(r + 1, c + 1);
-        TermCell& cell = grid[std::size_t(r) * layout.columns + c];
-        cell.ch = cp437ToUnicode(static_cast<std::uint8_t>(video.charAtVisible(r + 1, c + 1)));
-        if (cell.ch < U' ') cell.ch = U' ';
-        cell.fg = HostPort::colourOf(video, attr & 15);
-        cell.bg = HostPort::colourOf(video, (attr >> 4) & 7);
-        cell.blink = (attr & 0x80) != 0;
-      }
-    }
+    buildTextGrid(video, layout, grid, ChangedArea{pictureRows, pictureColumns, mi.width});
     return;
   }
   const int colours = std::clamp(mi.colours, 2, 256);
@@ -291,44 +377,27 @@ void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCel
   if (pictureColumns && printedKept) printedBefore = printed;
   updatePrintedCells(video, printed, printedKept ? pictureRows : nullptr);
   if (printedBefore.size() != printed.size()) pictureColumns = nullptr;
+  const ChangedArea changed{pictureRows, pictureColumns, mi.width};
   const std::vector<int> placement = placeRows(mi, layout, printed);
   std::vector<std::uint8_t> line(std::size_t(mi.width));
   std::vector<int> counts(std::size_t(layout.columns) * colours);
   std::vector<std::uint8_t> half(std::size_t(layout.columns));
   std::vector<std::uint8_t> rowBuilt(std::size_t(layout.rows), 0);
-  // The pixels [xa, xb) of each terminal column, and the text column they lie in (-1 when
-  // they straddle two, which the grids of the modes never make them do).
-  std::vector<int> spanStart(std::size_t(layout.columns)), spanEnd(std::size_t(layout.columns));
-  std::vector<int> textColumn(std::size_t(layout.columns));
-  const auto textColumnOf = [&](int x) { return std::min(x / mi.cellWidth, mi.columns - 1); };
-  for (int c = 0; c < layout.columns; ++c) {
-    const int xa = std::min(c * mi.width / layout.columns, mi.width);
-    const int xb = std::min(mi.width, std::max(xa + 1, (c + 1) * mi.width / layout.columns));
-    spanStart[std::size_t(c)] = xa;
-    spanEnd[std::size_t(c)] = xb;
-    textColumn[std::size_t(c)] =
-        xb > xa && textColumnOf(xa) != textColumnOf(xb - 1) ? -1 : textColumnOf(xa);
-  }
-  const unsigned mask = static_cast<unsigned>(colours - 1);  // colours is a power of two
+  const TerminalColumns columns(mi, layout);
+  const std::vector<int>& spanStart = columns.start;
+  const std::vector<int>& spanEnd = columns.end;
   const int halves = layout.rows * 2;
   for (int r = 0; r < layout.rows; ++r) {
     const int y0 = (2 * r) * mi.height / halves, y2 = (2 * r + 2) * mi.height / halves;
-    if (!rowTouched(y0, std::max(y2, y0 + 1))) continue;
+    if (!changed.touched(y0, std::max(y2, y0 + 1))) continue;
     rowBuilt[std::size_t(r)] = 1;
     // The terminal columns over the changed pixels and over the cells whose printed flag
     // changed.
-    Video::ColumnSpan cols = changedColumns(y0, std::max(y2, y0 + 1));
-    if (pictureColumns) {
-      const int t0 = std::min(y0 / mi.cellHeight, mi.rows - 1);
-      const int t1 = std::min((std::max(y2, y0 + 1) - 1) / mi.cellHeight, mi.rows - 1);
-      for (int t = t0; t <= t1; ++t)
-        for (int k = 0; k < mi.columns; ++k) {
-          const std::size_t i = std::size_t(t) * mi.columns + k;
-          if (printed[i] == printedBefore[i]) continue;
-          cols.first = std::min(cols.first, k * mi.cellWidth);
-          cols.last = std::max(cols.last, (k + 1) * mi.cellWidth);
-        }
-    }
+    Video::ColumnSpan cols = changed.columnsIn(y0, std::max(y2, y0 + 1));
+    if (pictureColumns)
+      widenOverPrintedChanges(cols, mi, std::min(y0 / mi.cellHeight, mi.rows - 1),
+                              std::min((std::max(y2, y0 + 1) - 1) / mi.cellHeight, mi.rows - 1),
+                              printed, printedBefore);
     int cA = 0, cB = 0;  // terminal columns [cA, cB)
     while (cA < layout.columns && spanEnd[std::size_t(cA)] <= cols.first) ++cA;
     cB = cA;
@@ -343,28 +412,10 @@ void buildGrid(const Video& video, const TermLayout& layout, std::vector<TermCel
         HostPort::renderIndexRow(video, y, line.data(), false);
         const std::uint8_t* textRow =
             printed.data() + std::size_t(std::min(y / mi.cellHeight, mi.rows - 1)) * mi.columns;
-        for (int c = cA; c < cB; ++c) {
-          const int tc = textColumn[std::size_t(c)];
-          if (tc >= 0 && textRow[tc]) continue;
-          const int xa = spanStart[std::size_t(c)], xb = spanEnd[std::size_t(c)];
-          const std::uint8_t* px = line.data();
-          // Colour 0 takes no part in the choice: a span of eight pixels of 0 (most of a
-          // picture) is passed over in one look.
-          if (xb - xa == 8) {
-            std::uint64_t eight;
-            std::memcpy(&eight, px + xa, sizeof eight);
-            if (eight == 0) continue;
-          }
-          int* cc = counts.data() + std::size_t(c) * colours;
-          for (int x = xa; x < xb; ++x)
-            if (tc >= 0 || !textRow[textColumnOf(x)]) ++cc[px[x] & mask];
-        }
+        countRowColours(line.data(), textRow, cA, cB, columns, mi, colours, counts.data());
       }
       for (int c = cA; c < cB; ++c) {
-        const int* cc = counts.data() + std::size_t(c) * colours;
-        int best = 0;
-        for (int i = 1; i < colours; ++i)
-          if (cc[i] > 0 && (best == 0 || cc[i] > cc[best])) best = i;
+        const int best = mostCommonColour(counts.data() + std::size_t(c) * colours, colours);
         if (h == 0) {
           half[c] = static_cast<std::uint8_t>(best);
         } else {
