@@ -204,6 +204,7 @@ bool WindowHost::Impl::makeWindow(Size size, std::string& whyNot) {
 std::unique_ptr<WindowHost> WindowHost::open(const InteractiveOptions& options,
                                              std::string& whyNot) {
   if (!startVideo(whyNot)) return nullptr;
+  takeXFailures(options.programName);
   auto impl = std::make_unique<Impl>();
   impl->options = options;
   std::string refused;

@@ -164,22 +164,15 @@ int onXConnectionLost(Display*) {
 }  // namespace
 #endif
 
-void WindowHost::Impl::findXConnection() {
+void takeXFailures(const std::string& programName) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
-      !info.info.x11.display)
-    return;
-  xDisplay = info.info.x11.display;
-  xFd = ConnectionNumber(xDisplay);
-  // Our handlers over Xlib's defaults (and SDL's, which hands on to them).
+  void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!xlib) return;  // SDL is not on X
   std::snprintf(gX.program, sizeof gX.program, "%s",
-                options.programName.empty() ? "brakemoor" : options.programName.c_str());
+                programName.empty() ? "brakemoor" : programName.c_str());
   const char* name = std::getenv("DISPLAY");
   std::snprintf(gX.display, sizeof gX.display, "%s", name ? name : "");
-  void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (!xlib) return;
+  gX.failed = false;
   using ErrorHandler = int (*)(Display*, XErrorEvent*);
   using IOErrorHandler = int (*)(Display*);
   using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
@@ -189,12 +182,26 @@ void WindowHost::Impl::findXConnection() {
   if (auto set = reinterpret_cast<SetIOErrorHandler>(::dlsym(xlib, "XSetIOErrorHandler")))
     set(onXConnectionLost);
   ::dlclose(xlib);
+#else
+  (void)programName;
+#endif
+}
+
+void WindowHost::Impl::findXConnection() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+      !info.info.x11.display)
+    return;
+  xDisplay = info.info.x11.display;
+  xFd = ConnectionNumber(xDisplay);
 #endif
 }
 
 std::string WindowHost::Impl::hostFailure() const {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  if (xDisplay && gX.failed) return gX.why;
+  if (gX.failed) return gX.why;
 #endif
   return "";
 }

@@ -64,6 +64,11 @@ void withoutStandardError(F f) {
   }
 }
 
+// Puts the host's handlers in the place of Xlib's, which end the program with exit code 1
+// (entry A, for the start script), once SDL has started on X: a lost connection ends the
+// program at once with 70 and one line; a request the server refused makes hostFailure()
+// say so, and the next poll ends the run with 70 (window_host_desktop.cpp).
+void takeXFailures(const std::string& programName);
 // Whether the window is on an X server that no window manager runs on (window_host_desktop.cpp).
 bool bareXServer(SDL_Window* window);
 // Whether the machine has a graphics device for OpenGL (Linux: a DRI node).
@@ -180,11 +185,9 @@ struct WindowHost::Impl {
   // ---- The desktop: fullscreen, the X server's connection, sleeping until the window system sends
   // something
   void setFullscreen(bool on);
-  // Also puts the host's handlers in the place of Xlib's, which end the program with exit
-  // code 1: a lost connection ends it at once with 70 and one line; a request the server
-  // refused makes hostFailure() say so, and the next poll ends the run with 70.
   void findXConnection();
-  std::string hostFailure() const;  // "" while the window system has not failed
+  // Why the X server failed the window (takeXFailures), or "" while it has not.
+  std::string hostFailure() const;
   // Whether the window system may have something for SDL's pump: events in SDL's own queue
   // or read by Xlib already, or bytes on the X connection. Without the connection there is
   // no telling: yes.
