@@ -56,59 +56,37 @@ std::optional<KeypadKey> keypadOf(SDL_Scancode sc) {
   }
 }
 
-}  // namespace
-
-KeyAction mapKeyDown(SDL_Scancode sc, SDL_Keycode sym, std::uint16_t mod) {
-  const bool ctrl = (mod & KMOD_CTRL) != 0;
-  const bool alt = (mod & KMOD_ALT) != 0;
-  const bool shift = (mod & KMOD_SHIFT) != 0;
-
-  // Host keys first: they never reach the program.
-  if (alt && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER))
-    return host(KeyAction::Kind::toggleFullscreen);
-  if (sc == SDL_SCANCODE_F11)
-    return host(ctrl ? KeyAction::Kind::slower : KeyAction::Kind::toggleFullscreen);
-  if (sc == SDL_SCANCODE_F12)
-    return host(ctrl    ? KeyAction::Kind::faster
-                : shift ? KeyAction::Kind::record
-                        : KeyAction::Kind::screenshot);
-
-  if (const auto kp = keypadOf(sc)) {
-    // With Ctrl the BIOS takes the keypad's cursor keys from its Ctrl table, whatever Num
-    // Lock says: keypad 7 is Ctrl+Home, as the grey Home key is.
-    if (ctrl && !alt) {
-      switch (*kp) {
-        case KeypadKey::k7:
-          return extended(key::ctrlHome, true);
-        case KeypadKey::k1:
-          return extended(117, true);
-        case KeypadKey::k9:
-          return extended(132, true);
-        case KeypadKey::k3:
-          return extended(118, true);
-        case KeypadKey::k4:
-          return extended(115, true);
-        case KeypadKey::k6:
-          return extended(116, true);
-        default:
-          break;
-      }
+// A keypad key: with Ctrl the BIOS takes the keypad's cursor keys from its Ctrl table,
+// whatever Num Lock says (keypad 7 is Ctrl+Home, as the grey Home key is); otherwise what it
+// gives depends on Num Lock, which the keyboard applies.
+KeyAction keypadAction(KeypadKey kp, bool ctrl, bool alt) {
+  if (ctrl && !alt) {
+    switch (kp) {
+      case KeypadKey::k7:
+        return extended(key::ctrlHome, true);
+      case KeypadKey::k1:
+        return extended(117, true);
+      case KeypadKey::k9:
+        return extended(132, true);
+      case KeypadKey::k3:
+        return extended(118, true);
+      case KeypadKey::k4:
+        return extended(115, true);
+      case KeypadKey::k6:
+        return extended(116, true);
+      default:
+        break;
     }
-    KeyAction a;
-    a.kind = KeyAction::Kind::keypad;
-    a.keypad = *kp;
-    a.dropText = true;
-    return a;
   }
+  KeyAction a;
+  a.kind = KeyAction::Kind::keypad;
+  a.keypad = kp;
+  a.dropText = true;
+  return a;
+}
 
-  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) {
-    const int i = sc - SDL_SCANCODE_F1;
-    if (alt) return extended(104 + i);
-    if (ctrl) return extended(94 + i);
-    if (shift) return extended(84 + i);
-    return extended(key::f1 + i);
-  }
-
+// Enter, Esc, Tab, Backspace, the cursor and editing keys, Pause; nullopt for another key.
+std::optional<KeyAction> editingKey(SDL_Scancode sc, bool ctrl, bool shift) {
   switch (sc) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
@@ -143,8 +121,38 @@ KeyAction mapKeyDown(SDL_Scancode sc, SDL_Keycode sym, std::uint16_t mod) {
       // Ctrl+Pause is the Break key of the PC keyboard.
       return ctrl ? named("Ctrl+Break") : KeyAction{};
     default:
-      break;
+      return std::nullopt;
   }
+}
+
+}  // namespace
+
+KeyAction mapKeyDown(SDL_Scancode sc, SDL_Keycode sym, std::uint16_t mod) {
+  const bool ctrl = (mod & KMOD_CTRL) != 0;
+  const bool alt = (mod & KMOD_ALT) != 0;
+  const bool shift = (mod & KMOD_SHIFT) != 0;
+
+  // Host keys first: they never reach the program.
+  if (alt && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER))
+    return host(KeyAction::Kind::toggleFullscreen);
+  if (sc == SDL_SCANCODE_F11)
+    return host(ctrl ? KeyAction::Kind::slower : KeyAction::Kind::toggleFullscreen);
+  if (sc == SDL_SCANCODE_F12)
+    return host(ctrl    ? KeyAction::Kind::faster
+                : shift ? KeyAction::Kind::record
+                        : KeyAction::Kind::screenshot);
+
+  if (const auto kp = keypadOf(sc)) return keypadAction(*kp, ctrl, alt);
+
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) {
+    const int i = sc - SDL_SCANCODE_F1;
+    if (alt) return extended(104 + i);
+    if (ctrl) return extended(94 + i);
+    if (shift) return extended(84 + i);
+    return extended(key::f1 + i);
+  }
+
+  if (const auto k = editingKey(sc, ctrl, shift)) return *k;
 
   // Ctrl+letter: the control codes 1..26 with the letter's scan code; Alt+letter or digit:
   // the extended codes of the BIOS.
