@@ -3,12 +3,13 @@
 # (the source pages say only "BRAKEMOOR"), compressed with gzip -9n (the most compression,
 # no name or time stamp, so the same page gives the same bytes).
 file(READ "${IN}" _page)
-string(REGEX MATCH "^\\.TH [^ \n]+ [0-9]+ \"[^\"\n]*\" \"[^\"\n]*\"" _th "${_page}")
+# The .TH line: the first line, or after comment lines (.\" ...) such as a licence line.
+set(_th_line "(^|\n)(\\.TH [^ \n]+ [0-9]+) \"[^\"\n]*\" \"[^\"\n]*\"")
+string(REGEX MATCH "${_th_line}" _th "${_page}")
 if(NOT _th)
-  message(FATAL_ERROR "${IN}: the first line is no .TH NAME SECTION \"DATE\" \"SOURCE\" line")
+  message(FATAL_ERROR "${IN}: no .TH NAME SECTION \"DATE\" \"SOURCE\" line")
 endif()
-string(REGEX REPLACE "^(\\.TH [^ \n]+ [0-9]+) \"[^\"\n]*\" \"[^\"\n]*\"" "\\1 \"${DATE}\" \"Brakemoor ${VERSION}\""
-       _page "${_page}")
+string(REGEX REPLACE "${_th_line}" "\\1\\2 \"${DATE}\" \"Brakemoor ${VERSION}\"" _page "${_page}")
 get_filename_component(_name "${OUT}" NAME_WLE)
 set(_plain "${OUT}.tmp/${_name}")
 file(WRITE "${_plain}" "${_page}")
