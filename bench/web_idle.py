@@ -1,0 +1,134 @@
+#!/usr/bin/python3
+"""Processor time of the web page while a program waits, in headless Chromium as the browser
+test runs it (software compositing): the renderer processes and the GPU process (which
+composites the frames), in percent of one core, at every menu and in the clock-paced views.
+
+  bench/web_idle.py [--seconds N] [--page DIR]   (default: build-web/page, 20 s a case)
+
+Needs chromium, chromium-driver and python3-selenium; says "skip:" without them."""
+import argparse
+import glob
+import os
+import shutil
+import sys
+import tempfile
+import threading
+import time
+from functools import partial
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# name, query, keys typed once it runs (selenium key texts), aim in % of a core
+CASES = [
+    ("zantrell menu", "?program=zantrell", "", 1.0),
+    ("mirbolt menu", "?program=mirbolt", "", 1.0),
+    ("fenwire menu", "?program=fenwire", "", 1.0),
+    ("launcher start screen", "?program=launcher", "", 1.0),
+    ("launcher menu", "?program=launcher", "\ue007", 1.0),
+    ("zantrell real-space view", "?program=zantrell&tail=A", "", 2.0),
+    ("zantrell Poincare movie", "?program=zantrell&tail=AVVVV", "", 2.0),
+    ("fenwire reaction test", "?program=fenwire&tail=A", "", 2.0),
+]
+
+
+class Quiet(SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def processes(root):
+    children = {}
+    for d in glob.glob("/proc/[0-9]*"):
+        try:
+            ppid = int(open(d + "/stat").read().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            continue
+        children.setdefault(ppid, []).append(int(d[6:]))
+    out, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        out.append(pid)
+        todo += children.get(pid, [])
+    return out
+
+
+def cpu(root):
+    """Seconds of processor time of the renderers and of the GPU process under `root`."""
+    tick = os.sysconf("SC_CLK_TCK")
+    renderer = gpu = 0.0
+    for pid in processes(root):
+        try:
+            cmd = open("/proc/%d/cmdline" % pid, "rb").read()
+            fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        t = (int(fields[11]) + int(fields[12])) / tick
+        if b"--type=renderer" in cmd:
+            renderer += t
+        elif b"--type=gpu-process" in cmd:
+            gpu += t
+    return renderer, gpu
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--seconds", type=float, default=20)
+    ap.add_argument("--page", default=os.path.join(TOP, "build-web", "page"))
+    ap.add_argument("--only", default="")
+    a = ap.parse_args()
+    try:
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+        from selenium.webdriver.common.action_chains import ActionChains
+    except ImportError:
+        print("skip: python3-selenium is not installed")
+        return 0
+    if not shutil.which("chromium") or not shutil.which("chromedriver"):
+        print("skip: chromium or chromedriver is not installed")
+        return 0
+    if not os.path.exists(os.path.join(a.page, "index.html")):
+        print("web_idle: no page in %s (./build.sh web builds it)" % a.page, file=sys.stderr)
+        return 1
+    server = ThreadingHTTPServer(("127.0.0.1", 0), partial(Quiet, directory=a.page))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = "http://127.0.0.1:%d/" % server.server_address[1]
+    o = webdriver.ChromeOptions()
+    for arg in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", "--window-size=1400,1100",
+                "--user-data-dir=" + tempfile.mkdtemp(prefix="brk-bench-")]:
+        o.add_argument(arg)
+    if os.geteuid() == 0:
+        o.add_argument("--no-sandbox")
+    o.binary_location = shutil.which("chromium")
+    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=o)
+    print("%-28s %9s %9s %9s %6s" % ("case", "renderer", "GPU", "sum", "aim"))
+    try:
+        root = driver.service.process.pid
+        for name, query, keys, aim in CASES:
+            if a.only and a.only not in name:
+                continue
+            driver.get(base + query)
+            end = time.time() + 20
+            while time.time() < end and not driver.execute_script(
+                    "return window.Module && Module.brk && Module.brk.firstPicture"):
+                time.sleep(0.05)
+            time.sleep(1.0)
+            if keys:
+                ActionChains(driver).send_keys(keys).perform()
+            time.sleep(3.0)
+            r0, g0 = cpu(root)
+            t0 = time.time()
+            time.sleep(a.seconds)
+            r1, g1 = cpu(root)
+            t1 = time.time()
+            r, g = 100 * (r1 - r0) / (t1 - t0), 100 * (g1 - g0) / (t1 - t0)
+            print("%-28s %8.2f%% %8.2f%% %8.2f%% %5.1f%%" % (name, r, g, r + g, aim), flush=True)
+    finally:
+        driver.quit()
+        server.shutdown()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
