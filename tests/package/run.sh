@@ -80,6 +80,21 @@ for entry in "$root"/usr/share/applications/*.desktop; do
 done
 check "appstreamcli validate --no-net the metainfo" \
   appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
+# Each screenshot the metadata names is one the build drew, at the size it says.
+screenshots_match() {
+  local line name want got ok=0
+  while IFS= read -r line; do
+    name="$(sed -n 's|.*/\([^/<]*\.png\)</image>.*|\1|p' <<<"$line")"
+    want="$(sed -n 's|.*width="\([0-9]*\)" height="\([0-9]*\)".*|\1 x \2|p' <<<"$line")"
+    got="$(file -b "$build/package/screenshots/$name" 2>/dev/null | sed -n 's/^PNG image data, \([0-9]* x [0-9]*\),.*/\1/p')"
+    if [[ -z "$name" || "$got" != "$want" ]]; then
+      echo "  screenshot ${name:-?}: the metadata says ${want:-?}, the build drew ${got:-none}" >&2
+      ok=1
+    fi
+  done < <(grep '<image' "$root"/usr/share/metainfo/*.metainfo.xml)
+  return $ok
+}
+check "the metadata's screenshots are drawn by the build, at their sizes" screenshots_match
 check "the manual pages are compressed and carry the version" \
   bash -c "gzip -dc '$root/usr/share/man/man6/zantrell.6.gz' | head -1 | grep -q '\"Brakemoor $version\"'"
 check "the copyright file names the console fonts' licence" \
