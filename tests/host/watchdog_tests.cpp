@@ -74,7 +74,7 @@ TEST(Watchdog, ReadyOnceThenAWatchdogMessageEachHalfInterval) {
     EXPECT_EQ(watchdog.interval(), 2s);
     const auto t0 = Watchdog::Clock::now();
     watchdog.alive(t0);
-    EXPECT_EQ(manager.received(), std::vector<std::string>{"READY=1"});
+    EXPECT_EQ(manager.received(), std::vector<std::string>{"READY=1\nWATCHDOG=1"});
     watchdog.alive(t0 + 900ms);
     EXPECT_TRUE(manager.received().empty());
     watchdog.alive(t0 + 1000ms);
@@ -83,6 +83,14 @@ TEST(Watchdog, ReadyOnceThenAWatchdogMessageEachHalfInterval) {
     watchdog.alive(t0 + 2100ms);
     EXPECT_EQ(manager.received(), std::vector<std::string>{"WATCHDOG=1"});
   }
+  // The exhibit's 90 s: every 5 s, so the start script's wait of up to a minute between two
+  // programs fits after the last word of the one before.
+  Manager manager((dir / "notify90").string());
+  Environment env(manager.name, "90000000", nullptr);
+  Watchdog watchdog;
+  const auto t0 = Watchdog::Clock::now();
+  for (int s = 0; s <= 20; ++s) watchdog.alive(t0 + s * 1s);
+  EXPECT_EQ(manager.received().size(), 5u);  // at 0, 5, 10, 15 and 20 s
 }
 
 TEST(Watchdog, SaysNothingWhenItIsNotThisProcesssOrThereIsNoManager) {

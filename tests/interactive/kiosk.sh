@@ -22,7 +22,7 @@ kiosk_part() {
      BRAKEMOOR_PROGRAMS='$(dirname "$launcher")' python3 '$here/watchdog_manager.py' \
      --watchdog 2 --restart 0.5 --starts 2 --log '$log' -- \
      '$top/package/brakemoor' --kiosk --display terminal; sleep 60"
-  if wait_for 20 grep -q WATCHDOG=1 "$log"; then
+  if wait_for 20 sh -c "[ \$(grep -c WATCHDOG=1 '$log') -ge 2 ]"; then
     pass "watchdog: the launcher says READY=1, then WATCHDOG=1 from its waits"
   else
     fail "watchdog: no READY=1 and WATCHDOG=1 from the launcher: $(tr '\n' ';' <"$log" 2>/dev/null)"

@@ -92,9 +92,9 @@ def main():
         while child.poll() is None:
             readable, _, _ = select.select([sock], [], [], 0.05)
             if readable:
-                message = sock.recv(4096).decode(errors="replace")
-                say(message)
-                if message == "READY=1":
+                message = sock.recv(4096).decode(errors="replace").split("\n")
+                say(" ".join(message))
+                if "READY=1" in message:
                     ready = True
                 last = time.monotonic()
             elif ready and time.monotonic() - last > args.watchdog:

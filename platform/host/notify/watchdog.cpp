@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -51,14 +52,19 @@ Watchdog::~Watchdog() {
 void Watchdog::alive(Clock::time_point now) {
   if (socket_.empty()) return;
   if (!ready_) {
+    // A program of the start script is not the unit's first: its READY=1 alone would not
+    // count as a sign of life, so the first message is both.
     ready_ = true;
-    send("READY=1");
+    send(interval_ == Clock::duration::zero() ? "READY=1" : "READY=1\nWATCHDOG=1");
   } else if (interval_ == Clock::duration::zero() || now < next_) {
     return;
   } else {
     send("WATCHDOG=1");
   }
-  next_ = now + interval_ / 2;
+  // Half the interval, as sd_watchdog_enabled(3) advises, and at most 5 s: the start script's
+  // wait between two programs (up to a minute) must fit in the interval after the last word
+  // of the program before.
+  next_ = now + std::min<Clock::duration>(interval_ / 2, std::chrono::seconds(5));
 }
 
 void Watchdog::send(const char* message) {

@@ -26,8 +26,9 @@ class Watchdog {
   Watchdog(const Watchdog&) = delete;
   Watchdog& operator=(const Watchdog&) = delete;
 
-  // Says "READY=1" the first time, then "WATCHDOG=1" whenever half the watchdog's interval
-  // has passed since the last one. Costs one clock reading otherwise.
+  // Says "READY=1" (with "WATCHDOG=1") the first time, then "WATCHDOG=1" whenever half the
+  // watchdog's interval, at most 5 s, has passed since the last one. Costs one clock reading
+  // otherwise.
   void alive() { alive(Clock::now()); }
   void alive(Clock::time_point now);
 
