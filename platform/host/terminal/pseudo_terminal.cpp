@@ -43,6 +43,14 @@ std::string PseudoTerminal::drain() {
   return out;
 }
 
+long PseudoTerminal::readSome() {
+  char buf[65536];
+  pollfd p{master_, POLLIN, 0};
+  if (::poll(&p, 1, 50) <= 0) return 0;
+  const ssize_t n = read(master_, buf, sizeof buf);
+  return n > 0 ? static_cast<long>(n) : 0;
+}
+
 bool PseudoTerminal::type(std::string_view bytes) {
   return write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
 }

@@ -19,6 +19,9 @@ class PseudoTerminal {
   int slave() const { return slave_; }
   // Everything written to the terminal so far (waits up to 50 ms for more after each piece).
   std::string drain();
+  // Reads and drops what was written, waiting up to 50 ms for something; the bytes read (a
+  // reader that keeps the terminal drained, as a terminal emulator does).
+  long readSome();
   // Types bytes as the keyboard of the terminal; false when not all were taken.
   bool type(std::string_view bytes);
   // Gives the terminal a new size and tells this process so (SIGWINCH), as the system tells
