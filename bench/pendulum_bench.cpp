@@ -49,6 +49,7 @@
 #include "platform/host/hosts.h"
 #include "platform/host/terminal/pseudo_terminal.h"
 #include "platform/host/terminal/terminal_host.h"
+#include "platform/host/window/window_host.h"
 #include "platform/pc.h"
 #include "programs/tables.h"
 #include "shell/command_bar.h"
@@ -212,6 +213,7 @@ struct Floor {
   pendulum::ViewContext context;
   // The view's drawing; none for the bare integration and the movie's steps between frames.
   pendulum::PendulumView* unit;
+  const pendulum::PendulumView& stepping;  // the view whose wrap rule the steps follow
 
   Floor(pendulum::PendulumDemo& d, shell::Shell& sh, int v, bool drawing)
       : view(v),
@@ -225,7 +227,8 @@ struct Floor {
         context{sh,    sh.pc.video(), d.frame,   d.map,     state, params,
                 store, pens,          d.colours, prevAngle, {}},
         // The movie's frames are timed by the clock: measured apart (movieFrame).
-        unit(drawing && v != 5 ? &views.at(v) : nullptr) {}
+        unit(drawing && v != 5 ? &views.at(v) : nullptr),
+        stepping(views.at(v)) {}
   Floor(const Floor&) = delete;
   Floor& operator=(const Floor&) = delete;
 
@@ -233,7 +236,7 @@ struct Floor {
     if (unit)
       pendulum::stepAndDraw(context, *unit, dt, lastBin);
     else
-      pendulum::stepWithoutDrawing(context, views.at(view), dt, lastBin);
+      pendulum::stepWithoutDrawing(context, stepping, dt, lastBin);
   }
 
   // One frame of the movie: the frame cleared, one phase of every stored cycle drawn.
@@ -347,10 +350,13 @@ void BM_PendulumAtMaxSpeed(benchmark::State& st) {
     // same state (its clock rate moves by several percent from second to second); the
     // clock-paced views run their loop in one piece, as their steps wait for the ticks.
     const int rounds = gated ? 1 : 10;
-    double wall = 0, loopSteps = 0, loopCpu = 0, floorStep = 0, bareStep = 0;
+    double wall = 0, loopSteps = 0, loopCpu = 0, floorStep = 0, bareStep = 0, frames = 0;
+    auto* window = dynamic_cast<pc::host::WindowHost*>(screen.host.get());
     for (int round = 0; round < rounds; ++round) {
       const double cpu0 = threadCpuSeconds();
+      const double frames0 = window ? static_cast<double>(window->framesPresented()) : 0;
       const Taken t = stepsTaken(demo, seconds / rounds, [&] { demo.pass(); });
+      if (window) frames += static_cast<double>(window->framesPresented()) - frames0;
       loopSteps += t.steps;
       wall += t.seconds;
       loopCpu += threadCpuSeconds() - cpu0;
@@ -386,6 +392,7 @@ void BM_PendulumAtMaxSpeed(benchmark::State& st) {
     st.counters["loop_cpu_%"] = 100 * loopCpu / wall;
     st.counters["floor_cpu_%"] = 100 * floorCpu;
     st.counters["pass_ns"] = 1e9 * passSeconds;
+    if (window) st.counters["frames/s"] = frames / wall;
     st.counters["batch_vs_floor"] = batchRate / floorRate;
   }
 }

@@ -97,11 +97,24 @@ bool PendulumDemo::pass() {
   if (!shell_.state.paused) {
     stepBatch();
     // At full speed on the real clock most passes do not ask the host: while the command
-    // poll would find nothing, their batches follow at once, as the passes would.
-    while (state.t != modelTime && commandPollIdle() && shell_.pc.pacer().takeUnseenPass()) {
+    // poll would find nothing, their batches follow at once, as the passes would. What it
+    // looks at changes only with a look at the host (input), so it is asked again only after
+    // one (a batch that reads the clock may take one).
+    // The batches of views that neither read the clock nor hand on a record a batch run as
+    // one loop.
+    pc::Pacer& pacer = shell_.pc.pacer();
+    std::uint64_t looks = pacer.looks();
+    bool idle = state.t != modelTime && commandPollIdle();
+    const PendulumView& unit = views.at(shell_.state.currentView);
+    const bool joined = !unit.gated() && shell_.state.currentView != 5 && !shell_.state.recording;
+    int batches = 0;
+    while (idle && (batches = joined ? pacer.takeUnseenPasses(pc::Pacer::kLookEvery)
+                                     : static_cast<int>(pacer.takeUnseenPass())) > 0) {
       shell_.state.parameterDirection = 1;
       modelTime = state.t;
-      stepBatch();
+      stepBatch(batches);
+      idle = state.t != modelTime && (pacer.looks() == looks || commandPollIdle());
+      looks = pacer.looks();
     }
   }
   const bool stepped = state.t != modelTime;
@@ -205,7 +218,7 @@ void PendulumDemo::automaticClear() {
   shell::toggleHighlight(shell_);
 }
 
-void PendulumDemo::stepBatch() {
+void PendulumDemo::stepBatch(int batches) {
   auto& s = shell_.state;
   const int view = s.currentView;
   PendulumView& unit = views.at(view);
@@ -220,13 +233,18 @@ void PendulumDemo::stepBatch() {
       if (!stepWithoutDrawing(context_, unit, dt, bin)) break;
     return;
   }
-  for (int k = 0; k < batchSize; ++k) {
+  const int steps = batchSize * std::max(batches, 1);
+  for (int k = 0; k < steps; ++k) {
     if (gated) {
       const double now = shell_.pc.timer();
       if (now == lastGateTime) break;
       lastGateTime = now;
     }
-    if (!stepAndDraw(context_, unit, dt, bin)) break;
+    if (!stepAndDraw(context_, unit, dt, bin)) {
+      // The batch ends here; the next one (of those run as one) goes on.
+      k = (k / batchSize + 1) * batchSize - 1;
+      continue;
+    }
     // A view initialisation inside the batch (the automatic clear) keeps its own batch size.
     if (s.currentView != view) break;
   }

@@ -49,8 +49,10 @@ class PendulumDemo {
 
   // The shell's initView hook. `forceStoreReset` is the automatic clear's.
   void initPendulumView(bool forceStoreReset = false);
-  // One batch of steps of the current view, with the data record at its end.
-  void stepBatch();
+  // One batch of steps of the current view, with the data record at its end. `batches` > 1:
+  // so many batches one after the other as one loop (a view without the real-time gate and
+  // the movie's clock, while no recording takes a record a batch).
+  void stepBatch(int batches = 1);
   // The shell's parameterKey hook (key A, B or W, direction +1 or -1).
   void changeParameter(char key, int direction);
 

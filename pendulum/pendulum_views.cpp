@@ -140,12 +140,21 @@ void SectionView::setUp(ViewContext& c) {
   const PhaseSectionStore& s = c.store;
   for (int row = 0; row <= s.filledMax; ++row)
     if (!s.empty(row, 0)) c.video.pset(s.px(row, 0), s.py(row, 0), -1);
+  plotted_ = Plotted{};  // the frame, and its map, are new
 }
 
 void SectionView::drawStep(ViewContext& c) {
   c.automaticClear();
   const PhaseSectionStore& s = c.store;
-  if (!s.empty(s.writeRow, 0)) c.video.pset(s.px(s.writeRow, 0), s.py(s.writeRow, 0), -1);
+  if (s.empty(s.writeRow, 0)) return;
+  const int x = s.px(s.writeRow, 0), y = s.py(s.writeRow, 0);
+  pc::Video& video = c.video;
+  const int colour = video.foreground();
+  if (x == plotted_.x && y == plotted_.y && colour == plotted_.colour &&
+      video.drawCount() == plotted_.drawCount)
+    return;
+  video.pset(x, y, -1);
+  plotted_ = Plotted{x, y, colour, video.drawCount()};
 }
 
 // ---- 5 Poincare movie -----------------------------------------------------------------------

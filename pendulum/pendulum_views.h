@@ -5,6 +5,7 @@
 //
 // Views: 0 real space, 1 sin(x) against time, 2 v against time, 3 phase space, 4 Poincare
 // section, 5 Poincare movie, 6 return map, 7 potential energy, 8 3-D phase space (anaglyph).
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -163,6 +164,16 @@ class SectionView final : public PendulumView {
   SectionView() : PendulumView({.batchSize = 10}) {}
   void setUp(ViewContext& c) override;
   void drawStep(ViewContext& c) override;
+
+ private:
+  // The point of the current row plotted last, in the foreground colour of then, and the
+  // screen's draw count after it: while nothing has been drawn since, plotting it again would
+  // change nothing (a row's point is plotted at every step of its drive cycle).
+  struct Plotted {
+    int x = 0, y = 0, colour = -1;
+    std::uint64_t drawCount = 0;
+  };
+  Plotted plotted_;
 };
 
 // View 5: the stored points of one drive phase after the other, a frame at most every 0.2 s

@@ -48,6 +48,7 @@ double Pacer::poll() {
     }
   }
   looksSkipped_ = 0;
+  ++looks_;
   now_ = machine_.lookAtHost();
   sharedReads_ = fastPass_ && now_ < workUntil_ ? kSharedReads : 0;
   return now_;
@@ -250,6 +251,16 @@ bool Pacer::takeUnseenPass() {
   sharedReads_ = kSharedReads;
   idlePolls_ = 0;
   return true;
+}
+
+int Pacer::takeUnseenPasses(int most) {
+  if (!(fastPass_ && now_ < workUntil_ && waitUntil_ < 0)) return 0;
+  const int n = std::min(most, kLookEvery - 1 - looksSkipped_);
+  if (n <= 0) return 0;
+  looksSkipped_ += n;
+  sharedReads_ = kSharedReads;
+  idlePolls_ = 0;
+  return n;
 }
 
 void Pacer::sleepUntilNews(double slot) {

@@ -86,6 +86,8 @@ class Pacer {
   // command poll would then find nothing (no key waiting, no mouse news, no script) may run
   // its next batch at once: the host and the program see the same.
   bool takeUnseenPass();
+  // Up to `most` such passes at once (the passes until the next look): how many were taken.
+  int takeUnseenPasses(int most);
   // In such passes the host is looked at every kLookEvery-th poll point: a key waits at most
   // that many passes (microseconds) longer.
   static constexpr int kLookEvery = 32;
@@ -93,6 +95,8 @@ class Pacer {
   // clock): a loop that reads the clock once gets the time its further reads in this pass
   // would get.
   bool clockReadShared() const { return sharedReads_ > 0; }
+  // Looks at the host so far (input arrives only with one).
+  std::uint64_t looks() const { return looks_; }
   // The pacing in force (0 = no limit); the window host's faster / slower keys change it.
   double passesPerSecond() const { return passesPerSecond_; }
   void setPassesPerSecond(double passes) { passesPerSecond_ = passes < 0 ? 0 : passes; }
@@ -183,6 +187,7 @@ class Pacer {
   bool fastPass_ = false;
   int sharedReads_ = 0;
   int looksSkipped_ = 0;
+  std::uint64_t looks_ = 0;
   int idlePolls_ = 0;
   double lastClockRead_ = -1e9;  // host time of the last read of the tick count
   // What the last paced pass started from (the end of pass()), to tell a pass that found

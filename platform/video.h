@@ -239,13 +239,15 @@ class Video {
     bool any() const { return all || anyRow; }
   };
 
+  // Each drawing call bumps this counter: the pacer's idle rule and the hosts watch it, and
+  // a view that plots the same point step after step can tell that nothing was drawn since
+  // (so its point is still there).
+  std::uint64_t drawCount() const { return drawCount_; }
+
  private:
   // ---- the host side (platform/host_port.h) -----------------------------------------------
   friend class HostPort;
-  friend class Pacer;
   friend class Pc;
-  // Each drawing call bumps this counter (the idle detection of Pc watches it).
-  std::uint64_t drawCount() const { return drawCount_; }
   // Fills `out` in place: its rows keep their storage from call to call, so a host that holds
   // one Changes allocates nothing, and finding that nothing changed costs a compare of two
   // bytes a row. A record that the last call left empty (all and anyRow false) is taken to
@@ -294,10 +296,15 @@ class Video {
   // The table's pixel for `v` when `v` is a whole number in its range (else false).
   static bool lookUp(const MapTable& table, double v, long long& pixel);
   static double mapWith(const MapTable& table, double v, double w1, double w2, int pixels);
+  // A pixel set again to the colour it has is not recorded as changed (the views that plot
+  // the same stored point step after step leave the hosts nothing to convert).
   void plot(long long px, long long py, std::uint8_t colour) {
     if (px >= 0 && py >= 0 && px < info_.width && py < info_.height) {
-      pixels_[static_cast<std::size_t>(py) * static_cast<std::size_t>(info_.width) +
-              static_cast<std::size_t>(px)] = colour;
+      std::uint8_t& pixel = pixels_[static_cast<std::size_t>(py) *
+                                        static_cast<std::size_t>(info_.width) +
+                                    static_cast<std::size_t>(px)];
+      if (pixel == colour) return;
+      pixel = colour;
       markPixels(static_cast<std::size_t>(py), static_cast<std::uint16_t>(px),
                  static_cast<std::uint16_t>(px));
     }
