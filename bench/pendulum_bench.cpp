@@ -9,9 +9,12 @@
 //  - floor: the same steps with only the drawing that view must do into the emulated screen,
 //    through the demonstration's own step and view units (pendulum::stepAndDraw), nothing
 //    else;
-//  - bare: the same steps without any drawing: the integration with the drive-phase boundary
-//    test and the store (pendulum::stepWithoutDrawing), the physical limit of the views that
-//    draw only at boundaries (the section, the movie, the return map).
+//  - bare: the integration with the drive-phase boundary test written apart (the model's
+//    equations and boundary rule in a loop of their own: no step count, no store, no views),
+//    the physical limit of the views that draw only at boundaries (the section, the movie, the
+//    return map);
+//  - step: the demonstration's own step without drawing (pendulum::stepWithoutDrawing: the
+//    count, the integration, the boundary mapped into the frame and stored).
 // Beside them, pass_ns: what the command poll and the pacing of one pass cost without its
 // batch (the shell's and the platform's share of a pass), and batch_vs_floor: the batches
 // alone (PendulumDemo::stepBatch, no poll, no pacing) against the floor, the pendulum's own
@@ -22,8 +25,8 @@
 // draws one frame every 0.2 s of its clock and integrates between.
 //
 // The loop and the floors take turns in ten rounds, so that all meet the machine in the same
-// state. Counters: loop_steps/s, floor_steps/s, bare_steps/s, vs_floor (loop / floor),
-// vs_bare (loop / bare), loop_cpu_% (processor time of the loop's thread per second of real
+// state. Counters: loop_steps/s, floor_steps/s, bare_steps/s, step_steps/s, vs_floor (loop /
+// floor), vs_bare (loop / bare), loop_cpu_% (processor time of the loop's thread per second of real
 // time), floor_cpu_% (what the floor's steps cost at its rate), pass_ns, batch_vs_floor. The
 // seconds per case: BRAKEMOOR_BENCH_SECONDS (default 3). Three runs with their lowest, median
 // and highest: --benchmark_repetitions=3 --benchmark_report_aggregates_only=true.
@@ -232,11 +235,12 @@ struct Floor {
   Floor(const Floor&) = delete;
   Floor& operator=(const Floor&) = delete;
 
-  void step() {
-    if (unit)
-      pendulum::stepAndDraw(context, *unit, dt, lastBin);
-    else
-      pendulum::stepWithoutDrawing(context, stepping, dt, lastBin);
+  // `n` steps, as the demonstration takes them: the view's own steps with their drawing
+  // (PendulumView::stepsAndDraw), or the steps without drawing.
+  void steps(int n) {
+    for (int k = 0; k < n;)
+      k += unit ? unit->stepsAndDraw(context, dt, lastBin, n - k)
+                : pendulum::stepsWithoutDrawing(context, stepping, dt, lastBin, n - k);
   }
 
   // One frame of the movie: the frame cleared, one phase of every stored cycle drawn.
@@ -248,6 +252,62 @@ struct Floor {
     while (store.movieRow != 0);
   }
 };
+
+// The integration of the model's step with the drive-phase boundary test, written apart from
+// the demonstration: the same single-precision state and double t, the same operations in the
+// same order, the boundary point back-stepped, mapped and tested against the frame; nothing
+// counted, stored or drawn.
+struct BareIntegration {
+  float x, v, A, B, w, dt;
+  double t;
+  int lastBin = 0;
+  pendulum::FrameMap map;
+  long inside = 0;
+  BareIntegration(const pendulum::PendulumDemo& d)
+      : x(d.state.x),
+        v(d.state.v),
+        A(d.params.A),
+        B(d.params.B),
+        w(d.params.w),
+        dt(d.dt),
+        t(d.state.t),
+        map(d.map) {}
+  void step() {
+    constexpr double kPi = pendulum::kPi, kTwoPi = pendulum::kTwoPi;
+    const float driveSin = static_cast<float>(std::sin(static_cast<double>(w) * t));
+    const float accel = A * driveSin - std::sin(x) - B * v;
+    const float divisor = 1 + B * dt / 2;
+    v = (v + dt * (accel + B * v / 2)) / divisor;
+    x = x + dt * v;
+    if (x > kPi) x = static_cast<float>(x - kTwoPi);
+    if (x < -kPi) x = static_cast<float>(x + kTwoPi);
+    t += dt;
+    const double period = kTwoPi / w;
+    if (t >= period) t -= period;
+    const double phase = 20 * static_cast<double>(w) * t / kTwoPi;
+    const double bin = std::floor(phase);
+    if (bin == (lastBin + 1) % 20) {
+      const double tau = (phase - bin) * kTwoPi / (20 * static_cast<double>(w));
+      const int px = map.angleX(x - tau * v), py = map.velocityY(v - tau * accel);
+      lastBin = static_cast<int>(bin);
+      inside += map.inside(px, py) ? 1 : 0;
+    }
+  }
+};
+
+double secondsPerBareStep(BareIntegration& bare, double minSeconds) {
+  long steps = 0;
+  const auto t0 = Clock::now();
+  double elapsed = 0;
+  do {
+    for (int i = 0; i < 1000; ++i) bare.step();
+    steps += 1000;
+    elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+  } while (elapsed < minSeconds);
+  benchmark::DoNotOptimize(bare.x);
+  benchmark::DoNotOptimize(bare.inside);
+  return elapsed / static_cast<double>(steps);
+}
 
 // Calls `run` (a pass or a batch of the demonstration) 64 times at a go until `minSeconds`
 // of real time went by; the steps they took and the seconds. The steps are counted by
@@ -299,7 +359,7 @@ double secondsPerStep(Floor& floor, double minSeconds) {
   const auto t0 = Clock::now();
   double elapsed = 0;
   do {
-    for (int i = 0; i < 1000; ++i) floor.step();
+    floor.steps(1000);
     steps += 1000;
     elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
   } while (elapsed < minSeconds);
@@ -345,12 +405,14 @@ void BM_PendulumAtMaxSpeed(benchmark::State& st) {
   const bool gated = demo.views.at(view).gated();
 
   for (auto _ : st) {
-    Floor bare(demo, sh, view, false), floor(demo, sh, view, true);
+    Floor stepOnly(demo, sh, view, false), floor(demo, sh, view, true);
+    BareIntegration bare(demo);
     // The loop and the floors take turns (ten rounds), so that all meet the machine in the
     // same state (its clock rate moves by several percent from second to second); the
     // clock-paced views run their loop in one piece, as their steps wait for the ticks.
     const int rounds = gated ? 1 : 10;
-    double wall = 0, loopSteps = 0, loopCpu = 0, floorStep = 0, bareStep = 0, frames = 0;
+    double wall = 0, loopSteps = 0, loopCpu = 0, floorStep = 0, bareStep = 0, stepStep = 0;
+    double frames = 0;
     auto* window = dynamic_cast<pc::host::WindowHost*>(screen.host.get());
     for (int round = 0; round < rounds; ++round) {
       const double cpu0 = threadCpuSeconds();
@@ -361,7 +423,8 @@ void BM_PendulumAtMaxSpeed(benchmark::State& st) {
       wall += t.seconds;
       loopCpu += threadCpuSeconds() - cpu0;
       floorStep += secondsPerStep(floor, 0.5 / rounds) / rounds;
-      bareStep += secondsPerStep(bare, 0.3 / rounds) / rounds;
+      bareStep += secondsPerBareStep(bare, 0.3 / rounds) / rounds;
+      stepStep += secondsPerStep(stepOnly, 0.3 / rounds) / rounds;
     }
 
     const double passSeconds = gated || screenKind != 0 ? 0 : secondsPerPass(sh, 0.2);
@@ -387,6 +450,7 @@ void BM_PendulumAtMaxSpeed(benchmark::State& st) {
     st.counters["loop_steps/s"] = loopRate;
     st.counters["floor_steps/s"] = floorRate;
     st.counters["bare_steps/s"] = 1 / bareStep;
+    st.counters["step_steps/s"] = 1 / stepStep;
     st.counters["vs_floor"] = loopRate / floorRate;
     st.counters["vs_bare"] = gated ? 0 : loopRate * bareStep;
     st.counters["loop_cpu_%"] = 100 * loopCpu / wall;

@@ -125,7 +125,8 @@ bool PendulumDemo::pass() {
   if (quiet && movieWaits()) {
     const int silent = shell_.pc.pacer().passOverSilentSlots();
     if (silent >= 0) {
-      for (int k = 0; k < silent; ++k) stepWithoutDrawing(context_, views.movie, dt, lastBin());
+      for (int k = 0; k < silent;)
+        k += stepsWithoutDrawing(context_, views.movie, dt, lastBin(), silent - k);
       return true;
     }
   }
@@ -229,24 +230,26 @@ void PendulumDemo::stepBatch(int batches) {
     // Between the movie's frames its steps draw nothing, and while the clock reads of this
     // pass share one look the next frame cannot come due: a longer batch of bare steps (a
     // recording keeps its record a pass).
-    for (int k = 0; k < kMovieWaitBatch; ++k)
-      if (!stepWithoutDrawing(context_, unit, dt, bin)) break;
+    stepsWithoutDrawing(context_, unit, dt, bin, kMovieWaitBatch);
     return;
   }
-  const int steps = batchSize * std::max(batches, 1);
-  for (int k = 0; k < steps; ++k) {
-    if (gated) {
+  if (gated) {
+    for (int k = 0; k < batchSize; ++k) {
       const double now = shell_.pc.timer();
       if (now == lastGateTime) break;
       lastGateTime = now;
+      if (!stepAndDraw(context_, unit, dt, bin)) break;
+      if (s.currentView != view) break;
     }
-    if (!stepAndDraw(context_, unit, dt, bin)) {
-      // The batch ends here; the next one (of those run as one) goes on.
-      k = (k / batchSize + 1) * batchSize - 1;
-      continue;
-    }
+  } else {
     // A view initialisation inside the batch (the automatic clear) keeps its own batch size.
-    if (s.currentView != view) break;
+    // A step whose boundary point lies outside the frame ends its batch; the next one (of
+    // those run as one) goes on.
+    const int steps = batchSize * std::max(batches, 1);
+    for (int k = 0; k < steps && s.currentView == view;) {
+      k += unit.stepsAndDraw(context_, dt, bin, steps - k);
+      if (k < steps) k = ((k - 1) / batchSize + 1) * batchSize;  // past the batch that ended
+    }
   }
   if (s.recording) shell::writeDataRecord(shell_, frame, pens.penY);
 }

@@ -11,30 +11,6 @@ float timeStep(float frameWidth) {
   return static_cast<float>(20 * kPi / static_cast<double>(frameWidth - 1));
 }
 
-StepResult integrationStep(PendulumState& s, const PendulumParameters& p, float dt,
-                           bool wrapBreaksLine) {
-  StepResult result;
-  s.driveSin = static_cast<float>(std::sin(static_cast<double>(p.w) * s.t));
-  s.accel = p.A * s.driveSin - std::sin(s.x) - p.B * s.v;
-  const float divisor = 1 + p.B * dt / 2;
-  s.v = (s.v + dt * (s.accel + p.B * s.v / 2)) / divisor;
-  s.x = s.x + dt * s.v;
-  if (s.x > kPi) {
-    s.x = static_cast<float>(s.x - kTwoPi);
-    if (wrapBreaksLine) s.breakLine = true;
-    result.wrapped = 1;
-  }
-  if (s.x < -kPi) {
-    s.x = static_cast<float>(s.x + kTwoPi);
-    if (wrapBreaksLine) s.breakLine = true;
-    result.wrapped = -1;
-  }
-  s.t += dt;
-  const double period = kTwoPi / p.w;
-  if (s.t >= period) s.t -= period;
-  return result;
-}
-
 // ---- store ----------------------------------------------------------------------------------
 
 int PhaseSectionStore::rowsFor(long memoryBytes) {
@@ -69,21 +45,6 @@ void PhaseSectionStore::release() {
   py_.shrink_to_fit();
   n_ = 0;
   writeRow = filledMax = movieRow = moviePhase = 0;
-}
-
-std::optional<Boundary> detectBoundary(const PendulumState& s, const PendulumParameters& p,
-                                       int& lastBin) {
-  const double w = p.w;
-  const double phase = 20 * w * s.t / kTwoPi;
-  const double bin = std::floor(phase);
-  if (bin != (lastBin + 1) % 20) return std::nullopt;
-  const double tau = (phase - bin) * kTwoPi / (20 * w);
-  Boundary b;
-  b.bin = static_cast<int>(bin);
-  b.x = s.x - tau * s.v;
-  b.v = s.v - tau * s.accel;
-  lastBin = b.bin;
-  return b;
 }
 
 // ---- parameters -----------------------------------------------------------------------------

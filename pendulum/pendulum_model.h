@@ -6,6 +6,7 @@
 //
 // Precision: the state and the parameters are single-precision floats; t alone is double so
 // that sin(w t) stays accurate; t stays within one drive period.
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,8 +46,37 @@ struct StepResult {
 // One integration step of size dt (the damping divisor is formed from the current B). On a
 // wrap of x breakLine is set when `wrapBreaksLine` (a view that draws x continuously across
 // the wrap passes false).
-StepResult integrationStep(PendulumState& state, const PendulumParameters& p, float dt,
-                           bool wrapBreaksLine);
+inline StepResult integrationStep(PendulumState& s, const PendulumParameters& p, float dt,
+                                  bool wrapBreaksLine) {
+  // On locals, written back once: the next step does not wait for this one's stores.
+  StepResult result;
+  const float x0 = s.x, v0 = s.v;
+  const float driveSin = static_cast<float>(std::sin(static_cast<double>(p.w) * s.t));
+  const float accel = p.A * driveSin - std::sin(x0) - p.B * v0;
+  const float divisor = 1 + p.B * dt / 2;
+  const float v = (v0 + dt * (accel + p.B * v0 / 2)) / divisor;
+  float x = x0 + dt * v;
+  if (x > kPi) {
+    x = static_cast<float>(x - kTwoPi);
+    if (wrapBreaksLine) s.breakLine = true;
+    result.wrapped = 1;
+  }
+  if (x < -kPi) {
+    x = static_cast<float>(x + kTwoPi);
+    if (wrapBreaksLine) s.breakLine = true;
+    result.wrapped = -1;
+  }
+  double t = s.t + dt;
+  const double period = kTwoPi / p.w;
+  if (t >= period) t -= period;
+  s.driveSin = driveSin;
+  s.accel = accel;
+  s.v = v;
+  s.x = x;
+  s.t = t;
+  return result;
+}
+
 // `angle` moved by the same 2 pi as x in the step that gave `r` (in double, as x).
 inline float shiftWithWrap(float angle, StepResult r) {
   return r.wrapped == 0 ? angle : static_cast<float>(angle - r.wrapped * kTwoPi);
@@ -94,8 +124,20 @@ struct Boundary {
   double x = 0, v = 0;
 };
 // Detects the crossing into bin lastBin + 1 (mod 20) after a step; updates lastBin.
-std::optional<Boundary> detectBoundary(const PendulumState& state, const PendulumParameters& p,
-                                       int& lastBin);
+inline std::optional<Boundary> detectBoundary(const PendulumState& s, const PendulumParameters& p,
+                                              int& lastBin) {
+  const double w = p.w;
+  const double phase = 20 * w * s.t / kTwoPi;
+  const double bin = std::floor(phase);
+  if (bin != (lastBin + 1) % 20) return std::nullopt;
+  const double tau = (phase - bin) * kTwoPi / (20 * w);
+  Boundary b;
+  b.bin = static_cast<int>(bin);
+  b.x = s.x - tau * s.v;
+  b.v = s.v - tau * s.accel;
+  lastBin = b.bin;
+  return b;
+}
 
 // ---- parameters -----------------------------------------------------------------------------
 

@@ -145,6 +145,10 @@ void SectionView::setUp(ViewContext& c) {
 
 void SectionView::drawStep(ViewContext& c) {
   c.automaticClear();
+  plotRowPoint(c);
+}
+
+void SectionView::plotRowPoint(ViewContext& c) {
   const PhaseSectionStore& s = c.store;
   if (s.empty(s.writeRow, 0)) return;
   const int x = s.px(s.writeRow, 0), y = s.py(s.writeRow, 0);
@@ -213,15 +217,19 @@ void ReturnMapView::setUp(ViewContext& c) {
 void ReturnMapView::drawStep(ViewContext& c) {
   const float x = c.state.x, v = c.state.v;
   c.automaticClear();
+  plotCrossing(c, x, v, c.state.accel, c.prevAngle);
+}
+
+void ReturnMapView::plotCrossing(ViewContext& c, float x, float v, float accel, float& prevAngle) {
   // The pendulum passed the bottom (a wrap moves prevAngle with x, so the top does not count).
-  if (sign(x) != sign(c.prevAngle)) {
-    if (std::fabs(v) > 1e-37f) V0 = v - c.state.accel * x / v;
+  if (sign(x) != sign(prevAngle)) {
+    if (std::fabs(v) > 1e-37f) V0 = v - accel * x / v;
     ViewPens& p = c.pens;
     p.penX = c.map.returnX(prevV0);
     p.penY = c.map.velocityY(V0);
     if (c.map.strictlyInside(p.penX, p.penY)) c.video.pset(p.penX, p.penY, -1);
   }
-  c.prevAngle = x;
+  prevAngle = x;
   prevV0 = V0;
 }
 
@@ -316,6 +324,98 @@ bool stepWithoutDrawing(ViewContext& c, const PendulumView& view, float dt, int&
     c.store.store(b->bin, px, py);
   }
   return true;
+}
+
+namespace {
+
+// `n` steps (fewer when a boundary point lies outside the frame) with the state in locals
+// between them, written back at the end: the operations of stepWithoutDrawing, without a
+// store and a load of the state between two steps. `draw(state, prevAngle)` draws a step from
+// the locals; a step that reaches the automatic clear's count is drawn by `view`'s drawStep on
+// the state written back (the clear initialises the view, which reads and sets it).
+template <class Draw>
+int stepsOnLocals(ViewContext& c, PendulumView& view, float dt, int& lastBin, int n, Draw draw) {
+  PendulumState s = c.state;
+  const PendulumParameters p = c.params;
+  float prevAngle = c.prevAngle;
+  int bin = lastBin;
+  const bool breaks = view.wrapBreaksLine();
+  int k = 0;
+  while (k < n) {
+    ++k;
+    s.stepCount += 1;
+    prevAngle = shiftWithWrap(prevAngle, integrationStep(s, p, dt, breaks));
+    if (const auto b = detectBoundary(s, p, bin)) {
+      const int px = c.map.angleX(b->x), py = c.map.velocityY(b->v);
+      if (!c.map.inside(px, py)) break;
+      c.store.store(b->bin, px, py);
+    }
+    if (s.stepCount == 5000 && c.clear) {
+      c.state = s;
+      c.prevAngle = prevAngle;
+      lastBin = bin;
+      view.drawStep(c);
+      s = c.state;
+      prevAngle = c.prevAngle;
+      continue;
+    }
+    draw(s, prevAngle);
+  }
+  c.state = s;
+  c.prevAngle = prevAngle;
+  lastBin = bin;
+  return k;
+}
+
+}  // namespace
+
+int PendulumView::stepsAndDraw(ViewContext& c, float dt, int& lastBin, int n) {
+  for (int k = 0; k < n; ++k)
+    if (!stepAndDraw(c, *this, dt, lastBin)) return k + 1;
+  return n;
+}
+
+int SectionView::stepsAndDraw(ViewContext& c, float dt, int& lastBin, int n) {
+  if (c.exported != nullptr) return PendulumView::stepsAndDraw(c, dt, lastBin, n);
+  return stepsOnLocals(c, *this, dt, lastBin, n,
+                       [&](const PendulumState&, float&) { plotRowPoint(c); });
+}
+
+int ReturnMapView::stepsAndDraw(ViewContext& c, float dt, int& lastBin, int n) {
+  if (c.exported != nullptr) return PendulumView::stepsAndDraw(c, dt, lastBin, n);
+  return stepsOnLocals(c, *this, dt, lastBin, n, [&](const PendulumState& s, float& prevAngle) {
+    plotCrossing(c, s.x, s.v, s.accel, prevAngle);
+  });
+}
+
+int stepsWithoutDrawing(ViewContext& c, const PendulumView& view, float dt, int& lastBin, int n) {
+  if (c.exported != nullptr) {  // the export reads the state after every step
+    for (int k = 0; k < n; ++k)
+      if (!stepWithoutDrawing(c, view, dt, lastBin)) return k + 1;
+    return n;
+  }
+  // The state in locals between the steps, written back at the end: the same operations as
+  // stepWithoutDrawing's, without a store and a load of the state between two steps.
+  PendulumState s = c.state;
+  const PendulumParameters p = c.params;
+  float prevAngle = c.prevAngle;
+  int bin = lastBin;
+  const bool breaks = view.wrapBreaksLine();
+  int k = 0;
+  while (k < n) {
+    ++k;
+    s.stepCount += 1;
+    prevAngle = shiftWithWrap(prevAngle, integrationStep(s, p, dt, breaks));
+    if (const auto b = detectBoundary(s, p, bin)) {
+      const int px = c.map.angleX(b->x), py = c.map.velocityY(b->v);
+      if (!c.map.inside(px, py)) break;
+      c.store.store(b->bin, px, py);
+    }
+  }
+  c.state = s;
+  c.prevAngle = prevAngle;
+  lastBin = bin;
+  return k;
 }
 
 bool stepAndDraw(ViewContext& c, PendulumView& view, float dt, int& lastBin) {

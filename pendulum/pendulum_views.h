@@ -91,6 +91,11 @@ class PendulumView {
   virtual void setUp(ViewContext& c) = 0;
   // The drawing after one integration step and its boundary handling.
   virtual void drawStep(ViewContext& c) = 0;
+  // Up to `n` steps of the motion, each with its drawing (stepAndDraw); fewer when a step's
+  // boundary point lies outside the frame, which ends them after that step: the steps taken.
+  // The section and the return map, whose drawing reads only the angle, the velocity and the
+  // acceleration, keep the state in locals between the steps.
+  virtual int stepsAndDraw(ViewContext& c, float dt, int& lastBin, int n);
   // Steps per batch, from the digit string "033990900" (digit + 1): 1, 4, 4, 10, 10, 1, 10,
   // 1, 1 for views 0..8.
   int batchSize() const { return pacing_.batchSize; }
@@ -164,6 +169,7 @@ class SectionView final : public PendulumView {
   SectionView() : PendulumView({.batchSize = 10}) {}
   void setUp(ViewContext& c) override;
   void drawStep(ViewContext& c) override;
+  int stepsAndDraw(ViewContext& c, float dt, int& lastBin, int n) override;
 
  private:
   // The point of the current row plotted last, in the foreground colour of then, and the
@@ -174,6 +180,7 @@ class SectionView final : public PendulumView {
     std::uint64_t drawCount = 0;
   };
   Plotted plotted_;
+  void plotRowPoint(ViewContext& c);  // drawStep after the automatic clear
 };
 
 // View 5: the stored points of one drive phase after the other, a frame at most every 0.2 s
@@ -200,7 +207,13 @@ class ReturnMapView final : public PendulumView {
   ReturnMapView() : PendulumView({.batchSize = 10}) {}
   void setUp(ViewContext& c) override;
   void drawStep(ViewContext& c) override;
+  int stepsAndDraw(ViewContext& c, float dt, int& lastBin, int n) override;
   float V0 = 0, prevV0 = 10;  // V0 outlives the view: a crossing at v = 0 keeps it
+
+ private:
+  // drawStep after the automatic clear, for the state after the step (x, v, accel) and the
+  // previous angle.
+  void plotCrossing(ViewContext& c, float x, float v, float accel, float& prevAngle);
 };
 
 // View 7: a ball on the curve 1 - cos x, its old places left in the trail colour.
@@ -241,6 +254,9 @@ struct PendulumViews {
 // lies outside (the batch ends). Every step of the demonstration passes here: after it,
 // c.state holds the step's results (x, v, t, driveSin, accel, stepCount).
 bool stepWithoutDrawing(ViewContext& c, const PendulumView& view, float dt, int& lastBin);
+// `n` such steps, or fewer when one's boundary point lies outside the frame (that one is the
+// last): the steps taken.
+int stepsWithoutDrawing(ViewContext& c, const PendulumView& view, float dt, int& lastBin, int n);
 // The same step with its drawing: the pen point of views 1 and 2 before it, the view's
 // drawing after it. Returns false, drawing nothing more, when the batch ends.
 bool stepAndDraw(ViewContext& c, PendulumView& view, float dt, int& lastBin);

@@ -300,9 +300,9 @@ class Video {
   // the same stored point step after step leave the hosts nothing to convert).
   void plot(long long px, long long py, std::uint8_t colour) {
     if (px >= 0 && py >= 0 && px < info_.width && py < info_.height) {
-      std::uint8_t& pixel = pixels_[static_cast<std::size_t>(py) *
-                                        static_cast<std::size_t>(info_.width) +
-                                    static_cast<std::size_t>(px)];
+      std::uint8_t& pixel =
+          pixels_[static_cast<std::size_t>(py) * static_cast<std::size_t>(info_.width) +
+                  static_cast<std::size_t>(px)];
       if (pixel == colour) return;
       pixel = colour;
       markPixels(static_cast<std::size_t>(py), static_cast<std::uint16_t>(px),

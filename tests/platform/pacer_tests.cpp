@@ -238,22 +238,32 @@ TEST(PacerFullSpeed, PassesLookAtTheHostEveryFewPassesOnTheRealClock) {
 // the passes that would not ask the host: all but one of every kLookEvery on the real clock,
 // none on a virtual clock (where every poll point asks), none after a pass that stepped
 // nothing.
+// Taken one at a time or all at once, the same passes.
 TEST(PacerFullSpeed, UnseenPassesAreTakenOnlyOnTheRealClock) {
-  for (const bool real : {true, false}) {
-    Machine m(real, 0);
-    int unseen = 0;
-    for (int pass = 0; pass < 80; ++pass) {
-      (void)m.inkey();
-      while (m.pacer.takeUnseenPass()) ++unseen;
-      m.pacer.pass(true);
+  for (const bool real : {true, false})
+    for (const bool atOnce : {false, true}) {
+      Machine m(real, 0);
+      int unseen = 0;
+      for (int pass = 0; pass < 80; ++pass) {
+        (void)m.inkey();
+        if (atOnce)
+          unseen += m.pacer.takeUnseenPasses(pc::Pacer::kLookEvery);
+        else
+          while (m.pacer.takeUnseenPass()) ++unseen;
+        m.pacer.pass(true);
+      }
+      // From the second pass on (the first one's pacing asks the host); the second pass's own
+      // command poll takes the first look it skips.
+      EXPECT_EQ(unseen, real ? 79 * (pc::Pacer::kLookEvery - 1) - 1 : 0)
+          << (real ? "real clock" : "virtual clock") << (atOnce ? ", at once" : "");
+      // A look a pass (at its command poll) on the real clock but for the second pass, whose
+      // poll is the first skipped, and the first, whose pacing looks too; two a pass (the
+      // command poll and the pacing) on a virtual clock.
+      EXPECT_EQ(m.looks, real ? 80 : 160);
+      m.pacer.pass(false);
+      EXPECT_FALSE(m.pacer.takeUnseenPass());
+      EXPECT_EQ(m.pacer.takeUnseenPasses(pc::Pacer::kLookEvery), 0);
     }
-    // From the second pass on (the first one's pacing asks the host); the second pass's own
-    // command poll takes the first look it skips.
-    EXPECT_EQ(unseen, real ? 79 * (pc::Pacer::kLookEvery - 1) - 1 : 0)
-        << (real ? "real clock" : "virtual clock");
-    m.pacer.pass(false);
-    EXPECT_FALSE(m.pacer.takeUnseenPass());
-  }
 }
 
 }  // namespace

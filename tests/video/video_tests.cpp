@@ -625,6 +625,8 @@ TEST(VideoChanges, WritingWhatIsAlreadyThereMarksNothing) {
       {"the same background colour", 12, [](Video& v) { v.color(15, 1); }},
       {"the same colours of mode 1", 1, [](Video& v) { v.color(2, 0); }},
       {"the same border", 0, [](Video& v) { v.color(7, 0, 4); }},
+      {"a point set again", 12, [](Video& v) { v.pset(100, 50, 13); }},
+      {"a circle drawn again", 12, [](Video& v) { v.circle(200, 100, 7, 9); }},
   };
   for (const Case& c : cases) {
     Video v = screen(c.mode);
