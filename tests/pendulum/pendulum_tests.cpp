@@ -82,40 +82,44 @@ struct Reference {
   }
 };
 
+// In the phase space, the section and the return map (the last two keep the state in locals
+// between steps).
 TEST(PendulumIntegration, ThousandStepsFromTheDefaultsAgreeWithTheEquations) {
-  withDemo("", [](PendulumDemo& demo, shell::Shell& sh) {
-    EXPECT_EQ(demo.frame.W, 388.0f);
-    EXPECT_NEAR(demo.dt, 0.1624, 0.0001);
-    sh.state.currentView = 3;
-    demo.initPendulumView();
-    Reference ref;
-    ref.dt = static_cast<float>(20 * kPi / 387);
-    ASSERT_EQ(demo.dt, ref.dt);
-    while (demo.state.stepCount < 5001 + 1000) demo.stepBatch();
-    ASSERT_EQ(demo.state.stepCount, 6001.0f);  // the section views need a parameter change
-    for (int i = 0; i < 1000; ++i) {
-      ref.step();
-      ref.boundary();
-    }
-    EXPECT_FLOAT_EQ(demo.state.x, ref.x);
-    EXPECT_FLOAT_EQ(demo.state.v, ref.v);
-    EXPECT_DOUBLE_EQ(demo.state.t, ref.t);
-    EXPECT_GE(demo.state.t, 0.0);
-    EXPECT_LT(demo.state.t, 2 * kPi / 0.7);
+  for (const int view : {3, 4, 6})
+    withDemo("", [view](PendulumDemo& demo, shell::Shell& sh) {
+      SCOPED_TRACE("view " + std::to_string(view));
+      EXPECT_EQ(demo.frame.W, 388.0f);
+      EXPECT_NEAR(demo.dt, 0.1624, 0.0001);
+      sh.state.currentView = view;
+      demo.initPendulumView();
+      Reference ref;
+      ref.dt = static_cast<float>(20 * kPi / 387);
+      ASSERT_EQ(demo.dt, ref.dt);
+      while (demo.state.stepCount < 5001 + 1000) demo.stepBatch();
+      ASSERT_EQ(demo.state.stepCount, 6001.0f);  // the section views need a parameter change
+      for (int i = 0; i < 1000; ++i) {
+        ref.step();
+        ref.boundary();
+      }
+      EXPECT_FLOAT_EQ(demo.state.x, ref.x);
+      EXPECT_FLOAT_EQ(demo.state.v, ref.v);
+      EXPECT_DOUBLE_EQ(demo.state.t, ref.t);
+      EXPECT_GE(demo.state.t, 0.0);
+      EXPECT_LT(demo.state.t, 2 * kPi / 0.7);
 
-    // Every stored entry is a boundary point inside the frame, in order of the drive cycles.
-    int row = 0, stored = 0;
-    for (const auto& p : ref.boundaries) {
-      if (!p.inside) continue;
-      ASSERT_EQ(demo.store.px(row, p.bin), p.px) << "row " << row << " bin " << p.bin;
-      ASSERT_EQ(demo.store.py(row, p.bin), p.py) << "row " << row << " bin " << p.bin;
-      ++stored;
-      if (p.bin == 19) ++row;
-    }
-    EXPECT_GT(stored, 100);  // about 1000 steps / 55 steps per period x 20 bins
-    EXPECT_EQ(demo.store.writeRow, row);
-    EXPECT_EQ(demo.store.filledMax, row);
-  });
+      // Every stored entry is a boundary point inside the frame, in order of the drive cycles.
+      int row = 0, stored = 0;
+      for (const auto& p : ref.boundaries) {
+        if (!p.inside) continue;
+        ASSERT_EQ(demo.store.px(row, p.bin), p.px) << "row " << row << " bin " << p.bin;
+        ASSERT_EQ(demo.store.py(row, p.bin), p.py) << "row " << row << " bin " << p.bin;
+        ++stored;
+        if (p.bin == 19) ++row;
+      }
+      EXPECT_GT(stored, 100);  // about 1000 steps / 55 steps per period x 20 bins
+      EXPECT_EQ(demo.store.writeRow, row);
+      EXPECT_EQ(demo.store.filledMax, row);
+    });
 }
 
 TEST(PendulumIntegration, ADampingChangeActsAtTheNextStepInTermAndDivisor) {
@@ -221,15 +225,19 @@ TEST(PendulumStore, SurvivesExplainAndViewButNotRestartZoomOrTheAutomaticClear) 
     EXPECT_EQ(demo.store.filledMax, 0);
 
     // The automatic clear, exactly 5000 steps after a parameter change, even when the last
-    // command was V.
-    demo.changeParameter('A', 1);
-    sh.state.currentView = 3;
-    sh.state.lastKey = "V";
-    demo.initPendulumView();
-    while (demo.state.stepCount < 4990) demo.stepBatch();
-    ASSERT_GT(demo.store.filledMax, 0);
-    while (demo.state.stepCount < 5000) demo.stepBatch();
-    EXPECT_EQ(demo.store.filledMax, 0);
+    // command was V; in the section and the return map too, which go on with the state the
+    // clear left (the return map's previous angle is x after every step it drew).
+    for (const int view : {3, 4, 6}) {
+      demo.changeParameter('A', 1);
+      sh.state.currentView = view;
+      sh.state.lastKey = "V";
+      demo.initPendulumView();
+      while (demo.state.stepCount < 4990) demo.stepBatch();
+      ASSERT_GT(demo.store.filledMax, 0) << view;
+      while (demo.state.stepCount < 5000) demo.stepBatch();
+      EXPECT_EQ(demo.store.filledMax, 0) << view;
+      if (view == 6) EXPECT_EQ(demo.prevAngle, demo.state.x);
+    }
   });
 }
 
