@@ -28,6 +28,8 @@ packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbe
 packages+=(desktop-file-utils appstream dpkg-dev file)
 # The window's icon, read by the interactive checks (xprop).
 packages+=(x11-utils)
+# The processes under a tmux pane and their state, for the interactive hang-up checks (ps).
+packages+=(procps)
 deb_packages=(lintian fakeroot gzip)
 # The web page: Debian's Emscripten (and Ninja and CMake, as above).
 web_packages=(cmake ninja-build emscripten python3)
