@@ -236,7 +236,9 @@ TEST(PendulumStore, SurvivesExplainAndViewButNotRestartZoomOrTheAutomaticClear) 
       ASSERT_GT(demo.store.filledMax, 0) << view;
       while (demo.state.stepCount < 5000) demo.stepBatch();
       EXPECT_EQ(demo.store.filledMax, 0) << view;
-      if (view == 6) EXPECT_EQ(demo.prevAngle, demo.state.x);
+      if (view == 6) {
+        EXPECT_EQ(demo.prevAngle, demo.state.x);
+      }
     }
   });
 }
