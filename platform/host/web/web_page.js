@@ -452,7 +452,7 @@ Module.brk = (function () {
   // tabs) keep each other's files. A save that fails (a full store) leaves the files in
   // memory, says so on the page and is tried again at the next round. Without IndexedDB (a
   // policy, a private mode) the page runs with its files in memory only and says so once.
-  var db = null, saving = false, printedSize = -1;
+  var db = null, saving = false, afterSave = [], printedSize = -1;
   var known = {};  // name -> "size:time" of the file as the store holds it, as far as this page knows
   brk.files = function () {
     var out = [];
@@ -544,7 +544,8 @@ Module.brk = (function () {
     own.forEach(function (f) { present[f.name] = true; });
     var removed = Object.keys(known).filter(function (n) { return !present[n]; });
     if (!changed.length && !removed.length) return done(true);
-    if (saving) return done(false);
+    // A save under way is waited for; the files are looked at again after it.
+    if (saving) return afterSave.push(function () { brk.saveFiles(done); });
     hooks("files")(files);
     saving = true;
     var finished = false;
@@ -566,6 +567,7 @@ Module.brk = (function () {
                         "memory and are saved again shortly; download them from Files to be sure.");
       }
       done(ok);
+      afterSave.splice(0).forEach(function (f) { f(); });
     };
     try {
       var tx = db.transaction("files", "readwrite"), store = tx.objectStore("files");
