@@ -85,7 +85,7 @@ constexpr std::uint8_t scanOfPrintable(char c) {
   }
   constexpr const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
   constexpr std::uint8_t firstScan[] = {16, 30, 44};
-  const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  const char lower = ascii::lower(c);
   for (int r = 0; r < 3; ++r)
     for (int i = 0; rows[r][i] != 0; ++i)
       if (rows[r][i] == lower) return static_cast<std::uint8_t>(firstScan[r] + i);

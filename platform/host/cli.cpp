@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "brakemoor_version.h"
+#include "platform/ascii.h"
 #include "platform/file_text.h"
 #include "platform/host/hosts.h"
 
@@ -23,14 +24,6 @@ namespace {
 
 bool startsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 std::string trimmed(std::string_view s) {
@@ -82,7 +75,7 @@ bool namesMouse(std::string_view profileText) {
     std::size_t comma = profileText.find(',');
     std::string_view item = profileText.substr(0, comma);
     std::size_t eq = item.find('=');
-    if (lower(trimmed(item.substr(0, eq))) == "mouse") return true;
+    if (ascii::lower(trimmed(item.substr(0, eq))) == "mouse") return true;
     if (comma == std::string_view::npos) break;
     profileText.remove_prefix(comma + 1);
   }
@@ -356,7 +349,7 @@ Settings parseSettings(std::istream& in, const std::string& name) {
     };
     const std::size_t eq = text.find('=');
     if (eq == std::string_view::npos) throw bad("expected \"key = value\"");
-    const std::string key = lower(trimmed(text.substr(0, eq)));
+    const std::string key = ascii::lower(trimmed(text.substr(0, eq)));
     const std::string value = trimmed(text.substr(eq + 1));
     if (value.empty()) throw bad("no value for " + (key.empty() ? "the key" : key));
     try {
