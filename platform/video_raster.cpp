@@ -145,14 +145,18 @@ int Video::point(double x, double y) const {
   constexpr long long kShortRun = 16;
   if (xMajor && n <= kShortRun) {
     // A short flat line: its few rows are marked with the columns between its ends after the
-    // walk (each of its pixels lies there), which keeps the walk free of the record.
+    // walk (each of its pixels lies there), which keeps the walk free of the record; a line
+    // drawn again over itself changes nothing and marks nothing.
+    bool changed = false;
     for (long long i = 0; i <= n; ++i) {
+      changed |= base[at] != colour;
       base[at] = colour;
       r += 2 * dMinor;
       const bool carry = r >= twoN;
       at += majorStep + (carry ? minorStep : 0);
       r -= carry ? twoN : 0;
     }
+    if (!changed) return true;
     const auto left = static_cast<std::uint16_t>(std::min(x0, x1));
     const auto right = static_cast<std::uint16_t>(std::max(x0, x1));
     for (long long y = std::min(y0, y1); y <= std::max(y0, y1); ++y)

@@ -627,6 +627,7 @@ TEST(VideoChanges, WritingWhatIsAlreadyThereMarksNothing) {
       {"the same border", 0, [](Video& v) { v.color(7, 0, 4); }},
       {"a point set again", 12, [](Video& v) { v.pset(100, 50, 13); }},
       {"a circle drawn again", 12, [](Video& v) { v.circle(200, 100, 7, 9); }},
+      {"a short line drawn again", 12, [](Video& v) { v.line(300, 200, 310, 203, 11); }},
   };
   for (const Case& c : cases) {
     Video v = screen(c.mode);
