@@ -99,9 +99,9 @@ bool PendulumDemo::pass() {
     // At full speed on the real clock most passes do not ask the host: while the command
     // poll would find nothing, their batches follow at once, as the passes would. What it
     // looks at changes only with a look at the host (input), so it is asked again only after
-    // one (a batch that reads the clock may take one).
-    // The batches of views that neither read the clock nor hand on a record a batch run as
-    // one loop.
+    // one (a batch that reads the clock may take one). The batches of the views that neither
+    // read the clock nor hand on a record a batch run as one loop, all those of the passes
+    // until the next look.
     pc::Pacer& pacer = shell_.pc.pacer();
     std::uint64_t looks = pacer.looks();
     bool idle = state.t != modelTime && commandPollIdle();

@@ -220,7 +220,8 @@ void ReturnMapView::drawStep(ViewContext& c) {
   plotCrossing(c, x, v, c.state.accel, c.prevAngle);
 }
 
-void ReturnMapView::plotCrossing(ViewContext& c, float x, float v, float accel, float& prevAngle) {
+[[gnu::always_inline]] inline void ReturnMapView::plotCrossing(ViewContext& c, float x, float v,
+                                                               float accel, float& prevAngle) {
   // The pendulum passed the bottom (a wrap moves prevAngle with x, so the top does not count).
   if (sign(x) != sign(prevAngle)) {
     if (std::fabs(v) > 1e-37f) V0 = v - accel * x / v;
@@ -330,9 +331,10 @@ namespace {
 
 // `n` steps (fewer when a boundary point lies outside the frame) with the state in locals
 // between them, written back at the end: the operations of stepWithoutDrawing, without a
-// store and a load of the state between two steps. `draw(state, prevAngle)` draws a step from
-// the locals; a step that reaches the automatic clear's count is drawn by `view`'s drawStep on
-// the state written back (the clear initialises the view, which reads and sets it).
+// store and a load of the state between two steps. `draw(state, prevAngle, stored)` draws a
+// step from the locals (`stored`: the step stored a boundary point); a step that reaches the
+// automatic clear's count is drawn by `view`'s drawStep on the state written back (the clear
+// initialises the view, which reads and sets it).
 template <class Draw>
 int stepsOnLocals(ViewContext& c, PendulumView& view, float dt, int& lastBin, int n, Draw draw) {
   PendulumState s = c.state;
@@ -345,10 +347,12 @@ int stepsOnLocals(ViewContext& c, PendulumView& view, float dt, int& lastBin, in
     ++k;
     s.stepCount += 1;
     prevAngle = shiftWithWrap(prevAngle, integrationStep(s, p, dt, breaks));
+    bool stored = false;
     if (const auto b = detectBoundary(s, p, bin)) {
       const int px = c.map.angleX(b->x), py = c.map.velocityY(b->v);
       if (!c.map.inside(px, py)) break;
       c.store.store(b->bin, px, py);
+      stored = true;
     }
     if (s.stepCount == 5000 && c.clear) {
       c.state = s;
@@ -359,7 +363,7 @@ int stepsOnLocals(ViewContext& c, PendulumView& view, float dt, int& lastBin, in
       prevAngle = c.prevAngle;
       continue;
     }
-    draw(s, prevAngle);
+    draw(s, prevAngle, stored);
   }
   c.state = s;
   c.prevAngle = prevAngle;
@@ -377,15 +381,21 @@ int PendulumView::stepsAndDraw(ViewContext& c, float dt, int& lastBin, int n) {
 
 int SectionView::stepsAndDraw(ViewContext& c, float dt, int& lastBin, int n) {
   if (c.exported != nullptr) return PendulumView::stepsAndDraw(c, dt, lastBin, n);
-  return stepsOnLocals(c, *this, dt, lastBin, n,
-                       [&](const PendulumState&, float&) { plotRowPoint(c); });
+  // The row's point can change only with a stored point, and nothing but its plotting draws
+  // between these steps: after the first step's look, it is looked at again only then.
+  bool first = true;
+  return stepsOnLocals(c, *this, dt, lastBin, n, [&](const PendulumState&, float&, bool stored) {
+    if (first || stored) plotRowPoint(c);
+    first = false;
+  });
 }
 
 int ReturnMapView::stepsAndDraw(ViewContext& c, float dt, int& lastBin, int n) {
   if (c.exported != nullptr) return PendulumView::stepsAndDraw(c, dt, lastBin, n);
-  return stepsOnLocals(c, *this, dt, lastBin, n, [&](const PendulumState& s, float& prevAngle) {
-    plotCrossing(c, s.x, s.v, s.accel, prevAngle);
-  });
+  return stepsOnLocals(c, *this, dt, lastBin, n,
+                       [&](const PendulumState& s, float& prevAngle, bool) {
+                         plotCrossing(c, s.x, s.v, s.accel, prevAngle);
+                       });
 }
 
 int stepsWithoutDrawing(ViewContext& c, const PendulumView& view, float dt, int& lastBin, int n) {
