@@ -214,7 +214,10 @@ Module.brk = (function () {
   }
   brk.attach = function (c) {
     canvas = c;
-    ctx = canvas.getContext("2d", {alpha: false});
+    // Low latency: the canvas's updates go to the screen without waiting for the page's own
+    // frame (in Chromium about half the renderer's time of a moving picture; other browsers
+    // ignore it).
+    ctx = canvas.getContext("2d", {alpha: false, desynchronized: true});
     document.addEventListener("keydown", onKey, true);
     var isTouch = function (e) { return e.pointerType === "touch" || e.pointerType === "pen"; };
     canvas.addEventListener("pointermove", function (e) {
