@@ -19,6 +19,8 @@ package="$tests/../package"
 programs=$(cd "$1" && pwd) || exit 2
 out=$2
 mkdir -p "$out"
+# The runs read no settings file, whatever the caller's environment names.
+export BRAKEMOOR_CONFIG=none
 
 profiles="vga ega cga mcga hercules mda vga,display=mono ega,display=mono"
 # program  events file (under tests/, without .events)  seconds  command tail (- for none)
