@@ -30,10 +30,14 @@ while [ $# -gt 0 ]; do
     --settle) settle=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
-    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
     *) echo "idle.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
+case "$only" in
+  ""|window|terminal|xterm) ;;
+  *) echo "idle.sh: --only takes window, terminal or xterm, not '$only'" >&2; exit 2 ;;
+esac
 build=$(cd "$build" 2>/dev/null && pwd) || { echo "idle.sh: no build folder" >&2; exit 2; }
 programs="$build/programs"
 [ -x "$programs/zantrell" ] || { echo "idle.sh: no programs in $programs (--build DIR)" >&2; exit 2; }
