@@ -307,7 +307,7 @@ def storage_faults(driver, base):
         "return Module.brk.files().some(function (f) { return f.name == 'FULL.DAT'; })")
     driver.execute_cdp_cmd("Storage.overrideQuotaForOrigin", {"origin": origin})
     saved = wait_for(driver, "return !Module.brk.saveFailed && "
-                     "!/Could not keep/.test(document.getElementById('notices').textContent)", 10)
+                     "!/Could not keep/.test(document.getElementById('notices').textContent)", 20)
     check(bool(failed) and in_memory and bool(saved) and "FULL.DAT" in stored_names(driver),
           "a full store: the failed save of FULL.DAT shows on the page (%s), the file stays in "
           "memory (%s) and is saved once there is room (%s)" % (bool(failed), in_memory, bool(saved)))

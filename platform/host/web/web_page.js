@@ -455,7 +455,7 @@ Module.brk = (function () {
   // tabs) keep each other's files. A save that fails (a full store) leaves the files in
   // memory, says so on the page and is tried again at the next round. Without IndexedDB (a
   // policy, a private mode) the page runs with its files in memory only and says so once.
-  var db = null, saving = false, afterSave = [], printedSize = -1;
+  var db = null, saving = false, afterSave = [], printedSize = -1, retryAt = 0;
   var known = {};  // name -> "size:time" of the file as the store holds it, as far as this page knows
   brk.files = function () {
     var out = [];
@@ -565,12 +565,20 @@ Module.brk = (function () {
         }
       } else {
         brk.saveFailed = why;
+        retryAt = performance.now() + 5000;
         hooks("notice")("save", "Could not keep " + changed.map(function (f) { return f.name; }).join(", ") +
                         " in the browser's storage (" + why + "). The files stay in this page's " +
                         "memory and are saved again shortly; download them from Files to be sure.");
       }
       done(ok);
       afterSave.splice(0).forEach(function (f) { f(); });
+    };
+    // A store that never answers counts as a failed save (the files stay in memory).
+    var watchdog = setTimeout(function () { finish(false, "the storage does not answer"); }, 15000);
+    var finishNow = finish;
+    finish = function (ok, why) {
+      clearTimeout(watchdog);
+      finishNow(ok, why);
     };
     try {
       var tx = db.transaction("files", "readwrite"), store = tx.objectStore("files");
@@ -589,7 +597,10 @@ Module.brk = (function () {
       finish(false, (e && e.name) || String(e));
     }
   };
-  setInterval(function () { if (brk.running) brk.saveFiles(); }, 2000);
+  // Every 2 s; after a failed save, again 5 s later.
+  setInterval(function () {
+    if (brk.running && performance.now() >= retryAt) brk.saveFiles();
+  }, 2000);
   window.addEventListener("pagehide", function () { brk.saveFiles(); });
 
   brk.started = function (name, about) {
