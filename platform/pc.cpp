@@ -232,6 +232,16 @@ std::uint32_t Pc::ticks() {
 
 double Pc::timer() { return ticks() * kTickSeconds; }
 
+double Pc::secondsUntilTimeTextChanges() {
+  const double now = hostNow();
+  const double sod = clock_.secondsOfDayAt(now);
+  // timeText() reads the end of the tick: the second shown changes at the first tick whose
+  // end reaches the next whole second.
+  const double shown = std::floor((clock_.ticksAt(now) + 1.0) * kTickSeconds);
+  const double nextTick = std::ceil((shown + 1) / kTickSeconds) - 1;
+  return std::clamp(nextTick * kTickSeconds - sod + 1e-6, 0.0, 1.0);
+}
+
 Date Pc::date() {
   const auto day = static_cast<long long>(std::floor(absoluteSeconds() / kSecondsPerDay));
   while (dayIndex_ < day) {

@@ -130,6 +130,11 @@ class Pc final : private PacedMachine {
   bool sleepSecondsOrInput(double seconds);
   // Waits until the tick count has advanced `ticks` times.
   void waitTicks(std::uint32_t ticks);
+  // Whether the host's clock is the real one (a person waits through it), not a virtual one.
+  bool realClock() const { return host_.realClock(); }
+  // Seconds (at most 1) until timeText() reads another second; on a real clock a program
+  // that shows only the time of day need not look sooner.
+  double secondsUntilTimeTextChanges();
 
   // ---- keyboard (poll points) -------------------------------------------------------------
   // INKEY$: the next key text, "" when none.

@@ -270,6 +270,26 @@ void drawMenu(Shell& shell) {
     video.printAt(howToChooseRow, 35, "Press a key");
 }
 
+namespace {
+
+// How long the menu sleeps before it looks at its clock again (a key or a click wakes it
+// sooner): ten times a second as on the PC, and on a real clock with no script running only
+// when the clock shows another second (nothing else on the menu moves by itself), so a
+// waiting menu costs the host one wake a second. The virtual clock keeps the ten looks, and
+// with them every replay's timeline.
+double clockLook(Shell& shell) {
+  const auto& s = shell.state;
+  auto& pc = shell.pc;
+  if (!pc.realClock() || !s.commandScript.empty() || s.repeatMode) return 0.1;
+  const double wait = pc.secondsUntilTimeTextChanges();
+  // A demonstration that ends at midnight looks in time for the last second of the day.
+  if (shell.tables.script.midnightEndsDemonstration && pc.secondsOfDay() > 86398)
+    return std::min(wait, 0.1);
+  return wait;
+}
+
+}  // namespace
+
 void waitForMenuKey(Shell& shell) {
   auto& s = shell.state;
   auto& pc = shell.pc;
@@ -287,7 +307,7 @@ void waitForMenuKey(Shell& shell) {
       video.printAt(1, 69, pc.timeText());
       video.locate(s.promptRow, s.promptColumn);
       video.setCursorVisible(true);
-      pc.sleepSecondsOrInput(0.1);
+      pc.sleepSecondsOrInput(clockLook(shell));
     }
     // 2. The mouse buttons.
     if (s.mousePresent) {

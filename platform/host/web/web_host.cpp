@@ -212,8 +212,9 @@ class WebHost : public Host {
       if (screenMoved(v) || pointerMoved || (settled && cursorStale_)) pendingPicture_ = true;
       return;
     }
-    // The text cursor is the page's (an element over the canvas that blinks by itself), so
-    // a blinking cursor costs the canvas nothing; blinking text goes through the picture.
+    // The text cursor is the page's (a canvas of its own over the picture, blinking by the
+    // page's timer), so a blinking cursor costs the picture nothing; blinking text goes
+    // through the picture.
     host::BlinkPhase blink = phase ? *phase : host::BlinkPhase::at(t);
     blink.cursorOn = false;
     if (reducedMotion_ && !phase) blink.textOff = false;
@@ -271,7 +272,8 @@ class WebHost : public Host {
     }
     if (place == cursorPlace_) return;
     cursorPlace_ = place;
-    page::cursor(place.x, place.y, place.w, place.h, place.colour, place.width, place.height);
+    page::cursor(place.x, place.y, place.w, place.h, place.colour, place.width, place.height,
+                 start_);
   }
 
   // A replay snapshot: the screen as the headless host would write it (no text cursor,

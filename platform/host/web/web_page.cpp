@@ -36,8 +36,9 @@ EM_JS(void, js_present, (const unsigned char* rgba, int width, int height, int f
                      last, border, pointerShown);
 });
 
-EM_JS(void, js_cursor, (int x, int y, int w, int h, unsigned colour, int width, int height), {
-  Module.brk.cursor(x, y, w, h, colour, width, height);
+EM_JS(void, js_cursor, (int x, int y, int w, int h, unsigned colour, int width, int height,
+                        double originMs), {
+  Module.brk.cursor(x, y, w, h, colour, width, height, originMs);
 });
 
 EM_JS(void, js_text, (const char* text, int columns, int rows, int graphics), {
@@ -103,8 +104,9 @@ void present(const std::uint8_t* rgba, int width, int height, int firstRow, int 
   js_present(rgba, width, height, firstRow, lastRow, border, pointerShown ? 1 : 0);
 }
 
-void cursor(int x, int y, int w, int h, std::uint32_t colour, int width, int height) {
-  js_cursor(x, y, w, h, colour, width, height);
+void cursor(int x, int y, int w, int h, std::uint32_t colour, int width, int height,
+            double originSeconds) {
+  js_cursor(x, y, w, h, colour, width, height, originSeconds * 1000);
 }
 
 void text(const std::string& utf8, int columns, int rows, bool graphics) {

@@ -32,8 +32,10 @@ Input nextInput();
 void present(const std::uint8_t* rgba, int width, int height, int firstRow, int lastRow,
              std::uint32_t border, bool pointerShown);
 // The text cursor over the canvas at picture pixels (x, y, w, h) of a width x height picture,
-// colour 0xRRGGBB, blinking at the PC's rate (8 frames of 60 Hz on, 8 off); w = 0 hides it.
-void cursor(int x, int y, int w, int h, std::uint32_t colour, int width, int height);
+// colour 0xRRGGBB, blinking at the PC's rate (8 frames of 60 Hz on, 8 off) in phase with a
+// clock that started at `originSeconds` of nowSeconds(); w = 0 hides it.
+void cursor(int x, int y, int w, int h, std::uint32_t colour, int width, int height,
+            double originSeconds);
 // The screen's text for the page (its mirror for screen readers, its touch labels): `rows`
 // lines of `columns` characters as UTF-8, joined by "\n"; in graphics modes the characters
 // printed there.

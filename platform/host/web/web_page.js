@@ -323,59 +323,68 @@ Module.brk = (function () {
   // Whether blinking (text and cursor) stays still, as the reader asked of the system.
   brk.reducedMotion = function () { return !!reducedMotion.matches; };
 
-  // The text cursor: a one-pixel animated GIF over the canvas in the cell's foreground
-  // colour, on and off 8 frames of 60 Hz each (13, 14, 13, 14, 13 and 13 hundredths of a
-  // second: 0.8 s for three blinks). The browser's compositor runs an image's animation by
-  // itself, so neither the canvas nor the page's script does anything for a blink. Under
-  // reduced motion the image has one frame: the cursor shows steadily.
-  var cursorBox = null, cursorAt = null, cursorColour = -1, blinkImages = {};
-  function blinkImage(colour, steady) {
-    var id = colour + (steady ? "s" : "");
-    if (blinkImages[id]) return blinkImages[id];
-    var gif = [0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 1, 0, 1, 0, 0x80, 0, 0,
-               colour >> 16 & 255, colour >> 8 & 255, colour & 255, 0, 0, 0];
-    if (!steady)
-      gif.push(0x21, 0xFF, 11, 0x4E, 0x45, 0x54, 0x53, 0x43, 0x41, 0x50, 0x45, 0x32, 0x2E, 0x30,
-               3, 1, 0, 0, 0);  // NETSCAPE2.0: loop for ever
-    (steady ? [0] : [13, 14, 13, 14, 13, 13]).forEach(function (delay, i) {
-      // Each frame restores the background (disposal 2); index 1 is transparent. The one
-      // pixel is clear code 4, the colour's index, end code 5, in 3-bit codes.
-      var index = i % 2;
-      gif.push(0x21, 0xF9, 4, 0x09, delay, 0, 1, 0,
-               0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
-               2, 2, (4 | index << 3 | 5 << 6) & 255, (4 | index << 3 | 5 << 6) >> 8, 0);
-    });
-    gif.push(0x3B);
-    var url = "data:image/gif;base64," + btoa(String.fromCharCode.apply(null, gif));
-    blinkImages[id] = url;
-    return url;
+  // The text cursor: a small canvas of its own over the picture (low latency, so a blink
+  // reaches the screen without a frame of the page), drawn in the cell's foreground colour
+  // and cleared again by a timer at the PC's blink: on and off 8 frames of 60 Hz each, in
+  // phase with the blinking text of the picture (the host's clock starts at `origin`). Only
+  // the cursor's own few pixels change at a blink: the page's layout, style and the large
+  // canvas stay untouched. Under reduced motion the cursor shows steadily.
+  var cursorBox = null, cursorCtx = null, cursorAt = null, cursorColour = -1, cursorOn = null;
+  var blinkTimer = 0, blinkOrigin = 0;
+  var blinkMs = 8000 / 60;
+  function drawCursor(on) {
+    if (on === cursorOn) return;
+    cursorOn = on;
+    if (on) {
+      cursorCtx.fillStyle = "#" + (0x1000000 + cursorColour).toString(16).slice(1);
+      cursorCtx.fillRect(0, 0, cursorBox.width, cursorBox.height);
+    } else {
+      cursorCtx.clearRect(0, 0, cursorBox.width, cursorBox.height);
+    }
   }
-  function cursorImage() {
+  function blink() {
+    clearTimeout(blinkTimer);
+    blinkTimer = 0;
+    if (!cursorAt) return;
     var steady = brk.reducedMotion();
-    var src = blinkImage(cursorColour, steady);
-    if (cursorBox.src !== src) cursorBox.src = src;
     cursorBox.dataset.steady = steady ? "1" : "0";
+    if (steady) return drawCursor(true);
+    var t = Math.max(0, performance.now() - blinkOrigin);
+    var phase = Math.floor(t / blinkMs);
+    drawCursor(phase % 2 === 0);
+    blinkTimer = setTimeout(blink, Math.max(1, Math.ceil((phase + 1) * blinkMs - t)));
   }
   if (reducedMotion.addEventListener)
-    reducedMotion.addEventListener("change", function () { if (cursorBox) cursorImage(); });
-  brk.cursor = function (x, y, w, h, colour, width, height) {
+    reducedMotion.addEventListener("change", function () { if (cursorBox) blink(); });
+  brk.cursor = function (x, y, w, h, colour, width, height, originMs) {
     if (!canvas) return;
     if (!cursorBox) {
-      cursorBox = document.createElement("img");
-      cursorBox.alt = "";
+      cursorBox = document.createElement("canvas");
       cursorBox.id = "brk-cursor";
+      cursorBox.setAttribute("aria-hidden", "true");
       cursorBox.style.position = "absolute";
       cursorBox.style.pointerEvents = "none";
       cursorBox.style.imageRendering = "pixelated";
       document.body.appendChild(cursorBox);
+      cursorCtx = cursorBox.getContext("2d", {desynchronized: true});
     }
+    blinkOrigin = originMs;
     cursorAt = w > 0 ? {x: x, y: y, w: w, h: h, width: width, height: height} : null;
-    cursorBox.style.display = w > 0 ? "block" : "none";
-    if (w > 0 && colour !== cursorColour) {
-      cursorColour = colour;
-      cursorImage();
+    if (cursorBox.style.display !== (w > 0 ? "block" : "none"))
+      cursorBox.style.display = w > 0 ? "block" : "none";
+    if (w > 0) {
+      if (cursorBox.width !== w || cursorBox.height !== h) {
+        cursorBox.width = w;  // clears it
+        cursorBox.height = h;
+        cursorOn = false;
+      }
+      if (colour !== cursorColour) {
+        cursorColour = colour;
+        cursorOn = null;
+      }
     }
     placeCursor();
+    blink();
   };
   function placeCursor() {
     if (!cursorAt || !cursorBox) return;
