@@ -232,21 +232,41 @@ class WebHost : public Host {
     textPointer_ = textPointer;
     const host::RowSpan span = picture_.update(v, blink, textPointer);
     const int w = picture_.width(), h = picture_.height();
+    const bool resized = static_cast<std::size_t>(w) * h * 4 != rgba_.size() || w != rgbaWidth_;
     rgba_.resize(static_cast<std::size_t>(w) * h * 4);
+    rgbaWidth_ = w;
+    // Only the rectangle whose pixels differ from the canvas's goes to the page (rows the
+    // picture redrew unchanged, and the columns beside a moving figure, cost the browser
+    // nothing); a new size or a forced frame sends the rows whole.
+    int firstRow = h, lastRow = 0, firstColumn = w, lastColumn = 0;
     for (int y = span.first; y < span.last; ++y) {
       const std::uint32_t* row = picture_.row(y);
       std::uint8_t* out = rgba_.data() + static_cast<std::size_t>(y) * w * 4;
+      int low = w, high = 0;
       for (int x = 0; x < w; ++x) {
         const std::uint32_t p = row[x];
-        out[4 * x + 0] = static_cast<std::uint8_t>(p >> 16);
-        out[4 * x + 1] = static_cast<std::uint8_t>(p >> 8);
-        out[4 * x + 2] = static_cast<std::uint8_t>(p);
+        const auto r = static_cast<std::uint8_t>(p >> 16), g = static_cast<std::uint8_t>(p >> 8),
+                   b = static_cast<std::uint8_t>(p);
+        if (out[4 * x] == r && out[4 * x + 1] == g && out[4 * x + 2] == b && out[4 * x + 3] == 255)
+          continue;
+        out[4 * x + 0] = r;
+        out[4 * x + 1] = g;
+        out[4 * x + 2] = b;
         out[4 * x + 3] = 255;
+        low = std::min(low, x);
+        high = x + 1;
+      }
+      if (high > low || resized || force) {
+        firstRow = std::min(firstRow, y);
+        lastRow = y + 1;
+        firstColumn = std::min(firstColumn, resized || force ? 0 : low);
+        lastColumn = std::max(lastColumn, resized || force ? w : high);
       }
     }
-    if (span.empty() && !force && picture_.border() == border_ && pointer == pointer_) return;
-    page::present(rgba_.data(), w, h, span.first, span.last, picture_.border() & 0xFFFFFFu,
-                  pointer);
+    if (lastRow <= firstRow) firstRow = lastRow = firstColumn = lastColumn = 0;
+    if (lastRow == 0 && !force && picture_.border() == border_ && pointer == pointer_) return;
+    page::present(rgba_.data(), w, h, firstRow, lastRow, firstColumn, lastColumn,
+                  picture_.border() & 0xFFFFFFu, pointer);
     border_ = picture_.border();
     pointer_ = pointer;
     lastPresent_ = t;
@@ -327,7 +347,8 @@ class WebHost : public Host {
   int textColumns_ = 0, textRows_ = 0;
   bool textMode_ = true;
   host::Picture picture_;
-  std::vector<std::uint8_t> rgba_;
+  std::vector<std::uint8_t> rgba_;  // the canvas's pixels as the page last had them
+  int rgbaWidth_ = 0;
   std::uint64_t drawCount_ = ~std::uint64_t{0};
   int cursorRow_ = 0, cursorColumn_ = 0;
   bool cursorVisible_ = false;

@@ -31,9 +31,9 @@ EM_JS(int, js_next_input, (int* ints, char* name, int capacity), {
 });
 
 EM_JS(void, js_present, (const unsigned char* rgba, int width, int height, int first, int last,
-                         unsigned border, int pointerShown), {
+                         int left, int right, unsigned border, int pointerShown), {
   Module.brk.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, first,
-                     last, border, pointerShown);
+                     last, left, right, border, pointerShown);
 });
 
 EM_JS(void, js_cursor, (int x, int y, int w, int h, unsigned colour, int width, int height,
@@ -100,8 +100,9 @@ Input nextInput() {
 }
 
 void present(const std::uint8_t* rgba, int width, int height, int firstRow, int lastRow,
-             std::uint32_t border, bool pointerShown) {
-  js_present(rgba, width, height, firstRow, lastRow, border, pointerShown ? 1 : 0);
+             int firstColumn, int lastColumn, std::uint32_t border, bool pointerShown) {
+  js_present(rgba, width, height, firstRow, lastRow, firstColumn, lastColumn, border,
+             pointerShown ? 1 : 0);
 }
 
 void cursor(int x, int y, int w, int h, std::uint32_t colour, int width, int height,

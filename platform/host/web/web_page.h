@@ -27,10 +27,11 @@ struct Input {
 };
 Input nextInput();
 
-// Rows [firstRow, lastRow) of an RGBA picture of width x height into the canvas; the page
-// around it takes the border colour (0xRRGGBB).
+// Rows [firstRow, lastRow) of an RGBA picture of width x height to the page, of which the
+// columns [firstColumn, lastColumn) go into the canvas (the rest of those rows is as the
+// canvas has it); the page around it takes the border colour (0xRRGGBB).
 void present(const std::uint8_t* rgba, int width, int height, int firstRow, int lastRow,
-             std::uint32_t border, bool pointerShown);
+             int firstColumn, int lastColumn, std::uint32_t border, bool pointerShown);
 // The text cursor over the canvas at picture pixels (x, y, w, h) of a width x height picture,
 // colour 0xRRGGBB, blinking at the PC's rate (8 frames of 60 Hz on, 8 off) in phase with a
 // clock that started at `originSeconds` of nowSeconds(); w = 0 hides it.

@@ -278,7 +278,7 @@ Module.brk = (function () {
     placeCursor();
     hooks("layout")(brk.scale);
   };
-  brk.present = function (pixels, w, h, first, last, border, pointerShown) {
+  brk.present = function (pixels, w, h, first, last, left, right, border, pointerShown) {
     if (!canvas) return;
     if (canvas.width !== w || canvas.height !== h || !brk.frames) {
       if (canvas.width !== w) canvas.width = w;
@@ -290,8 +290,14 @@ Module.brk = (function () {
     }
     if (last > first) {
       if (!image || image.width !== w || image.height !== h) image = ctx.createImageData(w, h);
-      image.data.set(pixels.subarray(first * w * 4, last * w * 4), first * w * 4);
-      ctx.putImageData(image, 0, 0, 0, first, w, last - first);
+      // Only the changed rectangle is copied and drawn: the canvas keeps the rest.
+      if (left === 0 && right === w) {
+        image.data.set(pixels.subarray(first * w * 4, last * w * 4), first * w * 4);
+      } else {
+        for (var y = first; y < last; y++)
+          image.data.set(pixels.subarray((y * w + left) * 4, (y * w + right) * 4), (y * w + left) * 4);
+      }
+      ctx.putImageData(image, 0, 0, left, first, right - left, last - first);
       var t = performance.now();
       if (!brk.firstPicture) {
         brk.firstPicture = t;
