@@ -7,15 +7,10 @@ composites the frames), in percent of one core, at every menu and in the clock-p
 
 Needs chromium, chromium-driver and python3-selenium; says "skip:" without them."""
 import argparse
-import glob
 import os
 import shutil
 import sys
-import tempfile
-import threading
 import time
-from functools import partial
-from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # name, query, keys typed once it runs (selenium key texts), aim in % of a core
@@ -31,32 +26,13 @@ CASES = [
 ]
 
 
-class Quiet(SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-def processes(root):
-    children = {}
-    for d in glob.glob("/proc/[0-9]*"):
-        try:
-            ppid = int(open(d + "/stat").read().rsplit(")", 1)[1].split()[1])
-        except (OSError, ValueError, IndexError):
-            continue
-        children.setdefault(ppid, []).append(int(d[6:]))
-    out, todo = [], [root]
-    while todo:
-        pid = todo.pop()
-        out.append(pid)
-        todo += children.get(pid, [])
-    return out
-
-
 def cpu(root):
     """Seconds of processor time of the renderers and of the GPU process under `root`."""
+    from page_driver import descendants
+
     tick = os.sysconf("SC_CLK_TCK")
     renderer = gpu = 0.0
-    for pid in processes(root):
+    for pid in descendants(root):
         try:
             cmd = open("/proc/%d/cmdline" % pid, "rb").read()
             fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
@@ -76,10 +52,12 @@ def main():
     ap.add_argument("--page", default=os.path.join(TOP, "build-web", "page"))
     ap.add_argument("--only", default="")
     a = ap.parse_args()
+    # The browser and the page's server as the browser test starts them.
+    sys.path.insert(0, os.path.join(TOP, "tests", "web"))
     try:
-        from selenium import webdriver
-        from selenium.webdriver.chrome.service import Service
         from selenium.webdriver.common.action_chains import ActionChains
+
+        from page_driver import browser, serve
     except ImportError:
         print("skip: python3-selenium is not installed")
         return 0
@@ -89,19 +67,8 @@ def main():
     if not os.path.exists(os.path.join(a.page, "index.html")):
         print("web_idle: no page in %s (./build.sh web builds it)" % a.page, file=sys.stderr)
         return 1
-    server = ThreadingHTTPServer(("127.0.0.1", 0), partial(Quiet, directory=a.page))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    base = "http://127.0.0.1:%d/" % server.server_address[1]
-    o = webdriver.ChromeOptions()
-    for arg in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                "--disable-background-networking", "--disable-component-update",
-                "--disable-sync", "--window-size=1400,1100",
-                "--user-data-dir=" + tempfile.mkdtemp(prefix="brk-bench-")]:
-        o.add_argument(arg)
-    if os.geteuid() == 0:
-        o.add_argument("--no-sandbox")
-    o.binary_location = shutil.which("chromium")
-    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=o)
+    server, base = serve(a.page)
+    driver = browser()
     print("%-28s %9s %9s %9s %6s" % ("case", "renderer", "GPU", "sum", "aim"))
     try:
         root = driver.service.process.pid
