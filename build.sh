@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Set-up, build and start of the package on a Debian or Ubuntu machine.
 #
 #   ./build.sh run [ARGS...]   install missing build packages, build, start the package

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a recorded clip costs: ten seconds of zantrell's real-space view on the headless host,
 // without and with --record (GifClip: the 4:3 picture of each changed screen, its changed
 // rectangle, giflib's encoding). The difference of the two is the recording's processor time

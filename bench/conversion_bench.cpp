@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window host's conversion of the PC's screen into its pixels (Picture::update), for the
 // screens a program shows most: a whole 640 x 480 screen after a palette change, nothing
 // drawn since the last frame, and a screen drawn again with what it already showed (a menu

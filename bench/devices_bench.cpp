@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The devices on the hot paths of the programs: the number form and pictures (every printed
 // value), the keyboard ring, and the cost of a poll point when a host does nothing.
 #include <benchmark/benchmark.h>

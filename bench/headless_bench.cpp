@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless host: how fast virtual time passes while a program waits or polls, and what a
 // snapshot costs.
 #include <benchmark/benchmark.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Processor time of each program while it waits at its menu and in each clock-paced view, in a
 # window on a virtual X server (Xvfb), in a terminal (tmux) and in a real terminal emulator
 # (xterm on Xvfb), with the share of what shows it beside it: the X server's, tmux's, or

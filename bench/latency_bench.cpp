@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From a key pressed to the changed picture, as a person at the window meets it: zantrell runs
 // in a window on a virtual X server (Xvfb, started here on a free display), keys are injected
 // as X key events (XTest) at random moments, and the window's pixels are read back (XGetImage)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The launcher: reading a document of the largest size the buffers hold, and paging through
 // it on the headless host (each page drawn on the hidden text page, then shown).
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driven pendulum's demonstration loop at --speed max, every view, against its two
 // references, in one run:
 //  - loop: PendulumDemo::pass (command poll, batch, pacing) for a few seconds of real time on

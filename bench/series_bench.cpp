@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of mirbolt's graph of data on the headless host: the built-in series, the batches of
 // points in each view on the 640 x 480 screen, and the whole demonstration loop (command poll
 // and batch) without pacing, reported as points per second.

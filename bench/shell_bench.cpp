@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kiosk: zantrell and mirbolt in repeat mode on the headless host. Each iteration runs one
 // hour of virtual time; the counter virtual_per_real is how many seconds of virtual time pass
 // per second of real time (a whole day at 60 demonstration passes per second must stay well

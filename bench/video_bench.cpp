@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of the screen's hot paths: pixel and line drawing (the pendulum's views) and the
 // conversion of visible rows that every host does per frame.
 #include <benchmark/benchmark.h>

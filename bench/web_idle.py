@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Processor time of the web page while a program waits, in headless Chromium as the browser
 test runs it (software compositing): the renderer processes and the GPU process (which
 composites the frames), in percent of one core, at every menu and in the clock-paced views.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window host's picture: converting the PC's screen into the window's pixels, scaling it
 // into a window surface, and the time from a key event to the picture that shows its effect.
 // Built with the window host only (BRAKEMOOR_WINDOW=ON, which defines BRAKEMOOR_HAVE_WINDOW).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Code page 437 glyphs come from the console fonts default8x16 and default8x9 of the
 # console-data package of Debian and Ubuntu (in /usr/share/consolefonts), converted at
 # configure time into a C++ table: 8x8 cells from the 8x9 font (its last row dropped) and 8x14

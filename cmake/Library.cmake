@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Rooms and what they may include. Sources include by path from the top of the tree
 # ("platform/pc.h", "shell/menu.h"), but no target has the whole tree on its include path:
 # a room's target has its room's include view, a folder in the build holding only a link to

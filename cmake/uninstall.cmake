@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The uninstall target: removes every file that the last `cmake --install` of this build
 # wrote, as install_manifest.txt lists them (give the same DESTDIR as then), and then the
 # package's own folders (named brakemoor) that are left empty. Folders shared with other

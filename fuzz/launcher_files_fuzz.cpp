@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes, of any length, as the launcher's menu file, as a document, and as a requirement
 // line: the readers never store past their tables and the check never fails.
 #include <cstddef>

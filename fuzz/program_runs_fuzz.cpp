@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole program runs on the headless host, in-process: a random program (zantrell, mirbolt,
 // fenwire, launcher), machine profile, clock, command tail and event file, each run bounded
 // by an --until of a few virtual seconds. The command interpreter is a small script that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launcher/document.h"
 
 #include "launcher/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The launcher's document line buffers. Buffer 0 holds README.TXT for the whole run (its first
 // 17 lines are the start screen's text); buffer 1 the document last opened from the menu.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One run of the launcher: start-up, the start screen, the menu of the menu file's entries,
 // the document pager and printing, and the exit code (1..26 for a program entry, 0 to quit).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the machine offers (MachineProfile, measured once at start-up) against what the
 // package needs (Requirements, read from the menu file's requirement line on every check).

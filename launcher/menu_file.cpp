@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launcher/menu_file.h"
 
 #include "launcher/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The launcher's menu file BRKDRVR.MNU: line 1 states what the package needs of the machine,
 // every further line is one menu entry "name,target". Read once at start-up, never written.

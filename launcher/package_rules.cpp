@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launcher/package_rules.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The package's rules around the launcher, kept in this one place: which program a menu
 // entry runs, with which command tail, and how the launcher starts again after it (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The launcher's documents: loading into the line buffers, the pager, and printing README.TXT.
 #include "launcher/launcher.h"
 #include "launcher/screen.h"

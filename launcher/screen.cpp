@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launcher/screen.h"
 
 #include "platform/clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Conventions of every launcher screen: 80x25 text, normal colours bright white on the
 // screen background, inverse the background on light grey, the warning sounds, the mouse

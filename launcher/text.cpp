@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launcher/text.h"
 
 #include "platform/ascii.h"

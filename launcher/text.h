@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Text rules shared by the launcher's files and screens: the line reading of its text files
 // and the upper-casing of code page 437 text.

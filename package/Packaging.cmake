@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package and the tar archive, made from the install by CPack:
 #   cpack -G DEB   ->  brakemoor_1.0.0_amd64.deb (installs under /usr)
 #   cpack -G TGZ   ->  brakemoor-1.0.0-Linux.tar.gz (usr/local/bin, usr/local/share, ...)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DIN=PAGE.6 -DOUT=PAGE.6.gz -DVERSION=1.0.0 -DDATE=YYYY-MM-DD -P man_page.cmake
 # A manual page as installed: its .TH line carries the release date and "Brakemoor VERSION"
 # (the source pages say only "BRAKEMOOR"), compressed with gzip -9n (the most compression,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DIN=brakemoor -DOUT=FILE -DSHARE_DIR=REL -DLIBEXEC_DIR=REL -P start_script.cmake
 # The start script as installed: its share_dir and libexec_dir lines name the folders of the
 # package files and of the launcher that the install chose (relative to the bin folder).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The map from the pendulum's model coordinates (angle, velocity, sin x, 1 - cos x, the drum of
 // the 3-D view) to world units of one plot frame (the logical 640 x 480 space, y growing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pendulum/pendulum_demo.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // zantrell's driven pendulum inside the shell's demonstration loop: the view initialisation
 // (its common part; each view's own part is in pendulum_views.h), the batches of integration

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pendulum/pendulum_export.h"
 
 #include "platform/pc.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The pendulum's numbers for a spreadsheet while the demonstration runs (Pc::exporting, the
 // host's --export): one row after every integration step,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pendulum/pendulum_model.h"
 
 #include <algorithm>

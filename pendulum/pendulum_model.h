@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The driven, damped pendulum x'' + B x' + sin(x) = A sin(w t): its parameters, its state, the
 // semi-implicit integration step with the wrap of the angle and of the drive time, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pendulum/pendulum_views.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The nine views of the driven pendulum, each one unit: its set-up (pens, axis labels, guides)
 // after the common part of a view initialisation, and its drawing after every integration

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // ASCII letter case, whatever the process's locale: only a-z and A-Z change (code page 437's
 // own letters above 127 are left alone; the launcher's upper-casing adds its seven).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The BIOS time of day: ticks since midnight, one tick = 0.05492549321979919 s (18.2 per
 // second, 1573040 a day). Every reading moves in whole ticks.

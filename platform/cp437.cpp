@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437: the glyph lookup and the Unicode character of every code.
 #include "platform/cp437.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Code page 437: glyphs (generated at configure time from the console fonts) and the Unicode
 // character of every code, for the terminal host and the .txt snapshots.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The numbers a program offers for a spreadsheet (--export FILE.csv): blocks of rows under a
 // header of column names. A program hands them to the Pc (Pc::exporting, exportBlock,

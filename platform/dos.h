@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // DOS files, the directory and the command interpreter. Files live in the current directory
 // (the host's, at the start of the run); names match case-insensitively, so "BRKDRVR.MNU"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Failures of the emulated PC. A failing platform operation throws DosError carrying the
 // standard error number (5 illegal function call, 7 out of memory, 52 bad file number,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The whole text of a file that the hosts read (settings, event files, the window's session
 // file), within a limit. The file is opened without blocking, so a FIFO or a device in its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The narrow interface between the emulated PC and whatever shows it: a window, a terminal,
 // or nothing (headless). The programs never see it; Pc calls it at its poll points.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The host side of the devices: what a host (a window, a terminal, the headless runner, the
 // web page) does to the emulated PC and reads from it to show it. Only platform/host/ (and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The BIOS keyboard: the ring buffer of the BIOS data area (head word at 0040:001A, tail word
 // at 0040:001C, sixteen words from 0040:001E, so at most 15 keys wait) and the flags byte at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Key texts: "" (no key), one character, or two characters for an extended key (code 0 and
 // the BIOS scan code). The same names serve the event file and the hosts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The mouse driver (interrupt 33h), functions 0-5 and 11, in the driver's virtual
 // coordinates: 640 x 200 in text modes (80 columns: cell = pixel / 8 + 1), physical pixels in

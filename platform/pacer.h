@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The scheduler of the emulated PC: the idle rule, the pass slots of the demonstration loops
 // and the real-clock batching of passes at full speed. Pc owns one and calls it at every poll

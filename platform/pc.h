@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The emulated PC of one program run: the platform interface of all four programs. A program
 // receives a Pc& and calls it as a DOS program calls DOS, the BIOS, the mouse driver, the

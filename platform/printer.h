@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The first parallel printer: status (int 17h, function 2) and character output, sent to the
 // host's print command (lpr) or appended to a file, as the profile says.

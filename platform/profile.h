@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The machine profile: what the emulated PC is. Every BIOS and DOS answer the programs read
 // (equipment word, display combination code, video modes offered, memory size, mouse vector,

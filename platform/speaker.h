@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The PC speaker as a queue of notes that plays in the background: SOUND frequency, ticks.
 // Times are host seconds since the run started (Host::now()).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen of the emulated PC: mode switches, colours, text and cells, and the record of
 // changes. Every mode keeps one colour number per physical pixel (or one character cell per
 // text position); the host turns them into a picture with renderIndexRow and colourOf,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The screen of the emulated PC: text modes and graphics modes, drawing, text output, the
 // palette registers and the DAC. Programs reach it through Pc::video().

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Helpers shared by the files of Video (video.cpp, video_modes.cpp, video_raster.cpp); not
 // part of the device's interface.

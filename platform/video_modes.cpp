@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mode tables of Video: which modes each adapter offers, the size, colours and text grid
 // of every mode, and the mode number the BIOS reports for it.
 #include <algorithm>

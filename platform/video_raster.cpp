@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The raster operations of Video in graphics modes: the window mapping, points, lines and
 // boxes, circles and ellipses, PAINT, GET and PUT, and the fast fills. Every operation clips to
 // the screen and marks the physical rows it changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The catalogue of the four programs: for each its name, version, one-line description, its
 // own part of --help (what it is, its keys, its command tail; on the page, the Keys panel) and

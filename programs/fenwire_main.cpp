@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fenwire program: Demonstrations of physics experiments.
 #include "programs/catalogue.h"
 

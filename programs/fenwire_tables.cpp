@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fenwire's built-in tables: a menu of demonstrations of physics experiments.
 #include "platform/numbers.h"
 #include "programs/tables.h"

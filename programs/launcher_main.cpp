@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The launcher: the start screen and menu of the BRAKEMOOR package. It reads BRKDRVR.MNU and
 // README.TXT from the current directory and ends with the chosen entry's number.
 #include <iostream>

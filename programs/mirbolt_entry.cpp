@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mirbolt in the catalogue: its name, version, description, its own part of --help (also the
 // page's Keys panel) and its entry.
 #include "programs/catalogue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mirbolt program: Analysis of a time series.
 #include "programs/catalogue.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mirbolt's built-in tables: a menu of time-series analysis programs.
 #include <algorithm>
 

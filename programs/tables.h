@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The built-in tables of the three demonstration programs (menu items and layout, title
 // block, menu credit lines, build notice, explanation text, auto script, script features,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's one program: all four programs in one WebAssembly module. The URL's "program"
 // chooses one; without it (or with program=brakemoor) the page runs the package as its start
 // script does, by the package's rules (launcher/package_rules.h): the launcher, then the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The zantrell program: Demonstrations of chaotic systems.
 #include "programs/catalogue.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zantrell's built-in tables: a menu of demonstrations of chaotic systems.
 #include "pendulum/pendulum_demo.h"
 #include "programs/tables.h"

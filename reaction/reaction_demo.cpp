@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reaction/reaction_demo.h"
 
 #include <algorithm>

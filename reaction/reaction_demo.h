@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // fenwire's reaction-time demonstration: after a random wait a bank note falls beside a
 // one-metre scale in free fall (200 screen units = 1 metre), the user catches it with A, and

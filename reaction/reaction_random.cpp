@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reaction/reaction_random.h"
 
 namespace reaction {

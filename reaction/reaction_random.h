@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The random generator of the reaction-time demonstration: uniform numbers in [0, 1) from a
 // fixed start state, so every start of fenwire produces the same sequence of random waits.

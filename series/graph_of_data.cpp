@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "series/graph_of_data.h"
 
 #include <algorithm>

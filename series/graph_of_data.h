@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // mirbolt's "Graph of Data": the series of the store drawn point by point, continuously, in
 // three views (X(t) against t, against X(t-1), and a perspective drawing of the delay

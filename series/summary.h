@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // mirbolt's data summary (F4 at the menu): a one-page text screen with the number of data
 // points, the minimum, the average and the maximum of the series under analysis.

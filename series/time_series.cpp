@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "series/time_series.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // mirbolt's series store: the one time series X(t) under analysis, held for the whole run.
 // The analysed series is always the built-in sample of the logistic map; the data file name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/command_bar.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The demonstration screen of the graphical demonstrations (those drawn beside a command
 // bar, as the driven pendulum and the graph of data are): the screen mode with its fallback, the

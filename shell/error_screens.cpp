@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error screens: see shell/error_screens.h.
 #include "shell/error_screens.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The error screens and handlers of the shell: the general handler that ends a program after
 // an unexpected failure, the fatal message a program may show in its place

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/explanation.h"
 
 #include <algorithm>

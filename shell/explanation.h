@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The explanation viewer: a framed 80-column text page with the running demonstration's
 // section of explanationText, shown until a key; then the demonstration screen is rebuilt and

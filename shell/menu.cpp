@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main menu: see shell/menu.h.
 #include "shell/menu.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main menu of a demonstration program: the framed 80x25 screen with the items in two
 // columns, the function-key bar, date, live clock and prompt; the keyboard/mouse highlight;

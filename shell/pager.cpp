@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The notice pager: see shell/pager.h.
 #include "shell/pager.h"
 

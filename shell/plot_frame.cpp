@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/plot_frame.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The drawing services under the views of the graphical demonstrations: the plot frame (where
 // the plot lies for the screen mode and zoom state, and the anaglyph colours), the view title,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command script and everything it drives: see shell/script.h.
 #include "shell/script.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command script: the keystroke script from the command line (or built in), its hook on
 // every keyboard reading, the usage log, the scripted DOS command, the data recording file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One run of a demonstration program: the emulated PC it runs on, the shell state, the
 // program's built-in tables, and the hooks through which the running demonstration and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one state record of the shell of a demonstration program.
 // It lives for the whole run of a program (inside shell::Shell) and is shared by the start-up,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up of a demonstration program, its main loop and the title screen.
 #include <cstdint>
 #include <exception>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An X display as a person at it meets it: see x_desktop.h.
 #include "bench/x_desktop/x_desktop.h"
 

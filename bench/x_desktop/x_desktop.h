@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An X display as a person at it meets it, for measurements from outside a program: find a
 // program's window, put the focus and the pointer on it, press keys (XTest), and read the

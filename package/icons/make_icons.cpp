@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_icons: the package's icon set, cut from a snapshot of a program's own picture (a PNG
 // the headless host wrote), for the hicolor icon theme:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line shared by the four programs: the host options, the settings file, the
 // choice of host and the texts of --help and --version (cli.h).
 #include "platform/host/cli.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The pieces of runProgram (platform/host/run.h), for tests and for callers that bring their
 // own host: the host options of the command line, the usage text, and the run of a program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/csv_export.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // --export FILE.csv: the program's numbers (pc::DataExport) as a comma-separated file for a
 // spreadsheet. Each block begins with its header line of column names; blocks after the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Factories of the interactive hosts. Each returns nullptr with a one-line reason in
 // `whyNot` when it cannot run here (no display, not a terminal, built without SDL).

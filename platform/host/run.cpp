@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run of one program on its host: the command line read (cli.h), the host chosen and
 // opened, the PC built and the program run, the exit code and the messages after it.
 #include <unistd.h>

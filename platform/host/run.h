@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line shared by the four programs and the run of one program on its host:
 //   PROGRAM [HOST OPTIONS] [--] [COMMAND TAIL]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --record FILE.gif: the clip of a headless run, read back with giflib: its 4:3 picture, the
 // frames only where the screen changed with their true delays, the same bytes for the same
 // run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line shared by every program: the host options, the settings file, and every
 // program run through them.
 #include <gtest/gtest.h>

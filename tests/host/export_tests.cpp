@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --export FILE.csv: the programs' numbers for a spreadsheet, through the command line and the
 // settings file, and the file's form (blocks, precision, failures).
 #include <gtest/gtest.h>

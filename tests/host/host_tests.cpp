@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless host, its event files and snapshots (the command line: command_line_tests.cpp).
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The service manager's watchdog as the manager meets it: datagrams on the socket named by
 // NOTIFY_SOCKET, READY=1 first and WATCHDOG=1 each half interval, nothing otherwise.
 #include <gtest/gtest.h>

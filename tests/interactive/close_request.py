@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Asks an X window to close as a window manager does for Alt+F4 or the title bar's button:
 a ClientMessage WM_PROTOCOLS / WM_DELETE_WINDOW sent to the window (ICCCM 4.2.8.1).
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The exhibit's watchdog checks of run.sh (sourced by it): `brakemoor --kiosk` in a terminal
 # under a stand-in for the service manager's watchdog (watchdog_manager.py: no user manager
 # runs on a test machine), as systemd runs the unit: the programs say READY=1 and then

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Small picture tools for the interactive checks, with nothing but the standard library.
 
   pictures.py info FILE            width, height and number of distinct colours of an xwd

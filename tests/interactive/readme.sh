@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The README's run command as a new user meets it (sourced by run.sh): `./build.sh run` from
 # the top of the repository in an 80x25 terminal (tmux) without a display, with BUILD_DIR set
 # to the build under test so that only what changed is built again. It must show the

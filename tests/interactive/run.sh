@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The programs as a person meets them: zantrell in a real window under Xvfb (keys sent with
 # xdotool), and the launcher in a terminal under tmux.
 #

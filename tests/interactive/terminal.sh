@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The terminal checks of run.sh (sourced by it): the launcher and zantrell in tmux, as a
 # person meets them in a terminal: the start screen and the terminal given back, a terminal
 # a row too small and then resized, clicks (SGR mouse reports, as a terminal sends them) and

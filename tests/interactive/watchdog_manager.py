@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """A stand-in for the service manager's watchdog (systemd's Type=notify, WatchdogSec=,
 Restart=on-failure, RestartPreventExitStatus=2), for machines where no user manager runs.
 

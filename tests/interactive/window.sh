@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The window checks of run.sh (sourced by it): zantrell in a real window under Xvfb, a bare
 # X server of 1920 x 1080 with no window manager, as an exhibit runs it; keys and clicks sent
 # with xdotool, pictures taken with the program's own F12 and with xwd; faults of the X

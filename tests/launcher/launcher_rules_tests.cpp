@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The launcher's pure rules: menu file and document reading, the requirement check against
 // machines, and the click maps and movement keys of its screens.
 #include <gtest/gtest.h>

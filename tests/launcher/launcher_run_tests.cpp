@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The launcher as a person meets it on the headless host: a temporary folder with the menu
 // file and documents as the current directory, keys and clicks, screens and exit codes.
 #include <gtest/gtest.h>

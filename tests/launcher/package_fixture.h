@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Helpers of the package's tests: the source and build folders, a shell command's exit code, a
 // path quoted for the shell, the lines of a text, whether the programs are built, LF line ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The package around the programs: its menu file and README, its manual pages, and the start
 // script, run as installed (cmake --install into a temporary prefix) and from the source tree
 // as build.sh runs it (with stand-in programs: start_script_tests.cpp).
@@ -328,7 +329,7 @@ TEST_F(InstalledPackage, InstallsByConventionWithTheVersionInTheManualPages) {
   for (const char* page : {"brakemoor", "brakemoor-launcher", "zantrell", "mirbolt", "fenwire"}) {
     const fs::path file = prefix_ / "share/man/man6" / (std::string(page) + ".6.gz");
     ASSERT_TRUE(fs::exists(file)) << page;
-    EXPECT_EQ(runShell("gzip -dc " + quoted(file) + " | head -1 | grep -q '\"Brakemoor " +
+    EXPECT_EQ(runShell("gzip -dc " + quoted(file) + " | grep -m1 '^\\.TH' | grep -q '\"Brakemoor " +
                        brakemoor::kPackageVersion + "\"'"),
               0)
         << page;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start script with stand-in programs that end as a test tells them to: faults, --kiosk,
 // signals, the settings it takes, and which program an entry runs (one table, three askers).
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian package as a school's technician meets it, without installing it on the machine:
 #   tests/package/run.sh [BUILD_DIR]      (default build-deb; ./build.sh deb makes it)
 # Unpacks BUILD_DIR/brakemoor_*.deb with dpkg -x into a temporary folder and runs from there

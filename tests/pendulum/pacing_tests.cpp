@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How fast the pendulum runs: at --speed max every view steps as fast as the machine allows
 // (a step is work, even when it draws nothing), and a paused demonstration still waits.
 #include <gtest/gtest.h>

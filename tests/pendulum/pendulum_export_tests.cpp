@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zantrell --export: the pendulum's numbers a step at a time, against the model's own state
 // after every batch, against an independent integration of the equation and against the
 // drive-phase points of the model's phase-section store, and the file as a spreadsheet-like

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driven pendulum against an independent computation of its equations: the integration,
 // the wrap of angle and time, the drive-phase boundaries and the phase-section store; the
 // parameter keys with their wrap, grid and display; the store's sizing and ring.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # A headless tour of the pendulum's nine views on every adapter profile, at the default pace
 # and at --speed max, with a snapshot in each view (and after a parameter change, the zoom, a
 # new graphics mode and a new colour set). Two builds' tours compare byte for byte:

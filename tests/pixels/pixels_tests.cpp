@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's picture: conversion of changed rows only, the cursor, blinking text, where
 // the picture sits in the window and how the pointer maps onto the mouse driver.
 // Built with the window host only (BRAKEMOOR_WINDOW=ON, which defines BRAKEMOOR_HAVE_WINDOW).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tick count read at the poll points, which keeps the day and tick it last found, against
 // the tick of the time of day computed afresh: around tick edges, in small and large steps,
 // and across midnight.

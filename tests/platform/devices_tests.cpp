@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The devices on their own: the BIOS keyboard ring, key names and the keypad, the mouse
 // driver's counters, the speaker queue, the machine profile and the calendar.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS files in the run's folder: case-insensitive names, the standard error numbers, the
 // directory listing and commands through the interpreter.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The idle rule and the wake-up points on the headless host: a program that paces itself by
 // the speaker queue advances note by note, a paced demonstration pass by pass, and both
 // still sleep (the clock jumps) instead of stepping through every wait poll by poll.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mouse driver in text modes reports whole cells, wherever in the cell the pointer is,
 // so the programs' click maps work at every pixel of a cell.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number form, the picture formats, round-half-even and VAL.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pacer on its own: a machine of bare devices whose host clock moves only as the pacer
 // looks (a small step) or sleeps (a jump), with the poll points a Pc makes. The idle rule,
 // the pass slots of --speed, the quiet passes on the real clock and the batching of passes at

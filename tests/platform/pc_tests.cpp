@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Pc glue on a fake host with a settable clock: BIOS and DOS answers per profile, the
 // memory and port views, the clock across midnight, idle and the speaker (the
 // pacer on its own: pacer_tests.cpp).

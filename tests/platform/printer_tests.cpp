@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first parallel printer: status, output to a file or through the print command.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

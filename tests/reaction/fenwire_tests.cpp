@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fenwire's reaction-time demonstration reached through the whole program: from the menu,
 // from a script, and under bad input.
 #include <gtest/gtest.h>

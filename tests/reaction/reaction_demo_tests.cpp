@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reaction-time demonstration as a person meets it, on the headless host: the screen, the
 // fall, catches early and in time, the histogram, the delay and colour keys, the key mark
 // with keys and mouse, the explanation page, midnight and bad input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pure rules of the reaction-time demonstration: histogram bins, the fall, the key mark
 // and the fixed-start random generator.
 #include <gtest/gtest.h>

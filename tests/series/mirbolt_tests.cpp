@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mirbolt as a person meets it on the headless host: the data summary (F4), the data file
 // name from the command line, the capacity from the machine's memory, the graph of data in
 // its three views with Track, Initial and Final, the value records, the sound, and bad input.

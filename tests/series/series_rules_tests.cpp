@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The series store, the stepping of I and F, the tone rule, the title placement and the
 // explanation section of the graph of data.
 #include <gtest/gtest.h>

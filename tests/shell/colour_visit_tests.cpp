@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colours a person sees around a visit to a demonstration: the menu, notice, directory
 // listing and explanation page keep their own colours after a screen whose foreground colour
 // is the screen's own (the four- and two-colour modes), the four-colour screen's colour waits

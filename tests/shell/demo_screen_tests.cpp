@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zantrell's demonstration screen as a person meets it on the headless host: item A at the
 // menu, then keys, mouse and virtual time; the frame, labels and views read back from text
 // cells and pixels, on VGA, EGA, CGA, Hercules and MDA machines.

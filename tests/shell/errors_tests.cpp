@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures: the general handler of zantrell and mirbolt, fenwire's fatal message, the local
 // handler of a DOS command that cannot run.
 #include <gtest/gtest.h>

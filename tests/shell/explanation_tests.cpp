@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The explanation text's section form and the body the viewer prints from it.
 #include <gtest/gtest.h>
 

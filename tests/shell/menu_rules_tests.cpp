@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pure decisions of the menu: highlight moves, the click map, the column split.
 #include <gtest/gtest.h>
 

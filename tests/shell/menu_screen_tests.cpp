@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu, title screen, pager and directory listing as a person meets them.
 #include <gtest/gtest.h>
 

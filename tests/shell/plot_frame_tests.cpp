@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plot frame's rules (edges by screen and zoom, the title field, label form and
 // placement), its two ways of removing old labels, and the anaglyph line's colour mixing,
 // pixel by pixel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs that always end: repeat-mode scripts that the menu uses up without waiting, on colour
 // and monochrome displays, end at --until, and the quit key (Ctrl+Home, then Esc) ends them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command script driving a program unattended: timed steps, pauses, Tab, Space, Esc, the
 // quit key, midnight, repeat mode, the usage log, DOS commands and the data recording file.
 #include <gtest/gtest.h>

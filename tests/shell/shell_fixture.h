@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Fixtures of the shell's tests: a probe in place of a program's demonstration, which reads
 // keys through the script hook and records them (until X or Esc), and a PC of the test's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kiosk: zantrell in repeat mode for a whole day of virtual time, across midnight.
 #include <gtest/gtest.h>
 

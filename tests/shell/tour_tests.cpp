@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in tours (repeat mode with nothing else on the command line) end to end on every
 // kind of display a visitor may find: each opens with its title screen, runs its
 // demonstration through the script's steps, backs out and starts over, and --until ends it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen transition of the ";" script step: text curtain, DAC fade, line sweep.
 #include <gtest/gtest.h>
 

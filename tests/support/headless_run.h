@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test fixtures for every test of the project: one program run on the headless host, as a
 // person meets it (type keys, let virtual time pass, look at text cells, pixels, files and

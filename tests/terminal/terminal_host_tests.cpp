@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal host on a pseudo-terminal: what the program prints reaches the terminal,
 // what is typed reaches the program, and the terminal's settings come back when the host
 // goes, also when the program ends by an exception.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal host's pieces that need no terminal: what the bytes a terminal sends mean,
 // where the PC's screen sits, and what is written to draw it.
 #include <gtest/gtest.h>

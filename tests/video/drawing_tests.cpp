@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen's drawing: lines, circles, flood fill and images, driven directly.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Helpers of the screen's tests: a Video of a mode on an adapter, its lit pixels, a row's text,
 // the DOS error number a call fails with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen of the emulated PC, driven directly (a Video needs only a machine profile): colours,
 // modes, text, the record of changes, code page 437 (the drawing: drawing_tests.cpp).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window coordinates onto pixels: whole numbers (looked up) and every other value (computed)
 // land where roundHalfEven((x - x1) * (width - 1) / (x2 - x1)) puts them, near the window and
 // far beyond it; and a line drawn partly off the screen keeps the pixels the same line has on

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The page in a classroom, for the browser test: blocked and full storage, two tabs, bad
 links, layout on phones and desktops, keyboard-only use, the package started again, a page
 opened from disk, touch, a redeploy, the Keys panel, screen readers, reduced motion, the

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """How the browser test and the web benchmark drive the page in headless Chromium: the
 checks and their failures, a server for the page, the browser, waits, the canvas read back,
 event-file replays against the headless host, the renderer's processor time, taps and the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The browser test of the web page: headless Chromium drives build-web/page/ (built by
 # platform/host/web/build.sh) and compares its replays with the headless host of the native
 # build. Installs nothing: without Emscripten's page, Chromium, chromedriver or Selenium it

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The page in headless Chromium: the pendulum from a URL with a tail, keys typed into the
 page, the launcher's choice starting a program, and event-file replays whose canvas equals
 the headless host's snapshots index for index; the page in a classroom: blocked and full

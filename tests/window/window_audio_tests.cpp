@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker as the window plays it: notes at their clock times, square waves of their
 // frequency, rests silent, silencing cutting the note that plays.
 // Built with the window host only (BRAKEMOOR_WINDOW=ON, which defines BRAKEMOOR_HAVE_WINDOW).

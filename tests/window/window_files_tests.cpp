@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's files: the pictures folder that screenshots go to, and the session file that
 // hands the window's size and fullscreen state on to the next program.
 // Built with the window host only (BRAKEMOOR_WINDOW=ON, which defines BRAKEMOOR_HAVE_WINDOW).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window host itself, on SDL's dummy video driver (no display needed): keys reach the
 // program, the picture is presented, F12's screenshot is a PNG of the screen, and closing
 // the window ends the program.

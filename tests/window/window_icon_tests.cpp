@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's icon: the package's 64-pixel icon, which the build cuts from the pendulum's
 // picture and puts where the window finds it from the programs' folder.
 // Built with the window host only (BRAKEMOOR_WINDOW=ON, which defines BRAKEMOOR_HAVE_WINDOW).

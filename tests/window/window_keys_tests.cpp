@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window host's keys: what each SDL key press becomes for the program.
 // Built with the window host only (BRAKEMOOR_WINDOW=ON, which defines BRAKEMOOR_HAVE_WINDOW).
 #ifdef BRAKEMOOR_HAVE_WINDOW

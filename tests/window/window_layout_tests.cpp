@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the window puts the picture and how big it opens: whole-number scales of 320 x 240
 // with the border around them, the rest letterboxed; the opening scale for common desktops.
 // Built with the window host only (BRAKEMOOR_WINDOW=ON, which defines BRAKEMOOR_HAVE_WINDOW).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The event list of a headless run: the event file's lines (what --events reads, and the
 // page's replays), and the rule for snapshot names it uses.

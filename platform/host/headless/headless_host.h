@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The headless host: no screen and no sound, a virtual clock, timed input from an event list,
 // snapshots of the screen, and a log of the notes played. Runs are fast (the clock jumps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Snapshots of the visible screen, as the headless host writes them for "snapshot NAME":
 //   NAME.txt   the text grid, one line per row, each exactly as wide as the screen, code page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/notify/watchdog.h"
 
 #include <sys/socket.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The service manager's watchdog, for an exhibit run by the systemd user unit (Type=notify,
 // WatchdogSec=): the interactive hosts tell the manager from their waits and polls that the

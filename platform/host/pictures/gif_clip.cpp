@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/pictures/gif_clip.h"
 
 #include <fcntl.h>

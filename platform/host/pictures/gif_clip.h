@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A recorded clip: an animated GIF (giflib) of what the screen shows, at 4:3 on a whole step
 // of 320 x 240 (Picture43; by default the least step that shows every pixel of every mode of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/pictures/picture43.h"
 
 #include <png.h>

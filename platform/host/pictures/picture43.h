@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The visible screen as a person sees it in the window: at 4:3, on a whole step of
 // 320 x 240 pixels (scale 2 is 640 x 480, 4 is 1280 x 960), each pixel the colour number of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The screen as the window and the page show it: a copy of the visible screen as 32-bit pixels
 // (0xAARRGGBB), kept up to date from the screen's record of changes (HostPort::takeChanges): only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/terminal/pseudo_terminal.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A pseudo-terminal pair for exercising the terminal host without a real terminal (tests and
 // measurements): the host opens the slave side as its terminal; the master side reads what it

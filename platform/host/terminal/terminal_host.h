@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The terminal host: the emulated PC in the terminal it was started from.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/terminal/terminal_input.h"
 
 #include <cstdlib>

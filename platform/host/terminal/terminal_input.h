@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a terminal sends, turned into the PC's keys and mouse events: plain characters
 // (UTF-8 to code page 437), control codes (Ctrl+letter, Ctrl+C, Ctrl+\ as Ctrl+Break), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The PC's visible screen as terminal cells, and the escape output that brings a terminal
 // from one grid of cells to the next (only the cells that differ are written).

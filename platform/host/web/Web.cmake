@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Settings of a web build, included by the top-level CMakeLists.txt under Emscripten's
 # toolchain: C++ exceptions caught in WebAssembly (the programs end and recover through
 # them), and a stand-in for libpng, which no code of a web build calls (only the headless

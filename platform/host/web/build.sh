@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the package's web page with Debian's Emscripten into build-web/ at the top of the
 # repository (the page itself: build-web/page/), or serves it.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Exists because the C++ library of Debian's Emscripten has only the integer from_chars/to_chars.
 // The floating-point ones for the web build, included ahead of every source of a web build;

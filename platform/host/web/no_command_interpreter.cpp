@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exists because a web build's C library has no posix_spawnp (DOS commands, the lpr printer).
 // A page has no command interpreter: starting one fails as it does on a machine where none is
 // installed (ENOENT), so a DOS command from a script gets the platform's usual error.

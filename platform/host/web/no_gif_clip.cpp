@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A page records no clip through giflib (a web build has none): the headless replay's
 // --record, which the page never asks for, refuses with one line.
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's service worker: keeps the page's files, so the page works offline once loaded.
 // The page itself (index.html, the manifest) is asked of the network first, past the
 // browser's HTTP cache, so a reload after a deploy shows the new build at once; the module's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The snapshot calls of the headless host's event replay, as the page has them: the page
 // keeps each snapshot as the canvas read back (the web host turns every "snapshot NAME"
 // event into that before the replay starts), so no snapshot files are written here.

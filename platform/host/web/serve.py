@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Serves the page's folder on localhost with the cache headers the page is built for: the
 page itself (index.html, the service worker, the manifest) always asked again (no-cache: the
 browser revalidates it, a cheap 304 when nothing changed), the module under its hashed names

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the page into PAGE from the module in MODULE (brakemoor.js, brakemoor.wasm) and the
 # page's sources in SOURCE: the module under names that carry a hash of its content
 # (brakemoor-HASH.js, brakemoor-HASH.wasm), index.html and the service worker naming them, the

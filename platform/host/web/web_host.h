@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The web host: the PC in a page. The picture goes into the page's canvas (only the rows that
 // changed), keys and pointer come from the page's events, notes play through Web Audio and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The JavaScript side of the web host's calls (EM_JS); the state they share lives in
 // Module.brk, set up by web_page.js.
 #include "platform/host/web/web_page.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the web host asks of the page (the JavaScript side in web_page.js): its clock, its
 // input queue, the canvas, Web Audio, and a turn for the browser. Only platform/host/web

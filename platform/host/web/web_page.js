@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page side of the web host (linked in front of the generated module): the program's
 // folder in the browser's storage, the input queue (keys, mouse, touch), the canvas and its
 // layout, the text of the screen for screen readers, Web Audio and the browser's turns. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/web/web_run.h"
 
 #include <emscripten.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A program run in the page: what the page's URL asks for, and the run on the web host.
 //   ?program=zantrell&tail=A&machine=adapter=ega&time=09:00:00&date=01-04-1993&speed=60

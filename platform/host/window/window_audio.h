@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The PC speaker as the window host plays it: the queued notes turned into a square wave.
 // Times are host seconds, the clock of the run, so a note sounds when the program's clock

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The files the window host reads and writes for the user: where screenshots go, and the
 // session file through which one window hands its size and fullscreen state on to the next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window host: the emulated PC in an SDL2 window.
 //

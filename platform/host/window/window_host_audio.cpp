@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker: the audio device, opened with the first note and closed when quiet, and its
 // callback.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop: fullscreen, the X server's connection, sleeping until the window system sends
 // something.
 #include <dlfcn.h>

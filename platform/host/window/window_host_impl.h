@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // WindowHost::Impl: the window host's state, shared by the files that do its jobs.
 //

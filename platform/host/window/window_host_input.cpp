@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input and the poll point: SDL's event pump, keys and host keys, the pointer.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Presentation: frames through the renderer or into the window's surface, the blink, the next look.
 #include <algorithm>
 #include <cmath>

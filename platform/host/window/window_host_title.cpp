@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title and its messages, screenshots, the session file.
 #include <algorithm>
 #include <cerrno>

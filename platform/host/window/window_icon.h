@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window's icon: the package's own icon of the hicolor theme (64 x 64, cut from the
 // pendulum's Poincare section when the package is built), read from beside the program when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How the window host turns SDL keyboard events into the PC's keys. Printable characters
 // come from SDL's text input (so the host's keyboard layout and Shift apply); everything

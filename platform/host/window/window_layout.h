@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the window host puts the picture, and how big the window opens. Pure arithmetic,
 // tested without a display.

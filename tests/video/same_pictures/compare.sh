@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs the event files of this folder (and the web page's, tests/web) with two builds of the
 # programs on every adapter profile (run_all.sh) and compares what they leave byte for byte:
 # every snapshot (text, attributes, picture, mode facts), the tones log, the recording files and

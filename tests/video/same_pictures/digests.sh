@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The pictures checked by CI: the digest of every file the runs of run_all.sh leave (snapshots,
 # tones logs, recordings, output, exit codes), against the committed list digests.txt.
 #

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs the event files of this folder and the web page's (tests/web) with one build of the
 # programs on every adapter profile, each run in a folder of its own under OUT:
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A build without SDL2 (BRAKEMOOR_WINDOW=OFF): there is no window host, and the default host
 // choice never picks one.
 #include "platform/host/hosts.h"
