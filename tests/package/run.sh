@@ -97,7 +97,7 @@ screenshots_match() {
 }
 check "the metadata's screenshots are drawn by the build, at their sizes" screenshots_match
 check "the manual pages are compressed and carry the version" \
-  bash -c "gzip -dc '$root/usr/share/man/man6/zantrell.6.gz' | head -1 | grep -q '\"Brakemoor $version\"'"
+  bash -c "gzip -dc '$root/usr/share/man/man6/zantrell.6.gz' | grep -m1 '^\\.TH' | grep -q '\"Brakemoor $version\"'"
 check "the copyright file names the console fonts' licence" \
   grep -q 'License: GPL-2' "$root/usr/share/doc/brakemoor/copyright"
 
