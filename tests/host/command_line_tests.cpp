@@ -22,18 +22,6 @@
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-// A program that only waits for keys, forever (the run ends by --until or quit).
-void waitForever(pc::Pc& p) {
-  for (;;) p.inkey();
-}
-
 // ---- the shared command line ---------------------------------------------------------------
 
 TEST(CommandLine, HostOptionsComeFirstAndTheRestIsTheCommandTail) {
@@ -152,7 +140,7 @@ TEST(CommandLine, BadOptionsGiveOneLineAndExitCode2WithoutRunning) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_FALSE(ran);
     EXPECT_EQ(r.out, "");
-    ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
+    ASSERT_EQ(support::linesOf(r.err).size(), 1u) << r.err;
     EXPECT_EQ(r.err.rfind("testprog: ", 0), 0u) << r.err;
     for (std::size_t i = 0; i + 1 < r.err.size(); ++i) {
       const auto u = static_cast<unsigned char>(r.err[i]);
@@ -162,17 +150,18 @@ TEST(CommandLine, BadOptionsGiveOneLineAndExitCode2WithoutRunning) {
     }
     EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
   }
-  EXPECT_EQ(support::runCli({"--bogus"}, waitForever).err, "testprog: unknown option --bogus\n");
+  EXPECT_EQ(support::runCli({"--bogus"}, support::waitForever).err,
+            "testprog: unknown option --bogus\n");
 }
 
 TEST(CommandLine, HelpAndVersion) {
-  auto v = support::runCli({"--version", "--bogus"}, waitForever);
+  auto v = support::runCli({"--version", "--bogus"}, support::waitForever);
   EXPECT_EQ(v.exitCode, 0);
   // The program's own version, then the package's, from project(... VERSION).
   EXPECT_EQ(v.out, std::string("testprog 9.9 (Brakemoor ") + brakemoor::kPackageVersion + ")\n");
   EXPECT_EQ(v.err, "");
 
-  auto h = support::runCli({"--help"}, waitForever);
+  auto h = support::runCli({"--help"}, support::waitForever);
   EXPECT_EQ(h.exitCode, 0);
   EXPECT_EQ(h.out.rfind("Usage: testprog [HOST OPTIONS] [--] [COMMAND TAIL]\n", 0), 0u);
   for (const char* option :
@@ -185,7 +174,7 @@ TEST(CommandLine, HelpAndVersion) {
 
 TEST(CommandLine, ExitCodesOfAHeadlessRun) {
   const std::vector<std::string> args{"--display", "headless", "--until", "1"};
-  EXPECT_EQ(support::runCli(args, waitForever).exitCode, 124);
+  EXPECT_EQ(support::runCli(args, support::waitForever).exitCode, 124);
   EXPECT_EQ(support::runCli(args, [](pc::Pc& p) { p.exit(3); }).exitCode, 3);
   EXPECT_EQ(support::runCli(args, [](pc::Pc&) {}).exitCode, 0);
 
@@ -194,10 +183,10 @@ TEST(CommandLine, ExitCodesOfAHeadlessRun) {
   EXPECT_EQ(boom.err, "testprog: internal error: boom\n");
   auto dos = support::runCli(args, [](pc::Pc&) { throw pc::DosError(53); });
   EXPECT_EQ(dos.exitCode, 70);
-  EXPECT_EQ(lines(dos.err).size(), 1u);
+  EXPECT_EQ(support::linesOf(dos.err).size(), 1u);
   auto odd = support::runCli(args, [](pc::Pc&) { throw 42; });
   EXPECT_EQ(odd.exitCode, 70);
-  EXPECT_EQ(lines(odd.err).size(), 1u);
+  EXPECT_EQ(support::linesOf(odd.err).size(), 1u);
 }
 
 TEST(CommandLine, HeadlessOptionsSelectTheHeadlessHostAndReachThePc) {
@@ -253,7 +242,7 @@ TEST(CommandLine, AnOutputFileThatCannotBeWrittenGives70HoweverTheRunEnds) {
     auto r = support::runCli(args, programEnds ? pc::host::ProgramMain([](pc::Pc& p) { p.beep(); })
                                                : pc::host::ProgramMain(beeper));
     EXPECT_EQ(r.exitCode, 70) << c.what;
-    ASSERT_EQ(lines(r.err).size(), 1u) << c.what << ": " << r.err;
+    ASSERT_EQ(support::linesOf(r.err).size(), 1u) << c.what << ": " << r.err;
     EXPECT_NE(r.err.find(c.mentions), std::string::npos) << c.what << ": " << r.err;
   }
 }
@@ -507,7 +496,7 @@ TEST(Programs, WithNoDisplayAndNoTerminalTheySaySoInsteadOfRunningUnseen) {
     if (!r) continue;
     any = true;
     EXPECT_EQ(r->exitCode, 2);
-    EXPECT_EQ(lines(r->err).size(), 1u) << r->err;
+    EXPECT_EQ(support::linesOf(r->err).size(), 1u) << r->err;
     EXPECT_EQ(r->err.rfind(name + ": found no display and no terminal", 0), 0u) << r->err;
     EXPECT_NE(r->err.find("--display window|terminal|headless"), std::string::npos) << r->err;
   }
@@ -560,7 +549,7 @@ TEST(Programs, SettingsAndEventFilesAreReadWithinLimitsWithoutBlocking) {
                      "env " + c.environment + " " + limits);
     if (!r) GTEST_SKIP() << "the programs are not built";
     EXPECT_EQ(r->exitCode, 2);
-    EXPECT_EQ(lines(r->err).size(), 1u) << r->err;
+    EXPECT_EQ(support::linesOf(r->err).size(), 1u) << r->err;
     EXPECT_NE(r->err.find(c.mentions), std::string::npos) << r->err;
   }
 }

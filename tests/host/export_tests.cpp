@@ -15,13 +15,6 @@
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
 float parseFloat(const std::string& text) {
   float v = 0;
   auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -107,7 +100,7 @@ TEST(MirboltExport, TheSeriesIsOneBlockOfIndexAndValue) {
   auto r = support::runCli({"--display", "headless", "--until", "2", "--export", file},
                            programs::mirboltMain, "mirbolt");
   EXPECT_EQ(r.exitCode, 124) << r.err;
-  const auto rows = lines(dir.read("series.csv"));
+  const auto rows = support::linesOf(dir.read("series.csv"));
   ASSERT_EQ(rows.size(), 2001u);
   EXPECT_EQ(rows[0], "index,value");
   const series::TimeSeries store = series::makeSeriesStore(series::kMaxCapacity, "LOGMAP.DAT");
@@ -140,7 +133,7 @@ TEST(MirboltExport, TheSettingsKeyNamesTheFileAndTheCommandLineOverridesIt) {
   EXPECT_EQ(bySettings.exitCode, 124) << bySettings.err;
   EXPECT_EQ(byOption.exitCode, 124) << byOption.err;
   EXPECT_EQ(fenwire.exitCode, 124) << fenwire.err;
-  EXPECT_EQ(lines(dir.read("from-option.csv")).size(), 2001u);
+  EXPECT_EQ(support::linesOf(dir.read("from-option.csv")).size(), 2001u);
   EXPECT_FALSE(dir.exists("from-settings.csv"));
 }
 

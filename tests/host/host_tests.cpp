@@ -29,18 +29,6 @@ std::vector<Event> parse(const std::string& text) {
   return pc::headless::parseEvents(in, "ev.txt");
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-// A program that only waits for keys, forever (the run ends by --until or quit).
-void waitForever(pc::Pc& p) {
-  for (;;) p.inkey();
-}
-
 // ---- event files ---------------------------------------------------------------------------
 
 TEST(EventFile, ReadsEveryVerbWithCommentsAndBlankLines) {
@@ -220,7 +208,7 @@ TEST(HeadlessHost, CallbacksRunInTimeOrderAfterEventsOfTheSameTime) {
     seen += "cb2:" + std::to_string(p.keysWaiting()) + ";";
   });
   run.quit(2.0);
-  run.run(waitForever);
+  run.run(support::waitForever);
   EXPECT_EQ(seen, "cb0;cb1:Q;cb2:3;");
 }
 
@@ -245,7 +233,7 @@ TEST(HeadlessHost, TonesLogTheNotesPlayedWithTheirStartTimes) {
     p.silence();
     for (;;) p.inkey();
   });
-  auto log = lines(run.dir.read("tones.txt"));
+  auto log = support::linesOf(run.dir.read("tones.txt"));
   ASSERT_EQ(log.size(), 3u);
   double first = std::stod(log[0]);
   double second = std::stod(log[1]);
@@ -275,13 +263,13 @@ TEST(Snapshot, TextScreenGivesTextAttributesPictureAndFacts) {
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   const pc::Video& v = run.pc().video();
 
-  auto text = lines(run.dir.read("text.txt"));
+  auto text = support::linesOf(run.dir.read("text.txt"));
   ASSERT_EQ(text.size(), 25u);
   EXPECT_EQ(text[1], "  Hi" + std::string(76, ' '));
   EXPECT_EQ(text[23], std::string(79, ' ') + "\u2554");
   EXPECT_EQ(text[0], std::string(80, ' '));
 
-  auto attr = lines(run.dir.read("text.attr"));
+  auto attr = support::linesOf(run.dir.read("text.attr"));
   ASSERT_EQ(attr.size(), 25u);
   EXPECT_EQ(attr[1].size(), 160u);
   EXPECT_EQ(attr[1].substr(0, 8), "1E1E1E1E");
@@ -332,10 +320,10 @@ TEST(Snapshot, FortyColumnTextShowsTheVisiblePage) {
     for (;;) p.inkey();
   });
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  auto text = lines(run.dir.read("w.txt"));
+  auto text = support::linesOf(run.dir.read("w.txt"));
   ASSERT_EQ(text.size(), 25u);
   EXPECT_EQ(text[0], std::string(38, ' ') + "P1");
-  EXPECT_EQ(lines(run.dir.read("w.attr"))[0].size(), 80u);
+  EXPECT_EQ(support::linesOf(run.dir.read("w.attr"))[0].size(), 80u);
   std::string json = run.dir.read("w.json");
   EXPECT_NE(json.find("\"columns\": 40,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"page\": 1,"), std::string::npos) << json;
@@ -402,13 +390,13 @@ TEST(Snapshot, EveryGraphicsModeOfAVgaGivesItsPixelsAndText) {
     EXPECT_GT(lit, 4);
     EXPECT_EQ(wrong, 0);
 
-    auto text = lines(run.dir.read("g.txt"));
+    auto text = support::linesOf(run.dir.read("g.txt"));
     ASSERT_EQ(text.size(), static_cast<std::size_t>(c.rows));
     std::string label = "M" + std::to_string(c.mode);
     EXPECT_EQ(text[1],
               label + std::string(static_cast<std::size_t>(c.columns) - label.size(), ' '));
     EXPECT_EQ(text[0], std::string(static_cast<std::size_t>(c.columns), ' '));
-    auto attr = lines(run.dir.read("g.attr"));
+    auto attr = support::linesOf(run.dir.read("g.attr"));
     ASSERT_EQ(attr.size(), static_cast<std::size_t>(c.rows));
     char expected[3];
     std::snprintf(expected, sizeof expected, "%02X", printedIn & 0xFF);
@@ -474,7 +462,7 @@ TEST(Snapshot, AFolderThatCannotBeWrittenEndsTheRunWithItsReason) {
   pc::headless::HeadlessHost host(std::move(ho));
   pc::PcOptions po;
   po.currentDirectory = dir.path();
-  int code = pc::host::runOnHost(host, po, {"t", "1", "", ""}, waitForever, std::cerr);
+  int code = pc::host::runOnHost(host, po, {"t", "1", "", ""}, support::waitForever, std::cerr);
   EXPECT_EQ(code, 70);
   EXPECT_NE(host.failure().find("blocker"), std::string::npos) << host.failure();
   EXPECT_THROW(pc::headless::writeSnapshot(pc::Video(pc::Profile{}), dir.path(), "../x"),

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/headless_run.h"
+
 namespace package_test {
 
 namespace fs = std::filesystem;
@@ -28,12 +30,7 @@ inline std::string quoted(const fs::path& path) {
   return out + "'";
 }
 
-inline std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using support::linesOf;
 
 inline bool programsBuilt() {
   for (const char* program : {"zantrell", "mirbolt", "fenwire", "launcher"}) {

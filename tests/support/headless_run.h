@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,19 @@
 #include "platform/pc.h"
 
 namespace support {
+
+// The lines of a text, without their line ends (a last line without one counts too).
+inline std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A program that only waits for keys, forever (the run ends by --until or quit).
+inline void waitForever(pc::Pc& p) {
+  for (;;) p.inkey();
+}
 
 // A temporary folder, removed with everything in it when the object goes.
 class TempDir {
