@@ -377,6 +377,22 @@ def for_everyone(driver, base):
           "region (%s), and the canvas is an image named %r" % (menu, items, live,
                                                                image[:1]))
 
+    # The clock's row is kept in the mirror too, brought up to date at least every 15 s.
+    clock_row = ("var t=Module.brk.screen.text.split('\\n')[0].replace(/[\\u2500-\\u259F]/g,' ')"
+                 ".trim(), m=document.getElementById('mirror').firstChild;"
+                 "return [t, m ? m.dataset.line : null];")
+    shown, mirrored = driver.execute_script(clock_row)
+    seen, end = {shown}, time.time() + 17
+    while time.time() < end:
+        now_shown, now_mirrored = driver.execute_script(clock_row)
+        seen.add(now_shown)
+        if now_mirrored != mirrored:
+            break
+        time.sleep(0.05)
+    check(now_mirrored != mirrored and now_mirrored in seen,
+          "the mirror's clock row follows the screen's clock (%r, then %r)"
+          % (mirrored, now_mirrored))
+
     # Reduced motion: the text cursor and blinking text stay still.
     def blinking(reduced):
         driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [

@@ -21,8 +21,10 @@ namespace {
 constexpr double kFrameSeconds = 1.0 / 60.0;
 // A program that computes without waiting gives the browser a turn this often.
 constexpr double kTurnSeconds = 0.012;
-// The longest single wait: the page wakes the program early for input anyway.
-constexpr double kLongestWaitSeconds = 0.25;
+// The longest single wait (a program that waits for a key sleeps until the page wakes it for
+// input, a change of reduced motion or the end of the page; every wake costs the browser a
+// turn of the program, so a waiting program wakes no more often than it must).
+constexpr double kLongestWaitSeconds = 30;
 // The text cursor on the page follows the screen when the program waits (what it leaves on
 // the screen then is what a person sees), not at every poll while it draws: a menu that
 // hides the cursor to write its clock and shows it again costs the page nothing.
@@ -93,6 +95,9 @@ class WebHost : public Host {
     double until = std::min(untilSeconds, t + kLongestWaitSeconds);
     if (pendingPicture_) until = std::min(until, lastPresent_ + kFrameSeconds);
     if (!reducedMotion_ && blinkingText(pc.video())) until = std::min(until, nextBlink(t));
+    // Text held back by the rate limit goes to the page when the limit allows.
+    if (HostPort::drawCount(pc.video()) != textDrawCount_)
+      until = std::min(until, lastText_ + kTextSeconds);
     turn(until - t);
     deliverInput(pc);
     inputDelivered_ = false;

@@ -47,7 +47,7 @@ Module.brk = (function () {
         channel.port2.postMessage(0);
         return;
       }
-      var due = performance.now() + ms, timer = 0;
+      var due = performance.now() + Math.min(ms, 0x7FFFFFFF), timer = 0;
       var done = function () { clearTimeout(timer); waker = null; resolve(); };
       var arm = function () {
         var left = due - performance.now();
@@ -337,13 +337,14 @@ Module.brk = (function () {
   // the cursor's own few pixels change at a blink: the page's layout, style and the large
   // canvas stay untouched. Under reduced motion the cursor shows steadily.
   var cursorBox = null, cursorCtx = null, cursorAt = null, cursorColour = -1, cursorOn = null;
+  var cursorFill = "#000000", cursorSteady = null;
   var blinkTimer = 0, blinkOrigin = 0;
   var blinkMs = 8000 / 60;
   function drawCursor(on) {
     if (on === cursorOn) return;
     cursorOn = on;
     if (on) {
-      cursorCtx.fillStyle = "#" + (0x1000000 + cursorColour).toString(16).slice(1);
+      cursorCtx.fillStyle = cursorFill;
       cursorCtx.fillRect(0, 0, cursorBox.width, cursorBox.height);
     } else {
       cursorCtx.clearRect(0, 0, cursorBox.width, cursorBox.height);
@@ -354,15 +355,22 @@ Module.brk = (function () {
     blinkTimer = 0;
     if (!cursorAt) return;
     var steady = brk.reducedMotion();
-    cursorBox.dataset.steady = steady ? "1" : "0";
+    if (steady !== cursorSteady) {
+      cursorSteady = steady;
+      cursorBox.dataset.steady = steady ? "1" : "0";
+    }
     if (steady) return drawCursor(true);
     var t = Math.max(0, performance.now() - blinkOrigin);
     var phase = Math.floor(t / blinkMs);
     drawCursor(phase % 2 === 0);
     blinkTimer = setTimeout(blink, Math.max(1, Math.ceil((phase + 1) * blinkMs - t)));
   }
+  // A waiting program wakes too: blinking text follows the reader's choice at once.
   if (reducedMotion.addEventListener)
-    reducedMotion.addEventListener("change", function () { if (cursorBox) blink(); });
+    reducedMotion.addEventListener("change", function () {
+      if (cursorBox) blink();
+      wake();
+    });
   brk.cursor = function (x, y, w, h, colour, width, height, originMs) {
     if (!canvas) return;
     if (!cursorBox) {
@@ -387,6 +395,7 @@ Module.brk = (function () {
       }
       if (colour !== cursorColour) {
         cursorColour = colour;
+        cursorFill = "#" + (0x1000000 + colour).toString(16).slice(1);
         cursorOn = null;
       }
     }
