@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 
 #include "platform/cp437.h"
 #include "platform/errors.h"
@@ -245,22 +246,29 @@ class WebHost : public Host {
     // picture redrew unchanged, and the columns beside a moving figure, cost the browser
     // nothing); a new size or a forced frame sends the rows whole.
     int firstRow = h, lastRow = 0, firstColumn = w, lastColumn = 0;
+    const Video::ColumnSpan wholeRow{0, w};
     for (int y = span.first; y < span.last; ++y) {
       const std::uint32_t* row = picture_.row(y);
       std::uint8_t* out = rgba_.data() + static_cast<std::size_t>(y) * w * 4;
       int low = w, high = 0;
-      for (int x = 0; x < w; ++x) {
-        const std::uint32_t p = row[x];
-        const auto r = static_cast<std::uint8_t>(p >> 16), g = static_cast<std::uint8_t>(p >> 8),
-                   b = static_cast<std::uint8_t>(p);
-        if (out[4 * x] == r && out[4 * x + 1] == g && out[4 * x + 2] == b && out[4 * x + 3] == 255)
-          continue;
-        out[4 * x + 0] = r;
-        out[4 * x + 1] = g;
-        out[4 * x + 2] = b;
-        out[4 * x + 3] = 255;
-        low = std::min(low, x);
-        high = x + 1;
+      // Only the columns the update converted can differ from the canvas.
+      const std::span<const Video::ColumnSpan> runs =
+          resized || force ? std::span<const Video::ColumnSpan>(&wholeRow, 1) : picture_.runs(y);
+      for (const Video::ColumnSpan& run : runs) {
+        for (int x = std::max(run.first, 0); x < std::min(run.last, w); ++x) {
+          const std::uint32_t p = row[x];
+          const auto r = static_cast<std::uint8_t>(p >> 16), g = static_cast<std::uint8_t>(p >> 8),
+                     b = static_cast<std::uint8_t>(p);
+          if (out[4 * x] == r && out[4 * x + 1] == g && out[4 * x + 2] == b &&
+              out[4 * x + 3] == 255)
+            continue;
+          out[4 * x + 0] = r;
+          out[4 * x + 1] = g;
+          out[4 * x + 2] = b;
+          out[4 * x + 3] = 255;
+          low = std::min(low, x);
+          high = x + 1;
+        }
       }
       if (high > low || resized || force) {
         firstRow = std::min(firstRow, y);
