@@ -2,15 +2,22 @@
 # SPDX-License-Identifier: MIT
 """Processor time of the web page while a program waits, in headless Chromium as the browser
 test runs it (software compositing): the renderer processes and the GPU process (which
-composites the frames), in percent of one core, at every menu and in the clock-paced views.
+composites the frames), in percent of one core, at every menu and in the clock-paced views;
+the median of the runs, and the range of the sums. Two bare pages beside them (web_floor/)
+show what the same browser takes for the least of the page's own work: one cell's cursor
+blinking at the PC's rate (every menu has one), and 18.2 small frames a second (the pace of
+the pendulum's views).
 
-  bench/web_idle.py [--seconds N] [--page DIR]   (default: build-web/page, 20 s a case)
+  bench/web_idle.py [--seconds N] [--runs N] [--only NAME] [--page DIR]
+                    (default: build-web/page, 20 s a case, one run)
 
 Needs chromium, chromium-driver and python3-selenium; says "skip:" without them."""
 import argparse
 import os
 import shutil
+import statistics
 import sys
+import tempfile
 import time
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -24,6 +31,8 @@ CASES = [
     ("zantrell real-space view", "?program=zantrell&tail=A", "", 2.0),
     ("zantrell Poincare movie", "?program=zantrell&tail=AVVVV", "", 2.0),
     ("fenwire reaction test", "?program=fenwire&tail=A", "", 2.0),
+    ("bare page: a blinking cursor", "web_floor/blink.html", "", None),
+    ("bare page: 18.2 frames a second", "web_floor/frames.html", "", None),
 ]
 
 
@@ -51,6 +60,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--seconds", type=float, default=20)
     ap.add_argument("--page", default=os.path.join(TOP, "build-web", "page"))
+    ap.add_argument("--runs", type=int, default=1)
     ap.add_argument("--only", default="")
     a = ap.parse_args()
     # The browser and the page's server as the browser test starts them.
@@ -68,33 +78,47 @@ def main():
     if not os.path.exists(os.path.join(a.page, "index.html")):
         print("web_idle: no page in %s (./build.sh web builds it)" % a.page, file=sys.stderr)
         return 1
-    server, base = serve(a.page)
+    # The page and the bare pages served together from a copy.
+    site = tempfile.mkdtemp(prefix="brk-bench-")
+    for f in os.listdir(a.page):
+        shutil.copy(os.path.join(a.page, f), site)
+    shutil.copytree(os.path.join(TOP, "bench", "web_floor"), os.path.join(site, "web_floor"))
+    server, base = serve(site)
     driver = browser()
-    print("%-28s %9s %9s %9s %6s" % ("case", "renderer", "GPU", "sum", "aim"))
+    print("%-32s %9s %9s %9s %12s %6s" % ("case", "renderer", "GPU", "sum", "range", "aim"))
     try:
         root = driver.service.process.pid
         for name, query, keys, aim in CASES:
             if a.only and a.only not in name:
                 continue
-            driver.get(base + query)
-            end = time.time() + 20
-            while time.time() < end and not driver.execute_script(
-                    "return window.Module && Module.brk && Module.brk.firstPicture"):
-                time.sleep(0.05)
-            time.sleep(1.0)
-            if keys:
-                ActionChains(driver).send_keys(keys).perform()
-            time.sleep(3.0)
-            r0, g0 = cpu(root)
-            t0 = time.time()
-            time.sleep(a.seconds)
-            r1, g1 = cpu(root)
-            t1 = time.time()
-            r, g = 100 * (r1 - r0) / (t1 - t0), 100 * (g1 - g0) / (t1 - t0)
-            print("%-28s %8.2f%% %8.2f%% %8.2f%% %5.1f%%" % (name, r, g, r + g, aim), flush=True)
+            runs = []
+            for _ in range(max(1, a.runs)):
+                driver.get(base + query)
+                if query.startswith("?"):
+                    end = time.time() + 20
+                    while time.time() < end and not driver.execute_script(
+                            "return window.Module && Module.brk && Module.brk.firstPicture"):
+                        time.sleep(0.05)
+                time.sleep(1.0)
+                if keys:
+                    ActionChains(driver).send_keys(keys).perform()
+                time.sleep(3.0)
+                r0, g0 = cpu(root)
+                t0 = time.time()
+                time.sleep(a.seconds)
+                r1, g1 = cpu(root)
+                t1 = time.time()
+                runs.append((100 * (r1 - r0) / (t1 - t0), 100 * (g1 - g0) / (t1 - t0)))
+            r = statistics.median(x for x, _ in runs)
+            g = statistics.median(y for _, y in runs)
+            sums = [x + y for x, y in runs]
+            print("%-32s %8.2f%% %8.2f%% %8.2f%% %5.2f-%5.2f %6s" % (
+                name, r, g, r + g, min(sums), max(sums), "%.1f%%" % aim if aim else ""),
+                flush=True)
     finally:
         driver.quit()
         server.shutdown()
+        shutil.rmtree(site, ignore_errors=True)
     return 0
 
 
