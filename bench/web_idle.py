@@ -8,8 +8,13 @@ show what the same browser takes for the least of the page's own work: one cell'
 blinking at the PC's rate (every menu has one), and 18.2 small frames a second (the pace of
 the pendulum's views).
 
-  bench/web_idle.py [--seconds N] [--runs N] [--only NAME] [--page DIR]
-                    (default: build-web/page, 20 s a case, one run)
+  bench/web_idle.py [--seconds N] [--settle N] [--runs N] [--only NAME] [--page DIR]
+                    (default: build-web/page, 20 s a case after 10 s at rest, one run)
+
+The page is loaded once first (its service worker installs and caches the files), and each
+case is measured once it has been at rest for --settle seconds: what a page that has just
+opened costs the browser (compiling the module's busy functions again at its top tier) is
+not counted.
 
 Needs chromium, chromium-driver and python3-selenium; says "skip:" without them."""
 import argparse
@@ -61,6 +66,7 @@ def main():
     ap.add_argument("--seconds", type=float, default=20)
     ap.add_argument("--page", default=os.path.join(TOP, "build-web", "page"))
     ap.add_argument("--runs", type=int, default=1)
+    ap.add_argument("--settle", type=float, default=10)
     ap.add_argument("--only", default="")
     a = ap.parse_args()
     # The browser and the page's server as the browser test starts them.
@@ -88,6 +94,8 @@ def main():
     print("%-32s %9s %9s %9s %12s %6s" % ("case", "renderer", "GPU", "sum", "range", "aim"))
     try:
         root = driver.service.process.pid
+        driver.get(base + "?program=launcher")
+        time.sleep(5)
         for name, query, keys, aim in CASES:
             if a.only and a.only not in name:
                 continue
@@ -102,7 +110,7 @@ def main():
                 time.sleep(1.0)
                 if keys:
                     ActionChains(driver).send_keys(keys).perform()
-                time.sleep(3.0)
+                time.sleep(max(0.0, a.settle - 1.0))
                 r0, g0 = cpu(root)
                 t0 = time.time()
                 time.sleep(a.seconds)

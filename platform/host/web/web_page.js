@@ -290,14 +290,12 @@ Module.brk = (function () {
       brk.layout();
     }
     if (last > first) {
-      if (!image || image.width !== w || image.height !== h) image = ctx.createImageData(w, h);
-      // Only the changed rectangle is copied and drawn: the canvas keeps the rest.
-      if (left === 0 && right === w) {
-        image.data.set(pixels.subarray(first * w * 4, last * w * 4), first * w * 4);
-      } else {
-        for (var y = first; y < last; y++)
-          image.data.set(pixels.subarray((y * w + left) * 4, (y * w + right) * 4), (y * w + left) * 4);
-      }
+      // The image is the host's own copy of the canvas in the module's memory (made again
+      // when that memory grows or the copy moves), so a frame copies nothing and leaves no
+      // garbage; only the changed rectangle is drawn: the canvas keeps the rest.
+      if (!image || image.data.buffer !== pixels.buffer ||
+          image.data.byteOffset !== pixels.byteOffset || image.width !== w || image.height !== h)
+        image = new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, w * h * 4), w, h);
       ctx.putImageData(image, 0, 0, left, first, right - left, last - first);
       var t = performance.now();
       if (!brk.firstPicture) {
