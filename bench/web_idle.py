@@ -74,7 +74,7 @@ def main():
     try:
         from selenium.webdriver.common.action_chains import ActionChains
 
-        from page_driver import browser, serve
+        from page_driver import browser, serve, wait_for
     except ImportError:
         print("skip: python3-selenium is not installed")
         return 0
@@ -103,10 +103,7 @@ def main():
             for _ in range(max(1, a.runs)):
                 driver.get(base + query)
                 if query.startswith("?"):
-                    end = time.time() + 20
-                    while time.time() < end and not driver.execute_script(
-                            "return window.Module && Module.brk && Module.brk.firstPicture"):
-                        time.sleep(0.05)
+                    wait_for(driver, "return window.Module && Module.brk && Module.brk.firstPicture")
                 time.sleep(1.0)
                 if keys:
                     ActionChains(driver).send_keys(keys).perform()

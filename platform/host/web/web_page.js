@@ -284,7 +284,6 @@ Module.brk = (function () {
     if (canvas.width !== w || canvas.height !== h || !brk.frames) {
       if (canvas.width !== w) canvas.width = w;
       if (canvas.height !== h) canvas.height = h;
-      image = null;
       brk.screen.width = w;
       brk.screen.height = h;
       brk.layout();
